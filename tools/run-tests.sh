@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds the studio with its tests and runs every test
+# inside a virtual X server (rendering tests need xcb; the rest run offscreen).
+#   T388_SANITIZE=1   build and run the suite with AddressSanitizer and UndefinedBehaviorSanitizer
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+bash "$here/tools/install-deps.sh"
+sanitize="${T388_SANITIZE:-0}"
+if [ "$sanitize" = 1 ]; then
+  build="${T388_BUILD_DIR:-$here/build-asan}"
+  extra=(-DT388_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+else
+  build="${T388_BUILD_DIR:-$here/build-tests}"
+  extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+fi
+cmake -S "$here" -B "$build" -G Ninja "${extra[@]}"
+cmake --build "$build"
+cd "$build"
+jobs=$(nproc)
+exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" ctest --output-on-failure --timeout 900 -j "$jobs"
