@@ -1,3 +1,5 @@
+#include "link/ProtocolSelfTest.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -12,6 +14,10 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Velquart T388"));
     QGuiApplication::setOrganizationName(QStringLiteral("Halvoret"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    // Checks every frame builder and the response parser, then ends without a window.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--protocol-self-test")))
+        return runProtocolSelfTestCommand();
 
     QQmlApplicationEngine engine;
     engine.setInitialProperties({{QStringLiteral("studioEngine"), QVariant::fromValue<QObject *>(nullptr)},
