@@ -16,6 +16,14 @@ const EditableEqSection kEditableSections[] = {
     {"sub", 872, 5, 184, 188},      {"reverb", 984, 5, 192, 194}, {"echo", 1040, 5, 196, 198},
 };
 
+QByteArray littleEndianWord(int word)
+{
+    QByteArray bytes(2, '\0');
+    bytes[0] = char(word & 0xFF);
+    bytes[1] = char((word >> 8) & 0xFF);
+    return bytes;
+}
+
 QString hexOffset(qint64 offset)
 {
     return QStringLiteral("%1").arg(offset, 4, 16, QLatin1Char('0'));
@@ -109,7 +117,7 @@ PresetEditResult serializeBandEdit(const QByteArray &file, const QString &sectio
     list.appendWord(o + 2, type);
     list.appendWord(o + 4, clampedInt(roundAway(frequency), 20, 20000));
     list.appendWord(o + 6, clampedInt(roundAway(10.0 * q), 1, 300));
-    list.appendPatch(o + 8, QByteArray{char(gainWord & 0xFF), char((gainWord >> 8) & 0xFF)});
+    list.appendPatch(o + 8, littleEndianWord(gainWord)); // two's complement
     return finishPatchList(file, list);
 }
 
@@ -125,7 +133,7 @@ void PresetPatchList::appendPatch(int offset, const QByteArray &bytes)
 void PresetPatchList::appendWord(int offset, int value)
 {
     const int word = std::clamp(value, 0, 65535);
-    appendPatch(offset, QByteArray{char(word & 0xFF), char(word >> 8)});
+    appendPatch(offset, littleEndianWord(word));
 }
 
 void PresetPatchList::appendByte(int offset, int value)
