@@ -1,0 +1,132 @@
+#pragma once
+// An in-process HTTPS server on loopback for network tests.
+//
+// The certificate authority and the server certificate are generated once per test
+// process with the openssl command in a temporary folder. The certificate names
+// "localhost", 127.0.0.1 to 127.0.0.9 and ::1, so tests can play several hosts on one
+// server (the port is the same for all of them). The CA is trusted only inside the test
+// process: start() adds it to the default TLS configuration, which every
+// QNetworkAccessManager of the process uses. TLS errors are never ignored.
+//
+// Typical use:
+//   HttpsTestServer server;
+//   ASSERT_TRUE(server.start()) << server.errorText();
+//   server.setRoute("/repos/x", HttpResponse::json(R"({"a":1})"));
+//   QUrl url = server.url("/repos/x", "127.0.0.2");
+//   ... server.requests() ...
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QTcpServer;
+
+namespace t388test {
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// One request as the server received it.
+struct HttpRequest
+{
+    QByteArray method;
+    QByteArray target; // path and query as sent
+    QByteArray path;   // target without the query
+    QByteArray query;  // text after '?', empty when none
+    QByteArray host;   // the Host header's host without the port
+    HttpHeaders headers; // in the order received, names as sent
+
+    // Value of the first header with this name (ignoring case); empty when missing.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+};
+
+// What the server answers. The static makers cover the usual cases; fields can be
+// combined freely.
+struct HttpResponse
+{
+    int status = 200;
+    HttpHeaders headers;
+    QByteArray body;
+    // Content-Length: announced by default with the body's real length. A value of 0 or
+    // more announces that length instead; announceLength false sends no length and ends
+    // the body by closing the connection.
+    bool announceLength = true;
+    qint64 announcedLength = -1;
+    // Send nothing at all and keep the connection open (a server that never answers).
+    bool stall = false;
+    // Send the head and this many body bytes, then nothing more (connection kept open).
+    qint64 stallAfterBodyBytes = -1;
+    // Send the body in pieces of this size with this pause between them (0 = at once).
+    int chunkBytes = 0;
+    int chunkIntervalMs = 0;
+
+    static HttpResponse ok(const QByteArray &body, const QByteArray &contentType = "application/octet-stream");
+    static HttpResponse json(const QByteArray &body);
+    static HttpResponse text(const QByteArray &body);
+    static HttpResponse withStatus(int status, const QByteArray &body = {});
+    static HttpResponse redirect(const QUrl &location, int status = 302);
+    static HttpResponse stalled();
+    static HttpResponse slow(const QByteArray &body, int chunkBytes, int intervalMs);
+    static HttpResponse filler(qint64 bytes, char fill = 'x');
+};
+
+class HttpsTestServer : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<HttpResponse(const HttpRequest &)>;
+
+    explicit HttpsTestServer(QObject *parent = nullptr);
+    ~HttpsTestServer() override;
+
+    // Creates (once per process) the CA and the server certificate, trusts the CA in
+    // this process and listens on a free port. False with errorText() on failure.
+    bool start();
+    QString errorText() const { return m_error; }
+
+    quint16 port() const;
+    // "host:port", e.g. "127.0.0.1:43121".
+    QString authority(const QString &host = QStringLiteral("127.0.0.1")) const;
+    // https://host:port followed by the path (and query).
+    QUrl url(const QString &pathAndQuery, const QString &host = QStringLiteral("127.0.0.1")) const;
+
+    QSslCertificate caCertificate() const;
+
+    // Routes match the whole target (path and query) first, then the path alone.
+    // Anything else gets 404.
+    void setRoute(const QByteArray &pathOrTarget, const HttpResponse &response);
+    void setRoute(const QByteArray &pathOrTarget, Handler handler);
+    void removeRoute(const QByteArray &pathOrTarget);
+    void clearRoutes();
+
+    QList<HttpRequest> requests() const { return m_requests; }
+    // Requests whose path equals the given one (all requests for an empty path).
+    int requestCount(const QByteArray &path = {}) const;
+    void clearRequests() { m_requests.clear(); }
+    // Connections still open (stalled or slow answers in progress).
+    int openConnections() const;
+
+signals:
+    void requestReceived(const t388test::HttpRequest &request);
+
+private:
+    class Listener;
+    class Connection;
+    friend class Connection;
+
+    HttpResponse answer(const HttpRequest &request);
+    void handleIncoming(qintptr descriptor);
+
+    Listener *m_listener = nullptr;
+    QString m_error;
+    QList<QPair<QByteArray, Handler>> m_routes;
+    QList<HttpRequest> m_requests;
+};
+
+} // namespace t388test
