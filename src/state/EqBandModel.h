@@ -1,18 +1,11 @@
 #pragma once
 
+#include "state/ControllerRecords.h" // EqBand, one row of the model
+
 #include <QAbstractListModel>
 #include <QList>
 #include <QString>
 #include <QVariant>
-
-// One row of an EqBandModel: a parametric band.
-struct EqBand
-{
-    double frequency = 1000;
-    double gain = 0;
-    double q = 1.0;
-    QString typeName = QStringLiteral("BELL");
-};
 
 // "LS"/"LOW SHELF"/"LOWSHELF" and "HS"/"HIGH SHELF"/"HIGHSHELF" (trimmed, any case) give the
 // shelf types; everything else reads as "BELL".

@@ -1,5 +1,6 @@
 #include "state/StudioEngine.h"
 
+#include "link/Frames.h"
 #include "state/DeviceMemory.h"
 
 #include <QStringList>
@@ -15,11 +16,6 @@ double clampValue(double value, double low, double high)
     if (value < low)
         value = low;
     return value;
-}
-
-int roundHalfAwayInt(double value)
-{
-    return value >= 0 ? int(value + 0.5) : int(value - 0.5);
 }
 
 // Readback values change a property only when they really differ; the shift keeps values
@@ -399,7 +395,7 @@ void StudioEngine::hydrateFromDeviceMemory(const QByteArray &memory)
     QVariantMap mic{
         {QStringLiteral("micAVol"), byteAt(image, 20)},
         {QStringLiteral("micBVol"), byteAt(image, 21)},
-        {QStringLiteral("fbxLevel"), roundHalfAwayInt((byteAt(image, 28) + byteAt(image, 27)) * 0.5)},
+        {QStringLiteral("fbxLevel"), roundHalfAway((byteAt(image, 28) + byteAt(image, 27)) * 0.5)},
         {QStringLiteral("noiseGateDb"), byteAt(image, 22) - 81},
         {QStringLiteral("eqLink"), byteAt(image, 146) == 1},
         {QStringLiteral("hpfHz"), wordAt(image, 152)},
