@@ -20,6 +20,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 struct AppUpdateManagerTestAccess
 {
     static void setProgress(AppUpdateManager &m, double value) { m.setProgress(value); }
