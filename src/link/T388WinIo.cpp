@@ -1,0 +1,570 @@
+#include "link/T388WinIo.h"
+
+#include "link/Frames.h"
+#include "link/sys/HidDevice.h"
+#include "link/sys/SerialDevice.h"
+#include "link/sys/SysError.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+constexpr int kSerialPollMs = 25;
+constexpr int kSerialWriteLimitMs = 900;
+constexpr int kSerialReadMaxBytes = 4096;
+constexpr int kDefaultReportLength = 65;
+// Reports taken in one go when the device has many waiting; the rest follow on the next turn.
+constexpr int kReportsPerWake = 64;
+
+const QString kNotOpen = QStringLiteral("T388 transport is not open");
+const QString kWorkerNotRunning = QStringLiteral("T388 transport worker is not running");
+const QString kDefaultHidLabel = QStringLiteral("USB HID DSP AUDIO");
+
+} // namespace
+
+QString windowsErrorText(int code)
+{
+    return t388sys::systemErrorText(code);
+}
+
+bool comPortNumberLess(const QString &a, const QString &b)
+{
+    return t388sys::comPortNumber(a) < t388sys::comPortNumber(b);
+}
+
+// The worker half. It has no meta-object of its own: it only uses functor connections.
+class T388WinIo::Impl : public QObject
+{
+public:
+    explicit Impl(T388WinIo *owner) : owner(owner) {}
+    ~Impl() override { close(); }
+
+    bool openSerial(const QString &port, quint64 generation, QString *label, QString *error);
+    bool openHid(quint16 vendorId, quint16 productId, quint64 generation, QString *label, QString *error);
+    void close();
+    void write(const QByteArray &frame);
+
+private:
+    bool handleValid() const
+    {
+        return mode == Serial ? serial.isOpen() : mode == Hid ? hid.isOpen() : false;
+    }
+    void pollSerial();
+    void startRead();
+    void onReadCompleted();
+    void startWrite();
+    void onWriteCompleted();
+    void later(void (Impl::*step)());
+
+    void postBytes(const QByteArray &bytes);
+    void postError(const QString &message);
+    void postWindowsError(const QString &context, int code);
+
+    QPointer<T388WinIo> owner;
+    T388WinIo::Mode mode = None;
+    QString label;
+    t388sys::SerialDevice serial;
+    t388sys::HidDevice hid;
+    bool closing = false;
+    QTimer *pollTimer = nullptr;
+    QSocketNotifier *readNotifier = nullptr;
+    int inputReportLength = kDefaultReportLength;
+    bool readPending = false;
+    QSocketNotifier *writeNotifier = nullptr;
+    QByteArray currentReport;
+    QList<QByteArray> reportQueue;
+    int outputReportLength = kDefaultReportLength;
+    bool writePending = false;
+    quint64 generation = 0; // of the open link, carried by every post
+    quint64 linkSerial = 0; // changes at every close, so a continuation of an old link does nothing
+};
+
+void T388WinIo::Impl::postBytes(const QByteArray &bytes)
+{
+    QPointer<T388WinIo> target = owner;
+    if (!target)
+        return;
+    const quint64 gen = generation;
+    QMetaObject::invokeMethod(
+        target.data(),
+        [target, gen, bytes] {
+            if (target)
+                target->deliverBytes(gen, bytes);
+        },
+        Qt::QueuedConnection);
+}
+
+void T388WinIo::Impl::postError(const QString &message)
+{
+    if (closing)
+        return;
+    QPointer<T388WinIo> target = owner;
+    if (!target)
+        return;
+    const quint64 gen = generation;
+    QMetaObject::invokeMethod(
+        target.data(),
+        [target, gen, message] {
+            if (target)
+                target->deliverError(gen, message);
+        },
+        Qt::QueuedConnection);
+}
+
+void T388WinIo::Impl::postWindowsError(const QString &context, int code)
+{
+    postError(QStringLiteral("%1: %2").arg(context, windowsErrorText(code)));
+}
+
+void T388WinIo::Impl::later(void (Impl::*step)())
+{
+    const quint64 serialAtPost = linkSerial;
+    QTimer::singleShot(0, this, [this, step, serialAtPost] {
+        if (linkSerial == serialAtPost)
+            (this->*step)();
+    });
+}
+
+void T388WinIo::Impl::close()
+{
+    closing = true;
+    delete pollTimer;
+    pollTimer = nullptr;
+    for (QSocketNotifier *notifier : {readNotifier, writeNotifier}) {
+        if (notifier) {
+            notifier->setEnabled(false);
+            delete notifier;
+        }
+    }
+    readNotifier = nullptr;
+    writeNotifier = nullptr;
+    reportQueue.clear();
+    // Nothing is in flight in the kernel: a non-blocking descriptor just closes.
+    readPending = false;
+    writePending = false;
+    currentReport.clear();
+    serial.close();
+    hid.close();
+    mode = None;
+    label.clear();
+    ++linkSerial;
+    closing = false;
+}
+
+void T388WinIo::Impl::write(const QByteArray &frame)
+{
+    if (closing || mode == None || !handleValid()) {
+        postError(kNotOpen);
+        return;
+    }
+    if (mode == Serial) {
+        int code = 0;
+        if (!serial.write(frame, kSerialWriteLimitMs, &code))
+            postError(QStringLiteral("Serial write failed on %1 (Windows error %2)").arg(label).arg(code));
+        return;
+    }
+    const QByteArray widened = widenFrameLength(frame);
+    const int reportSize = std::max(outputReportLength, 2);
+    const int piece = reportSize - 1;
+    for (qsizetype at = 0; at < widened.size(); at += piece) {
+        QByteArray report(reportSize, '\0');
+        const QByteArray part = widened.mid(at, piece);
+        std::copy(part.cbegin(), part.cend(), report.begin() + 1);
+        reportQueue.append(report);
+    }
+    startWrite();
+}
+
+// Serial --------------------------------------------------------------------------------
+
+bool T388WinIo::Impl::openSerial(const QString &port, quint64 gen, QString *labelOut, QString *error)
+{
+    close();
+    t388sys::SerialDevice::OpenStep step = t388sys::SerialDevice::OpenStep::Open;
+    int code = 0;
+    if (!serial.open(port, &step, &code)) {
+        if (error) {
+            switch (step) {
+            case t388sys::SerialDevice::OpenStep::Open:
+                *error = QStringLiteral("Cannot open %1 (Windows error %2)").arg(port).arg(code);
+                break;
+            case t388sys::SerialDevice::OpenStep::ReadSettings:
+                *error = QStringLiteral("GetCommState %1 failed (%2)").arg(port).arg(code);
+                break;
+            case t388sys::SerialDevice::OpenStep::WriteSettings:
+                *error = QStringLiteral("SetCommState %1 failed (%2)").arg(port).arg(code);
+                break;
+            }
+        }
+        return false;
+    }
+    mode = Serial;
+    label = port.toUpper();
+    generation = gen;
+    closing = false;
+    pollTimer = new QTimer(this);
+    pollTimer->setInterval(kSerialPollMs);
+    pollTimer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(pollTimer, &QTimer::timeout, this, [this] { pollSerial(); });
+    pollTimer->start();
+    if (labelOut)
+        *labelOut = label;
+    return true;
+}
+
+void T388WinIo::Impl::pollSerial()
+{
+    if (closing || mode != Serial || !serial.isOpen())
+        return;
+    int code = 0;
+    const int waiting = serial.bytesWaiting(&code);
+    if (waiting < 0) {
+        postWindowsError(QStringLiteral("Serial status failed"), code);
+        return;
+    }
+    if (waiting == 0)
+        return;
+    QByteArray bytes;
+    if (!serial.read(std::min(waiting, kSerialReadMaxBytes), &bytes, &code)) {
+        postWindowsError(QStringLiteral("Serial read failed"), code);
+        return;
+    }
+    if (!bytes.isEmpty())
+        postBytes(bytes);
+}
+
+// USB HID -------------------------------------------------------------------------------
+
+bool T388WinIo::Impl::openHid(quint16 vendorId, quint16 productId, quint64 gen, QString *labelOut, QString *error)
+{
+    close();
+    bool listed = false;
+    const QList<t388sys::HidDeviceInfo> devices = t388sys::enumerateHidDevices(&listed);
+    if (!listed) {
+        if (error)
+            *error = QStringLiteral("Cannot enumerate HID devices");
+        return false;
+    }
+    const auto found = std::find_if(devices.cbegin(), devices.cend(), [&](const t388sys::HidDeviceInfo &d) {
+        return d.vendorId == vendorId && d.productId == productId;
+    });
+    if (found == devices.cend()) {
+        if (error) {
+            *error = QStringLiteral("USB HID DSP AUDIO %1:%2 not found")
+                         .arg(vendorId, 4, 16, QLatin1Char('0'))
+                         .arg(productId, 4, 16, QLatin1Char('0'))
+                         .toUpper();
+        }
+        return false;
+    }
+    int code = 0;
+    if (!hid.open(*found, &code)) {
+        if (error) {
+            *error = QStringLiteral("T388 USB HID is present but cannot be opened. Close the original T388 app "
+                                    "and retry. Windows error %1")
+                         .arg(code);
+        }
+        return false;
+    }
+
+    // The USB product string names the link; a device without that attribute may still
+    // be named by its HID driver.
+    QString name = found->hasProduct ? found->product.trimmed() : hid.rawName();
+    label = name.isEmpty() ? kDefaultHidLabel : name;
+    inputReportLength = std::max(found->lengths.input, 2);
+    outputReportLength = std::max(found->lengths.output, 2);
+    mode = Hid;
+    generation = gen;
+    closing = false;
+
+    readNotifier = new QSocketNotifier(hid.fd(), QSocketNotifier::Read, this);
+    writeNotifier = new QSocketNotifier(hid.fd(), QSocketNotifier::Write, this);
+    readNotifier->setEnabled(false);
+    writeNotifier->setEnabled(false);
+    if (!readNotifier->isValid() || !writeNotifier->isValid()) {
+        close();
+        if (error)
+            *error = QStringLiteral("Cannot create HID I/O event (%1)").arg(EBADF);
+        return false;
+    }
+    QObject::connect(readNotifier, &QSocketNotifier::activated, this, [this] { onReadCompleted(); });
+    QObject::connect(writeNotifier, &QSocketNotifier::activated, this, [this] { onWriteCompleted(); });
+    startRead();
+    if (labelOut)
+        *labelOut = label;
+    return true;
+}
+
+void T388WinIo::Impl::startRead()
+{
+    if (closing || mode != Hid || !hid.isOpen() || !readNotifier)
+        return;
+    readPending = false;
+    QByteArray report;
+    int code = 0;
+    switch (hid.readReport(inputReportLength, &report, &code)) {
+    case t388sys::HidDevice::Io::Done:
+        if (report.size() > 1)
+            postBytes(report.mid(1));
+        later(&Impl::startRead);
+        break;
+    case t388sys::HidDevice::Io::WouldBlock:
+        readPending = true;
+        readNotifier->setEnabled(true);
+        break;
+    case t388sys::HidDevice::Io::Failed:
+        postWindowsError(QStringLiteral("USB HID read failed"), code);
+        break;
+    }
+}
+
+void T388WinIo::Impl::onReadCompleted()
+{
+    if (closing || !hid.isOpen() || !readNotifier)
+        return;
+    readNotifier->setEnabled(false);
+    for (int taken = 0; taken < kReportsPerWake; ++taken) {
+        QByteArray report;
+        int code = 0;
+        switch (hid.readReport(inputReportLength, &report, &code)) {
+        case t388sys::HidDevice::Io::Done:
+            if (report.size() > 1)
+                postBytes(report.mid(1));
+            continue;
+        case t388sys::HidDevice::Io::WouldBlock:
+            readPending = true;
+            readNotifier->setEnabled(true);
+            return;
+        case t388sys::HidDevice::Io::Failed:
+            readPending = false;
+            postWindowsError(QStringLiteral("USB HID read completion failed"), code);
+            return;
+        }
+    }
+    readPending = true;
+    readNotifier->setEnabled(true);
+}
+
+void T388WinIo::Impl::startWrite()
+{
+    if (closing || mode != Hid || !hid.isOpen())
+        return;
+    if (!writeNotifier || writePending || reportQueue.isEmpty())
+        return;
+    currentReport = reportQueue.takeFirst();
+    qint64 written = 0;
+    int code = 0;
+    switch (hid.writeReport(currentReport, &written, &code)) {
+    case t388sys::HidDevice::Io::Done:
+        if (written == currentReport.size()) {
+            currentReport.clear();
+            later(&Impl::startWrite);
+        } else {
+            postError(QStringLiteral("USB HID write completed partially (%1/%2 bytes)")
+                          .arg(written)
+                          .arg(currentReport.size()));
+            reportQueue.clear();
+            currentReport.clear();
+        }
+        break;
+    case t388sys::HidDevice::Io::WouldBlock:
+        writePending = true;
+        writeNotifier->setEnabled(true);
+        break;
+    case t388sys::HidDevice::Io::Failed:
+        currentReport.clear();
+        reportQueue.clear();
+        postWindowsError(QStringLiteral("USB HID write failed"), code);
+        break;
+    }
+}
+
+void T388WinIo::Impl::onWriteCompleted()
+{
+    if (closing || !hid.isOpen() || !writeNotifier)
+        return;
+    writeNotifier->setEnabled(false);
+    qint64 written = 0;
+    int code = 0;
+    switch (hid.writeReport(currentReport, &written, &code)) {
+    case t388sys::HidDevice::Io::Done:
+        writePending = false;
+        if (written == currentReport.size()) {
+            currentReport.clear();
+            startWrite();
+        } else {
+            postError(QStringLiteral("USB HID write completed partially (%1/%2 bytes)")
+                          .arg(written)
+                          .arg(currentReport.size()));
+            currentReport.clear();
+            reportQueue.clear();
+        }
+        break;
+    case t388sys::HidDevice::Io::WouldBlock:
+        writeNotifier->setEnabled(true);
+        break;
+    case t388sys::HidDevice::Io::Failed:
+        writePending = false;
+        currentReport.clear();
+        reportQueue.clear();
+        postWindowsError(QStringLiteral("USB HID write completion failed"), code);
+        break;
+    }
+}
+
+// GUI side ------------------------------------------------------------------------------
+
+T388WinIo::T388WinIo(QObject *parent) : QObject(parent)
+{
+    worker.setObjectName(QStringLiteral("T388TransportWorker"));
+    impl = new Impl(this);
+    impl->moveToThread(&worker);
+    QObject::connect(&worker, &QThread::finished, impl, &QObject::deleteLater);
+    worker.start(QThread::InheritPriority);
+}
+
+T388WinIo::~T388WinIo()
+{
+    if (!m_shutDown)
+        shutdown();
+}
+
+bool T388WinIo::workerRunning() const
+{
+    return impl && !m_shutDown && worker.isRunning();
+}
+
+bool T388WinIo::openSerial(const QString &port, QString *error)
+{
+    close();
+    if (!workerRunning()) {
+        if (error)
+            *error = kWorkerNotRunning;
+        return false;
+    }
+    bool ok = false;
+    QString label;
+    QString failure;
+    Impl *half = impl;
+    const quint64 gen = m_generation;
+    QMetaObject::invokeMethod(
+        half, [&] { ok = half->openSerial(port, gen, &label, &failure); }, Qt::BlockingQueuedConnection);
+    if (!ok) {
+        if (error)
+            *error = failure;
+        return false;
+    }
+    m_open = true;
+    m_mode = Serial;
+    m_label = label;
+    return true;
+}
+
+bool T388WinIo::openHid(quint16 vendorId, quint16 productId, QString *labelOut, QString *error)
+{
+    close();
+    if (!workerRunning()) {
+        if (error)
+            *error = kWorkerNotRunning;
+        return false;
+    }
+    bool ok = false;
+    QString label;
+    QString failure;
+    Impl *half = impl;
+    const quint64 gen = m_generation;
+    QMetaObject::invokeMethod(
+        half, [&] { ok = half->openHid(vendorId, productId, gen, &label, &failure); },
+        Qt::BlockingQueuedConnection);
+    if (!ok) {
+        if (error)
+            *error = failure;
+        return false;
+    }
+    m_open = true;
+    m_mode = Hid;
+    m_label = label;
+    if (labelOut)
+        *labelOut = label;
+    return true;
+}
+
+void T388WinIo::close()
+{
+    m_open = false;
+    m_mode = None;
+    m_label.clear();
+    ++m_generation;
+    if (!workerRunning())
+        return;
+    Impl *half = impl;
+    QMetaObject::invokeMethod(half, [half] { half->close(); }, Qt::QueuedConnection);
+}
+
+bool T388WinIo::write(const QByteArray &frame, QString *error)
+{
+    if (m_shutDown || !m_open || m_mode == None || !workerRunning()) {
+        if (error)
+            *error = kNotOpen;
+        return false;
+    }
+    if (frame.isEmpty())
+        return true;
+    Impl *half = impl;
+    const QByteArray copy(frame.constData(), frame.size());
+    QMetaObject::invokeMethod(half, [half, copy] { half->write(copy); }, Qt::QueuedConnection);
+    return true;
+}
+
+void T388WinIo::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_open = false;
+    m_shutDown = true;
+    m_mode = None;
+    m_label.clear();
+    ++m_generation;
+    if (impl && worker.isRunning()) {
+        Impl *half = impl;
+        QMetaObject::invokeMethod(half, [half] { half->close(); }, Qt::BlockingQueuedConnection);
+        worker.quit();
+        worker.wait();
+    }
+    impl = nullptr;
+}
+
+void T388WinIo::deliverBytes(quint64 generation, const QByteArray &bytes)
+{
+    if (generation != m_generation || !m_open)
+        return;
+    emit bytesReceived(bytes);
+}
+
+void T388WinIo::deliverError(quint64 generation, const QString &message)
+{
+    if (generation != m_generation || !m_open)
+        return;
+    emit errorOccurred(message);
+}
+
+QStringList T388WinIo::availablePorts()
+{
+    QStringList names;
+    for (const t388sys::SerialPortEntry &entry : t388sys::serialPortTable()) {
+        if (!entry.name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+            continue;
+        bool ok = false;
+        entry.name.mid(3).toInt(&ok, 10);
+        if (ok)
+            names.append(entry.name.toUpper());
+    }
+    std::stable_sort(names.begin(), names.end(), comPortNumberLess);
+    return names;
+}
