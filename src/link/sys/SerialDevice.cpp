@@ -169,6 +169,9 @@ bool SerialDevice::open(const QString &portName, OpenStep *failedStep, int *erro
 void SerialDevice::close()
 {
     if (m_fd >= 0) {
+        // Give up exclusive use explicitly: another holder of the line (a simulator, a
+        // getty) may keep it open, and the flag would outlive this descriptor.
+        ::ioctl(m_fd, TIOCNXCL);
         ::close(m_fd);
         m_fd = -1;
     }
