@@ -1,0 +1,115 @@
+#include "QmlTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QWheelEvent>
+
+namespace {
+constexpr const char *kSchemes[] = {"http", "https", "file", "mailto"};
+}
+
+void TestEvents::sendMouse(QQuickItem *item, int type, qreal x, qreal y, Qt::MouseButton button, int modifiers)
+{
+    if (!item || !item->window())
+        return;
+    QQuickWindow *window = item->window();
+    const QPointF scenePos = item->mapToScene(QPointF(x, y));
+    const QPointF globalPos = window->mapToGlobal(scenePos);
+    QMouseEvent event(QEvent::Type(type), scenePos, scenePos, globalPos, button, m_buttons,
+                      Qt::KeyboardModifiers(modifiers), QPointingDevice::primaryPointingDevice());
+    m_timestamp += 16;
+    event.setTimestamp(m_timestamp);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+void TestEvents::move(QQuickItem *item, qreal x, qreal y, int modifiers)
+{
+    sendMouse(item, QEvent::MouseMove, x, y, Qt::NoButton, modifiers);
+}
+
+void TestEvents::press(QQuickItem *item, qreal x, qreal y, int button, int modifiers)
+{
+    m_buttons |= Qt::MouseButton(button);
+    sendMouse(item, QEvent::MouseButtonPress, x, y, Qt::MouseButton(button), modifiers);
+}
+
+void TestEvents::release(QQuickItem *item, qreal x, qreal y, int button, int modifiers)
+{
+    m_buttons &= ~Qt::MouseButtons(Qt::MouseButton(button));
+    sendMouse(item, QEvent::MouseButtonRelease, x, y, Qt::MouseButton(button), modifiers);
+}
+
+void TestEvents::click(QQuickItem *item, qreal x, qreal y, int button, int modifiers)
+{
+    press(item, x, y, button, modifiers);
+    release(item, x, y, button, modifiers);
+}
+
+void TestEvents::doubleClick(QQuickItem *item, qreal x, qreal y, int button, int modifiers)
+{
+    // The order a window system delivers: press, release, press, double click, release.
+    press(item, x, y, button, modifiers);
+    release(item, x, y, button, modifiers);
+    press(item, x, y, button, modifiers);
+    sendMouse(item, QEvent::MouseButtonDblClick, x, y, Qt::MouseButton(button), modifiers);
+    release(item, x, y, button, modifiers);
+}
+
+void TestEvents::wheel(QQuickItem *item, qreal x, qreal y, int angleDeltaY, int pixelDeltaY, int modifiers,
+                       int angleDeltaX, int pixelDeltaX)
+{
+    if (!item || !item->window())
+        return;
+    QQuickWindow *window = item->window();
+    const QPointF scenePos = item->mapToScene(QPointF(x, y));
+    const QPointF globalPos = window->mapToGlobal(scenePos);
+    QWheelEvent event(scenePos, globalPos, QPoint(pixelDeltaX, pixelDeltaY), QPoint(angleDeltaX, angleDeltaY),
+                      m_buttons, Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false,
+                      Qt::MouseEventNotSynthesized, QPointingDevice::primaryPointingDevice());
+    m_timestamp += 16;
+    event.setTimestamp(m_timestamp);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+LinkRecorder::LinkRecorder(QObject *parent)
+    : QObject(parent)
+{
+    for (const char *scheme : kSchemes)
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "openUrl");
+}
+
+LinkRecorder::~LinkRecorder()
+{
+    for (const char *scheme : kSchemes)
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+void LinkRecorder::clear()
+{
+    if (m_urls.isEmpty())
+        return;
+    m_urls.clear();
+    emit urlsChanged();
+}
+
+void LinkRecorder::openUrl(const QUrl &url)
+{
+    m_urls.append(url.toString());
+    emit urlsChanged();
+    emit opened(url.toString());
+}
+
+QString Gallery::folder() const
+{
+    return qEnvironmentVariable("T388_GALLERY_DIR");
+}
+
+bool Gallery::makePath(const QString &path) const
+{
+    return QDir().mkpath(path);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Helpers the QML tests reach through the module "StudioTest": input events with
+// modifiers and fractional positions, a recorder of opened links, and the gallery folder.
+#include <QObject>
+#include <QPointF>
+#include <QStringList>
+#include <QUrl>
+
+class QQuickItem;
+class QWindow;
+
+class TestEvents : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Positions are in the item's own coordinates and may be fractional.
+    Q_INVOKABLE void move(QQuickItem *item, qreal x, qreal y, int modifiers = 0);
+    Q_INVOKABLE void press(QQuickItem *item, qreal x, qreal y, int button = Qt::LeftButton, int modifiers = 0);
+    Q_INVOKABLE void release(QQuickItem *item, qreal x, qreal y, int button = Qt::LeftButton, int modifiers = 0);
+    Q_INVOKABLE void click(QQuickItem *item, qreal x, qreal y, int button = Qt::LeftButton, int modifiers = 0);
+    Q_INVOKABLE void doubleClick(QQuickItem *item, qreal x, qreal y, int button = Qt::LeftButton, int modifiers = 0);
+    // One wheel event: vertical angle delta (eighths of a degree) and pixel delta.
+    Q_INVOKABLE void wheel(QQuickItem *item, qreal x, qreal y, int angleDeltaY, int pixelDeltaY = 0,
+                           int modifiers = 0, int angleDeltaX = 0, int pixelDeltaX = 0);
+    // Buttons currently held by this helper.
+    Q_INVOKABLE int heldButtons() const { return int(m_buttons); }
+
+private:
+    void sendMouse(QQuickItem *item, int type, qreal x, qreal y, Qt::MouseButton button, int modifiers);
+
+    Qt::MouseButtons m_buttons;
+    ulong m_timestamp = 1000;
+};
+
+class LinkRecorder : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList urls READ urls NOTIFY urlsChanged)
+    Q_PROPERTY(int count READ count NOTIFY urlsChanged)
+    Q_PROPERTY(QString last READ last NOTIFY urlsChanged)
+public:
+    explicit LinkRecorder(QObject *parent = nullptr);
+    ~LinkRecorder() override;
+
+    QStringList urls() const { return m_urls; }
+    int count() const { return m_urls.size(); }
+    QString last() const { return m_urls.isEmpty() ? QString() : m_urls.constLast(); }
+    Q_INVOKABLE void clear();
+
+public slots:
+    // Receives every Qt.openUrlExternally / QDesktopServices::openUrl of the test process.
+    void openUrl(const QUrl &url);
+
+signals:
+    void urlsChanged();
+    void opened(const QString &url);
+
+private:
+    QStringList m_urls;
+};
+
+class Gallery : public QObject
+{
+    Q_OBJECT
+    // Folder named by T388_GALLERY_DIR; empty when no gallery is wanted.
+    Q_PROPERTY(QString folder READ folder CONSTANT)
+public:
+    using QObject::QObject;
+    QString folder() const;
+    Q_INVOKABLE bool makePath(const QString &path) const;
+    Q_INVOKABLE QUrl fileUrl(const QString &path) const { return QUrl::fromLocalFile(path); }
+};

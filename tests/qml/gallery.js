@@ -1,0 +1,13 @@
+// Helpers for gallery tests: grab an item into a PNG in the gallery folder, waiting for
+// the asynchronous grab through the test case. The grab result lives only inside its
+// callback, so the file is written there.
+
+function save(testCase, folder, item, fileName) {
+    const path = folder + "/" + fileName;
+    let done = false, written = false;
+    if (!item.grabToImage(function (result) { written = result.saveToFile(path); done = true; }))
+        testCase.fail("cannot grab " + item);
+    testCase.tryVerify(() => done, 5000, "grab of " + item);
+    testCase.verify(written, "write " + path);
+    return path;
+}

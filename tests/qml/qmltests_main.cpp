@@ -1,0 +1,50 @@
+// Qt Quick Test runner for the interface components: the module, the embedded fonts,
+// the Basic style and the test helpers are in place before the first test file loads.
+#include "QmlTestSupport.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+
+Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
+
+class Setup : public QObject
+{
+    Q_OBJECT
+public slots:
+    void applicationAvailable()
+    {
+        for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"}) {
+            const QString path = QStringLiteral(":/fonts/PlusJakartaSans-%1.ttf").arg(QLatin1String(weight));
+            if (QFontDatabase::addApplicationFont(path) < 0)
+                qFatal("cannot register %s", qPrintable(path));
+        }
+        QFont font(QStringLiteral("Plus Jakarta Sans"));
+        font.setStyleStrategy(QFont::PreferAntialias);
+        QGuiApplication::setFont(font);
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+
+        static TestEvents events;
+        static LinkRecorder links;
+        static Gallery gallery;
+        qmlRegisterSingletonInstance("StudioTest", 1, 0, "TestEvents", &events);
+        qmlRegisterSingletonInstance("StudioTest", 1, 0, "LinkRecorder", &links);
+        qmlRegisterSingletonInstance("StudioTest", 1, 0, "Gallery", &gallery);
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        // The module's qmldir lives at the resource root.
+        engine->addImportPath(QStringLiteral("qrc:/"));
+    }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(velquart_qml, Setup)
+
+#include "qmltests_main.moc"

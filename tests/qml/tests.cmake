@@ -1,0 +1,17 @@
+# Qt Quick Test suite of the interface components: one executable; every tst_*.qml
+# in this folder becomes its own ctest entry "qml_<name>" (picked up when cmake re-globs).
+add_executable(qml_tests
+  ${CMAKE_CURRENT_LIST_DIR}/qmltests_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QmlTestSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QmlTestSupport.h)
+target_link_libraries(qml_tests PRIVATE VelquartStudioplugin t388core
+  Qt6::QuickTest Qt6::Quick Qt6::QuickControls2 Qt6::Qml Qt6::Gui)
+
+file(GLOB T388_QML_TEST_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tst_*.qml)
+foreach(qml_test IN LISTS T388_QML_TEST_FILES)
+  get_filename_component(qml_name ${qml_test} NAME_WE)
+  string(REGEX REPLACE "^tst_" "" qml_name ${qml_name})
+  add_test(NAME qml_${qml_name} COMMAND qml_tests -input ${qml_test})
+  # Rendering (multisampled icons, grabbed images) needs the X server.
+  t388_test_environment(qml_${qml_name} xcb)
+endforeach()
