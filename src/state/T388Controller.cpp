@@ -1,0 +1,576 @@
+#include "state/T388Controller.h"
+
+#include "link/Frames.h"
+#include "link/LiveFrames.h"
+#include "state/DeviceMemory.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+
+#include <climits>
+
+namespace {
+
+const QString kMusicCrossoverReason = QStringLiteral("Music crossover requires scalar 0x1B readback");
+const QString kOutputBlockReason = QStringLiteral("Output block requires full device readback seed");
+const QString kTopMusicReason = QStringLiteral("Top Music write requires device scalar readback 0x00..0x3F");
+const QString kTopMicReason = QStringLiteral("Top Mic write requires device scalar readback 0x00..0x3F");
+const QString kTopEffectReason = QStringLiteral("Top Effect write requires device scalar readback 0x00..0x3F");
+
+const QRegularExpression &bandPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^eq\\.([^.]+)\\.bands\\.(\\d+)$"));
+    return pattern;
+}
+
+const QRegularExpression &crossoverPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^eq\\.([^.]+)\\.crossover\\.(hpfHz|lpfHz|hpType|lpType)$"));
+    return pattern;
+}
+
+const QRegularExpression &outputPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^outputs\\.(main|surround|center|sub)\\.([^.]+)$"));
+    return pattern;
+}
+
+int rounded(const QVariant &value) { return roundHalfAway(value.toDouble()); }
+
+// Output sections with the device address of their 35-byte block.
+struct OutputSection
+{
+    const char *name;
+    int base;
+};
+constexpr OutputSection kOutputSections[] = {{"main", 36}, {"surround", 56}, {"center", 76}, {"sub", 96}};
+
+// Crossover sections with their edge words and the fixed labels a readback restores.
+struct CrossoverSection
+{
+    const char *name;
+    int hpfAddress;
+    int lpfAddress;
+    const char *hpType;
+    const char *lpType;
+};
+constexpr CrossoverSection kCrossoverSections[] = {
+    {"mic", 152, 154, "HP LR 24", "LP LR 24"},
+    {"music", 156, 158, "HP Butter 12", "LP Butter 12"},
+    {"main", 160, 164, "HP Butter 12", "LP Butter 12"},
+    {"surround", 168, 172, "HP Bessel 12", "LP Bessel 12"},
+    {"center", 176, 180, "HP Butter 12", "LP Butter 12"},
+    {"sub", 184, 188, "HP Butter 24", "LP Butter 24"},
+    {"reverb", 192, 194, "HP Butter 12", "LP Butter 12"},
+    {"echo", 196, 198, "HP Butter 12", "LP Butter 12"},
+};
+
+qint64 monotonicNowNs() { return QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs(); }
+
+} // namespace
+
+T388Controller::T388Controller(QObject *parent)
+    : QObject(parent)
+    , m_eqFlushTimer(this)
+    , m_flushTimer(this)
+    , m_nowNs(monotonicNowNs)
+{
+    // Precise timers: coarse ones may fire up to 5 % early, which would let two batches
+    // leave closer together than the device's pacing allows.
+    m_eqFlushTimer.setObjectName(QStringLiteral("eqFlushTimer"));
+    m_eqFlushTimer.setSingleShot(true);
+    m_eqFlushTimer.setTimerType(Qt::PreciseTimer);
+    m_flushTimer.setObjectName(QStringLiteral("flushTimer"));
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_eqFlushTimer, &QTimer::timeout, this, &T388Controller::flushEqFrames);
+    connect(&m_flushTimer, &QTimer::timeout, this, &T388Controller::flushPendingFrames);
+}
+
+void T388Controller::setClockForTesting(std::function<qint64()> nowNs)
+{
+    m_nowNs = nowNs ? std::move(nowNs) : std::function<qint64()>(monotonicNowNs);
+}
+
+void T388Controller::setLiveEnabled(bool enabled)
+{
+    if (m_liveEnabled == enabled)
+        return;
+    m_liveEnabled = enabled;
+    if (!enabled)
+        dropPendingFrames();
+    emit liveEnabledChanged();
+}
+
+void T388Controller::setDeviceScalars(const QByteArray &scalars)
+{
+    const bool wasReady = deviceReadbackReady();
+    m_deviceScalars = scalars.left(kDeviceScalarsSize);
+    if (deviceReadbackReady() != wasReady)
+        emit deviceReadbackReadyChanged();
+}
+
+void T388Controller::hydrateFromDeviceMemory(const QByteArray &memory)
+{
+    if (memory.size() < kDeviceScalarsSize)
+        return;
+    const QByteArray &image = memory;
+    setDeviceScalars(image.left(kDeviceScalarsSize));
+
+    auto byte = [&image](int address, int fallback) { return readDeviceByte(image, address, fallback); };
+    auto word = [&image](int address, int fallback) { return readDeviceWord(image, address, fallback); };
+
+    m_topMusic.topMusicVol = byte(8, 35);
+    m_topMusic.musicInitVol = byte(11, 25);
+    m_topMusic.sourceRaw = byte(14, 2);
+    m_topMusic.input1GainDb = byte(30, 9) - 12;
+    m_topMusic.input2GainDb = byte(31, 9) - 12;
+    m_topMusic.bluetoothGainDb = byte(32, 9) - 12;
+    m_topMusic.uDiskGainDb = byte(33, 8) - 12;
+    m_topMusic.digitalGainDb = byte(34, 8) - 12;
+    m_topMusic.key = byte(17, 7) - 7;
+
+    m_topMic.topMicVol = byte(9, 35);
+    m_topMic.micInitVol = byte(18, 25);
+    m_topMic.fbxLevel = roundHalfAway((byte(27, 7) + byte(28, 7)) / 2.0);
+    m_topMic.micAVol = byte(20, 96);
+    m_topMic.micBVol = byte(21, 96);
+    m_topMic.compThresholdDb = byte(23, 38) - 50;
+    m_topMic.compRatio = byte(24, 3);
+    m_topMic.attackMs = byte(25, 10);
+    m_topMic.releaseSec = byte(26, 2) / 10.0;
+
+    m_topEffect.topEffectVol = byte(10, 35);
+    m_topEffect.effectInitLevel = byte(29, 25);
+
+    for (const OutputSection &section : kOutputSections) {
+        const QString name = QLatin1String(section.name);
+        const int b = section.base;
+        OutputRecord record;
+        const bool stereo = name == QLatin1String("main") || name == QLatin1String("surround");
+        if (stereo) {
+            record.lVolDb = (byte(b, 75) - 75) * 0.5;
+            record.rVolDb = (byte(b + 2, 75) - 75) * 0.5;
+        } else {
+            record.outputVolDb = (byte(b, 75) - 75) * 0.5;
+        }
+        record.micDirect = byte(b + 4, 0);
+        record.musicLevel = byte(b + 6, 0);
+        record.reverbLevel = byte(b + 8, 0);
+        record.echoLevel = byte(b + 10, 0);
+        record.compThresholdDb = byte(b + 12, 30) - 50;
+        record.compRatio = byte(b + 13, 1);
+        record.attackMs = byte(b + 14, 10);
+        record.releaseSec = byte(b + 15, 1) / 10.0;
+        if (name == QLatin1String("surround")) {
+            record.lDelayMs = word(216, 0);
+            record.rDelayMs = word(218, 0);
+        }
+        m_outputRecords.insert(name, record);
+
+        QByteArray block(kOutputBlockBytes, '\0');
+        for (int i = 0; i < kOutputBlockBytes; ++i)
+            block[i] = char(byte(b + i, 0));
+        m_outputBlocks.insert(name, block);
+    }
+
+    for (const CrossoverSection &section : kCrossoverSections) {
+        CrossoverRecord record;
+        record.hpfHz = word(section.hpfAddress, 20);
+        record.lpfHz = word(section.lpfAddress, 20000);
+        record.hpType = QLatin1String(section.hpType);
+        record.lpType = QLatin1String(section.lpType);
+        m_crossoverRecords.insert(QLatin1String(section.name), record);
+    }
+}
+
+void T388Controller::clearDeviceState()
+{
+    const bool wasReady = deviceReadbackReady();
+    m_deviceScalars.clear();
+    m_outputRecords.clear();
+    m_outputBlocks.clear();
+    m_crossoverRecords.clear();
+    dropPendingFrames();
+    if (wasReady)
+        emit deviceReadbackReadyChanged();
+}
+
+void T388Controller::dropPendingFrames()
+{
+    m_eqFlushTimer.stop();
+    m_flushTimer.stop();
+    m_pendingEqFrames.clear();
+    m_pendingFrames.clear();
+}
+
+QString T388Controller::crossoverSectionFor(const QString &eqSection)
+{
+    if (eqSection == QLatin1String("micA") || eqSection == QLatin1String("micB"))
+        return QStringLiteral("mic");
+    return eqSection;
+}
+
+CrossoverRecord &T388Controller::crossoverRecordFor(const QString &section)
+{
+    auto it = m_crossoverRecords.find(section);
+    if (it == m_crossoverRecords.end())
+        it = m_crossoverRecords.insert(section, CrossoverRecord());
+    return it.value();
+}
+
+void T388Controller::handleStateEdit(const QString &path, const QVariant &value)
+{
+    // 1. EQ band.
+    const QRegularExpressionMatch band = bandPattern().match(path);
+    if (band.hasMatch()) {
+        if (!m_liveEnabled)
+            return;
+        const QString section = band.captured(1);
+        bool ok = false;
+        int index = band.captured(2).toInt(&ok);
+        if (!ok)
+            index = INT_MAX; // only digits, so too large: the builder clamps the band byte
+        const QVariantMap map = value.toMap();
+        EqBand eqBand;
+        eqBand.frequency = map.value(QStringLiteral("frequency"), 1000.0).toDouble();
+        eqBand.gain = map.value(QStringLiteral("gain"), 0.0).toDouble();
+        eqBand.q = map.value(QStringLiteral("q"), 1.0).toDouble();
+        eqBand.typeName = map.value(QStringLiteral("type"), QStringLiteral("BELL")).toString();
+        const QByteArray frame = buildEqBandFrame(section, index, eqBand);
+        if (frame.isEmpty()) {
+            emit unsupportedPath(path);
+            return;
+        }
+        const QString key = QStringLiteral("%1:%2").arg(section).arg(index);
+        const QString label = QStringLiteral("%1 EQ B%2 · %3Hz %4dB Q%5")
+                                  .arg(section)
+                                  .arg(qint64(index) + 1)
+                                  .arg(roundHalfAway(eqBand.frequency))
+                                  .arg(eqBand.gain, 0, 'f', 1)
+                                  .arg(eqBand.q, 0, 'f', 1);
+        queueEqFrame(key, frame, label);
+        return;
+    }
+
+    // 2. Crossover field of an EQ section.
+    const QRegularExpressionMatch crossover = crossoverPattern().match(path);
+    if (crossover.hasMatch()) {
+        const QString section = crossoverSectionFor(crossover.captured(1));
+        auto it = m_crossoverRecords.find(section);
+        if (it == m_crossoverRecords.end()) {
+            emit unsupportedPath(path);
+            return;
+        }
+        const QString field = crossover.captured(2);
+        CrossoverRecord &record = it.value();
+        if (field == QLatin1String("hpfHz"))
+            record.hpfHz = value.toDouble();
+        else if (field == QLatin1String("lpfHz"))
+            record.lpfHz = value.toDouble();
+        else if (field == QLatin1String("hpType"))
+            record.hpType = value.toString();
+        else
+            record.lpType = value.toString();
+        const bool highPass = field == QLatin1String("hpfHz") || field == QLatin1String("hpType");
+        writeCrossover(section, path, highPass ? QStringLiteral("hpf") : QStringLiteral("lpf"));
+        return;
+    }
+
+    // 3. Crossover aliases.
+    QString aliasSection;
+    if (path == QLatin1String("mic.hpfHz") || path == QLatin1String("mic.lpfHz"))
+        aliasSection = QStringLiteral("mic");
+    else if (path == QLatin1String("outputs.sub.hpfHz") || path == QLatin1String("outputs.sub.lpfHz"))
+        aliasSection = QStringLiteral("sub");
+    else if (path == QLatin1String("effects.reverb.hpfHz") || path == QLatin1String("effects.reverb.lpfHz")
+             || path == QLatin1String("effects.echo.hpfHz") || path == QLatin1String("effects.echo.lpfHz"))
+        aliasSection = path.startsWith(QLatin1String("effects.reverb")) ? QStringLiteral("reverb")
+                                                                        : QStringLiteral("echo");
+    if (!aliasSection.isEmpty()) {
+        CrossoverRecord &record = crossoverRecordFor(aliasSection);
+        const bool highPass = path.endsWith(QLatin1String("hpfHz"));
+        if (highPass)
+            record.hpfHz = value.toDouble();
+        else
+            record.lpfHz = value.toDouble();
+        writeCrossover(aliasSection, path, highPass ? QStringLiteral("hpf") : QStringLiteral("lpf"));
+        return;
+    }
+
+    // 4.-6. The top records.
+    if (storeTopMusic(path, value)) {
+        writeTopMusic(path);
+        return;
+    }
+    if (storeTopMic(path, value)) {
+        writeTopMic(path);
+        return;
+    }
+    if (storeTopEffect(path, value)) {
+        writeTopEffect(path);
+        return;
+    }
+
+    // 7. Mic EQ link.
+    if (path == QLatin1String("mic.eqLink")) {
+        if (!m_liveEnabled)
+            return;
+        const bool on = value.toBool();
+        queueFrame(QStringLiteral("mic:eqLink"), buildMicEqLinkFrame(on),
+                   QStringLiteral("Mic EQ Link %1").arg(on ? QStringLiteral("ON") : QStringLiteral("OFF")));
+        return;
+    }
+
+    // 8. Output block.
+    const QRegularExpressionMatch output = outputPattern().match(path);
+    if (output.hasMatch()) {
+        if (setOutputParam(output.captured(1), output.captured(2), value))
+            writeOutputBlock(output.captured(1), path);
+        else
+            emit unsupportedPath(path);
+        return;
+    }
+
+    // 9. No route.
+    emit unsupportedPath(path);
+}
+
+bool T388Controller::storeTopMusic(const QString &path, const QVariant &value)
+{
+    if (path == QLatin1String("system.topMusicVol"))
+        m_topMusic.topMusicVol = rounded(value);
+    else if (path == QLatin1String("music.sourceRaw"))
+        m_topMusic.sourceRaw = qBound(0, value.toInt(), 5);
+    else if (path == QLatin1String("music.key"))
+        m_topMusic.key = value.toInt();
+    else if (path == QLatin1String("music.input1GainDb"))
+        m_topMusic.input1GainDb = value.toDouble();
+    else if (path == QLatin1String("music.input2GainDb"))
+        m_topMusic.input2GainDb = value.toDouble();
+    else if (path == QLatin1String("music.bluetoothGainDb") || path == QLatin1String("music.btGainDb"))
+        m_topMusic.bluetoothGainDb = value.toDouble();
+    else if (path == QLatin1String("music.uDiskGainDb"))
+        m_topMusic.uDiskGainDb = value.toDouble();
+    else if (path == QLatin1String("music.digitalGainDb"))
+        m_topMusic.digitalGainDb = value.toDouble();
+    else
+        return false;
+    return true;
+}
+
+bool T388Controller::storeTopMic(const QString &path, const QVariant &value)
+{
+    if (path == QLatin1String("system.topMicVol"))
+        m_topMic.topMicVol = rounded(value);
+    else if (path == QLatin1String("mic.micAVol"))
+        m_topMic.micAVol = rounded(value);
+    else if (path == QLatin1String("mic.micBVol"))
+        m_topMic.micBVol = rounded(value);
+    else if (path == QLatin1String("mic.fbxLevel"))
+        m_topMic.fbxLevel = rounded(value);
+    else if (path == QLatin1String("mic.compThresholdDb"))
+        m_topMic.compThresholdDb = rounded(value);
+    else if (path == QLatin1String("mic.compRatio"))
+        m_topMic.compRatio = rounded(value);
+    else if (path == QLatin1String("mic.attackMs"))
+        m_topMic.attackMs = rounded(value);
+    else if (path == QLatin1String("mic.releaseSec"))
+        m_topMic.releaseSec = value.toDouble();
+    else
+        return false;
+    return true;
+}
+
+bool T388Controller::storeTopEffect(const QString &path, const QVariant &value)
+{
+    if (path == QLatin1String("system.topEffectVol"))
+        m_topEffect.topEffectVol = rounded(value);
+    else if (path == QLatin1String("system.effectInitLevel"))
+        m_topEffect.effectInitLevel = rounded(value);
+    else
+        return false;
+    return true;
+}
+
+bool T388Controller::setOutputParam(const QString &section, const QString &parameter, const QVariant &value)
+{
+    auto it = m_outputRecords.find(section);
+    if (it == m_outputRecords.end())
+        return false;
+    OutputRecord &record = it.value();
+    if (parameter == QLatin1String("lVolDb"))
+        record.lVolDb = value.toDouble();
+    else if (parameter == QLatin1String("rVolDb"))
+        record.rVolDb = value.toDouble();
+    else if (parameter == QLatin1String("outputVolDb"))
+        record.outputVolDb = value.toDouble();
+    else if (parameter == QLatin1String("micDirect"))
+        record.micDirect = rounded(value);
+    else if (parameter == QLatin1String("musicLevel"))
+        record.musicLevel = rounded(value);
+    else if (parameter == QLatin1String("reverbLevel"))
+        record.reverbLevel = rounded(value);
+    else if (parameter == QLatin1String("echoLevel"))
+        record.echoLevel = rounded(value);
+    else if (parameter == QLatin1String("compThresholdDb"))
+        record.compThresholdDb = rounded(value);
+    else if (parameter == QLatin1String("compRatio"))
+        record.compRatio = rounded(value);
+    else if (parameter == QLatin1String("attackMs"))
+        record.attackMs = rounded(value);
+    else if (parameter == QLatin1String("releaseSec"))
+        record.releaseSec = value.toDouble();
+    else if (parameter == QLatin1String("lDelayMs"))
+        record.lDelayMs = rounded(value);
+    else if (parameter == QLatin1String("rDelayMs"))
+        record.rDelayMs = rounded(value);
+    else
+        return false;
+    return true;
+}
+
+void T388Controller::writeCrossover(const QString &section, const QString &path, const QString &side)
+{
+    if (!m_liveEnabled)
+        return;
+    auto it = m_crossoverRecords.constFind(section);
+    if (it == m_crossoverRecords.constEnd()) {
+        emit unsupportedPath(path);
+        return;
+    }
+    const bool music = section == QLatin1String("music");
+    if (music && !deviceReadbackReady()) {
+        emit writeDeferred(path, kMusicCrossoverReason);
+        return;
+    }
+    const bool highPass = side == QLatin1String("hpf");
+    const double frequency = highPass ? it->hpfHz : it->lpfHz;
+    const QString label = highPass ? it->hpType : it->lpType;
+    const int musicByte = music ? int(quint8(m_deviceScalars.at(27))) : 0;
+    const QByteArray frame = buildCrossoverFrame(section, side, frequency, label, musicByte);
+    if (frame.isEmpty()) {
+        emit unsupportedPath(path);
+        return;
+    }
+    queueFrame(QStringLiteral("xover:%1:%2").arg(section, side), frame,
+               QStringLiteral("%1 %2 · %3Hz · %4").arg(section, side.toUpper()).arg(roundHalfAway(frequency)).arg(label));
+}
+
+void T388Controller::writeOutputBlock(const QString &section, const QString &path)
+{
+    if (!m_liveEnabled)
+        return;
+    const auto record = m_outputRecords.constFind(section);
+    const auto block = m_outputBlocks.constFind(section);
+    if (record == m_outputRecords.constEnd() || block == m_outputBlocks.constEnd()
+        || block->size() < kOutputBlockBytes) {
+        emit writeDeferred(path, kOutputBlockReason);
+        return;
+    }
+    const QByteArray frame = buildOutputBlockFrame(section, *record, *block);
+    if (frame.isEmpty()) {
+        emit unsupportedPath(path);
+        return;
+    }
+    queueFrame(QStringLiteral("output:%1").arg(section), frame, QStringLiteral("Output %1 · %2").arg(section, path));
+}
+
+void T388Controller::writeTopMusic(const QString &path)
+{
+    if (!m_liveEnabled)
+        return;
+    if (!deviceReadbackReady()) {
+        emit writeDeferred(path, kTopMusicReason);
+        return;
+    }
+    queueFrame(QStringLiteral("top:music"), buildTopMusicFrame(m_topMusic, m_deviceScalars),
+               QStringLiteral("Top Music · %1").arg(path));
+}
+
+void T388Controller::writeTopMic(const QString &path)
+{
+    if (!m_liveEnabled)
+        return;
+    if (!deviceReadbackReady()) {
+        emit writeDeferred(path, kTopMicReason);
+        return;
+    }
+    queueFrame(QStringLiteral("top:mic"), buildTopMicFrame(m_topMic, m_deviceScalars),
+               QStringLiteral("Top Mic · %1").arg(path));
+}
+
+void T388Controller::writeTopEffect(const QString &path)
+{
+    if (!m_liveEnabled)
+        return;
+    if (!deviceReadbackReady()) {
+        emit writeDeferred(path, kTopEffectReason);
+        return;
+    }
+    queueFrame(QStringLiteral("top:effect"), buildTopEffectFrame(m_topEffect, m_deviceScalars),
+               QStringLiteral("Top Effect · %1").arg(path));
+}
+
+void T388Controller::queueEqFrame(const QString &key, const QByteArray &frame, const QString &label)
+{
+    queueInto(m_pendingEqFrames, m_eqFlushTimer, m_lastEqFlushValid, m_lastEqFlushNs, kEqFlushSpacingMs, key, frame,
+              label, true);
+}
+
+void T388Controller::queueFrame(const QString &key, const QByteArray &frame, const QString &label)
+{
+    if (frame.isEmpty())
+        return;
+    queueInto(m_pendingFrames, m_flushTimer, m_lastFlushValid, m_lastFlushNs, kFlushSpacingMs, key, frame, label,
+              false);
+}
+
+void T388Controller::queueInto(QHash<QString, PendingFrame> &table, QTimer &timer, bool lastFlushValid,
+                               qint64 lastFlushNs, int spacingMs, const QString &key, const QByteArray &frame,
+                               const QString &label, bool eq)
+{
+    table.insert(key, PendingFrame{frame, label});
+    if (timer.isActive())
+        return;
+    if (lastFlushValid) {
+        // The wait is rounded up to whole milliseconds so the next flush can never come
+        // sooner than the spacing after the last one.
+        const qint64 spacingNs = qint64(spacingMs) * 1000000;
+        const qint64 elapsedNs = m_nowNs() - lastFlushNs;
+        if (elapsedNs < spacingNs) {
+            const qint64 waitMs = (spacingNs - elapsedNs + 999999) / 1000000;
+            timer.start(int(qMax<qint64>(1, waitMs)));
+            return;
+        }
+    }
+    if (eq)
+        flushEqFrames();
+    else
+        flushPendingFrames();
+}
+
+void T388Controller::flushEqFrames()
+{
+    m_eqFlushTimer.stop();
+    m_lastEqFlushNs = m_nowNs();
+    m_lastEqFlushValid = true;
+    const QHash<QString, PendingFrame> batch = std::exchange(m_pendingEqFrames, {});
+    if (!m_liveEnabled)
+        return;
+    for (auto it = batch.cbegin(); it != batch.cend(); ++it)
+        emit frameReady(it->frame, it->label);
+}
+
+void T388Controller::flushPendingFrames()
+{
+    m_flushTimer.stop();
+    m_lastFlushNs = m_nowNs();
+    m_lastFlushValid = true;
+    const QHash<QString, PendingFrame> batch = std::exchange(m_pendingFrames, {});
+    if (!m_liveEnabled)
+        return;
+    for (auto it = batch.cbegin(); it != batch.cend(); ++it)
+        emit frameReady(it->frame, it->label);
+}
