@@ -174,7 +174,7 @@ void BM_EditStorm(benchmark::State &state)
             ++edits;
         });
         QEventLoop loop;
-        QTimer::singleShot(durationMs, &loop, &QEventLoop::quit);
+        QTimer::singleShot(durationMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         driver.start();
         loop.exec();
         driver.stop();
