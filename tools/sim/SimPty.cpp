@@ -71,6 +71,7 @@ bool SimPty::start(QString *error)
         ::tcsetattr(m_slaveKeeper, TCSANOW, &tio);
     }
     m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    m_readNotifier->setEnabled(!m_readingPaused);
     connect(m_readNotifier, &QSocketNotifier::activated, this, &SimPty::onReadable);
     m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
@@ -90,6 +91,18 @@ void SimPty::clearExposedPorts()
 {
     exposedPorts().clear();
     installExposedPorts();
+}
+
+void SimPty::setReadingPaused(bool paused)
+{
+    m_readingPaused = paused;
+    if (m_readNotifier)
+        m_readNotifier->setEnabled(!paused);
+}
+
+bool SimPty::lineSettings(struct termios *settings) const
+{
+    return m_slaveKeeper >= 0 && ::tcgetattr(m_slaveKeeper, settings) == 0;
 }
 
 void SimPty::hangUp()
@@ -147,7 +160,7 @@ void SimPty::onWritable()
 
 void SimPty::onReadable()
 {
-    if (!isRunning())
+    if (!isRunning() || m_readingPaused)
         return;
     char buffer[4096];
     for (;;) {

@@ -3,6 +3,8 @@
 #include "sim/SimFrontEnd.h"
 
 #include <QSocketNotifier>
+
+#include <termios.h>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +39,13 @@ public:
     // frames, bulk data). Bytes the line cannot take yet follow as it drains.
     void sendRaw(const QByteArray &bytes);
 
+    // While paused the processor takes nothing from the line, so the studio's writes
+    // back up until the line is full.
+    void setReadingPaused(bool paused);
+
+    // The line settings as the studio left them (tcgetattr on the terminal).
+    bool lineSettings(struct termios *settings) const;
+
     // Bytes sent but not yet taken by the line.
     int unsentBytes() const { return int(m_outbox.size()); }
 
@@ -55,6 +64,7 @@ private:
     QSocketNotifier *m_writeNotifier = nullptr;
     QByteArray m_outbox;
     QStringList m_exposedNames;
+    bool m_readingPaused = false;
 };
 
 } // namespace t388sim
