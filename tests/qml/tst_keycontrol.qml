@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import VelquartStudio
+import StudioTest
 
 TestCase {
     id: testCase
@@ -59,6 +60,8 @@ TestCase {
     function makeOwner(model, width) {
         const owner = createTemporaryObject(ownerComponent, testCase, { model: model, width: width || 320 })
         verify(owner)
+        // Park the pointer on the owner, away from the control, so no earlier position hovers it.
+        TestEvents.move(owner, 1, owner.height - 1)
         waitForRendering(owner)
         return owner
     }
