@@ -14,15 +14,18 @@ Item {
     property real slideOffset: 0
     property real slideOpacity: 1
 
-    readonly property int minKey: -7
-    readonly property int maxKey: 7
-    readonly property int markWidth: 38
-    readonly property int markHeight: 28
-
     signal keyEdited(int newKey)
 
     implicitHeight: 62
     activeFocusOnTab: true
+
+    QtObject {
+        id: limits
+        readonly property int minKey: -7
+        readonly property int maxKey: 7
+        readonly property int markWidth: 38
+        readonly property int markHeight: 28
+    }
 
     function formatStep(step) {
         if (step < 0)
@@ -35,7 +38,7 @@ Item {
     // The one door for every gesture: round (halves up), clamp, drop a no-op, then slide
     // the tape the way it moved and report.
     function commit(nextValue) {
-        const next = Math.max(minKey, Math.min(maxKey, Math.round(nextValue)))
+        const next = Math.max(limits.minKey, Math.min(limits.maxKey, Math.round(nextValue)))
         if (next === key)
             return
         settleAnimation.stop()
@@ -107,7 +110,7 @@ Item {
                 iconOnly: true
                 accentIcon: true
                 iconName: "chevron-left"
-                enabled: root.key > root.minKey
+                enabled: root.key > limits.minKey
                 opacity: enabled ? 1 : 0.38
                 onClicked: root.commit(root.key - 1)
             }
@@ -187,8 +190,8 @@ Item {
                     id: marksRow
                     objectName: "marksRow"
                     spacing: 0
-                    width: root.markWidth * 5
-                    height: root.markHeight
+                    width: limits.markWidth * 5
+                    height: limits.markHeight
                     x: Math.round((tapeWindow.width - width) / 2 + root.slideOffset)
                     anchors.verticalCenter: parent.verticalCenter
                     opacity: root.slideOpacity
@@ -199,13 +202,13 @@ Item {
                             id: mark
                             required property int index
                             readonly property int stepValue: root.key + index - 2
-                            readonly property bool inRange: stepValue >= root.minKey && stepValue <= root.maxKey
+                            readonly property bool inRange: stepValue >= limits.minKey && stepValue <= limits.maxKey
                             readonly property bool centre: index === 2
                             readonly property alias text: markText.text
 
                             objectName: "mark" + index
-                            width: root.markWidth
-                            height: root.markHeight
+                            width: limits.markWidth
+                            height: limits.markHeight
 
                             Text {
                                 id: markText
@@ -255,7 +258,7 @@ Item {
                 iconOnly: true
                 accentIcon: true
                 iconName: "chevron-right"
-                enabled: root.key < root.maxKey
+                enabled: root.key < limits.maxKey
                 opacity: enabled ? 1 : 0.38
                 onClicked: root.commit(root.key + 1)
             }
