@@ -1,0 +1,546 @@
+#include "link/T388DeviceManager.h"
+
+#include "link/Frames.h"
+#include "link/LinkFrames.h"
+#include "link/LinkTimings.h"
+#include "link/LiveFrames.h"
+#include "link/ResponseParser.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace {
+
+const QString kTransportModeKey = QStringLiteral("t388/transportMode");
+const QString kLastBtPortKey = QStringLiteral("t388/lastBtPort");
+
+constexpr int kBtProbesPerPort = 3;
+constexpr int kBtProbesLastGoodPort = 4;
+constexpr int kUsbProbes = 2;
+constexpr int kBtReadTransportByte = 99;
+constexpr int kUsbReadTransportByte = 0;
+
+QString hex4(int value)
+{
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+T388DeviceManager::T388DeviceManager(T388Controller *controller, QObject *parent)
+    : QObject(parent), m_controller(controller), m_transport(this)
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &T388DeviceManager::shutdown, Qt::DirectConnection);
+
+    stageTimer.setSingleShot(true);
+    probeTimer.setSingleShot(true);
+    heartbeatTimer.setInterval(linkTimings().heartbeatIntervalMs);
+
+    connect(&m_transport, &T388WinIo::bytesReceived, this, &T388DeviceManager::onBytesReceived);
+    connect(&m_transport, &T388WinIo::errorOccurred, this, &T388DeviceManager::onTransportError);
+    connect(&stageTimer, &QTimer::timeout, this, &T388DeviceManager::onStageTimeout);
+    connect(&probeTimer, &QTimer::timeout, this, &T388DeviceManager::sendProbe);
+    connect(&heartbeatTimer, &QTimer::timeout, this, &T388DeviceManager::onHeartbeatTick);
+
+    QSettings settings;
+    // Lower-cased but deliberately not trimmed: only an exact "usb" selects USB.
+    if (settings.value(kTransportModeKey, QStringLiteral("bt")).toString().toLower() == QLatin1String("usb"))
+        m_transportMode = QStringLiteral("usb");
+    lastBtPort = settings.value(kLastBtPortKey, QString()).toString().toUpper();
+}
+
+T388DeviceManager::~T388DeviceManager()
+{
+    shutdown();
+}
+
+// ---- properties and shared operations -------------------------------------------------
+
+void T388DeviceManager::setLastError(const QString &text)
+{
+    if (m_lastError == text)
+        return;
+    m_lastError = text;
+    emit lastErrorChanged();
+    if (!text.isEmpty())
+        emit logLine(QStringLiteral("ERR"), QStringLiteral("device error"), text);
+}
+
+void T388DeviceManager::setStatus(const QString &word)
+{
+    if (m_status == word)
+        return;
+    m_status = word;
+    emit statusChanged();
+    emit logLine(QStringLiteral("SYS"), QStringLiteral("status"), word);
+}
+
+void T388DeviceManager::setLiveEnabled(bool on)
+{
+    if (m_liveEnabled == on)
+        return;
+    m_liveEnabled = on;
+    controllerSetLiveEnabled(on);
+    emit liveEnabledChanged();
+}
+
+void T388DeviceManager::setPortLabel(const QString &text)
+{
+    if (m_portLabel == text)
+        return;
+    m_portLabel = text;
+    emit portLabelChanged();
+}
+
+void T388DeviceManager::pauseHeartbeat()
+{
+    heartbeatTimer.stop();
+}
+
+void T388DeviceManager::resumeHeartbeat()
+{
+    rxClock.restart();
+    heartbeatTimer.start(linkTimings().heartbeatIntervalMs);
+}
+
+void T388DeviceManager::setTransportMode(const QString &mode)
+{
+    const QString next = mode.trimmed().toLower() == QLatin1String("usb") ? QStringLiteral("usb")
+                                                                          : QStringLiteral("bt");
+    if (next == m_transportMode)
+        return;
+    if (m_status != QLatin1String("disconnected"))
+        disconnectDevice();
+    m_transportMode = next;
+    QSettings().setValue(kTransportModeKey, m_transportMode);
+    emit transportModeChanged();
+}
+
+// ---- connect and disconnect -----------------------------------------------------------
+
+void T388DeviceManager::toggleConnection()
+{
+    if (connected() || m_status == QLatin1String("connecting") || m_status == QLatin1String("syncing"))
+        disconnectDevice();
+    else
+        connectDevice();
+}
+
+void T388DeviceManager::connectDevice()
+{
+    disconnectInternal(false);
+    setLastError(QString());
+    setStatus(QStringLiteral("connecting"));
+    if (m_transportMode == QLatin1String("usb"))
+        connectUsb();
+    else
+        connectBluetooth();
+}
+
+void T388DeviceManager::disconnectDevice()
+{
+    disconnectInternal(false);
+    setLastError(QString());
+    setPortLabel(QStringLiteral("No device"));
+    setStatus(QStringLiteral("disconnected"));
+}
+
+void T388DeviceManager::disconnectInternal(bool keepError)
+{
+    ++linkEpoch;
+    stageTimer.stop();
+    probeTimer.stop();
+    heartbeatTimer.stop();
+    stage = LinkStage::Idle;
+    rxBuffer.clear();
+    m_transport.close();
+    setLiveEnabled(false);
+    controllerClearDeviceState();
+    activeMemory.clear();
+    readOffset = 0;
+    blockLength = 0;
+    m_muted = false;
+    emit mutedChanged();
+    if (!keepError)
+        setLastError(QString());
+}
+
+void T388DeviceManager::fail(const QString &text)
+{
+    setLastError(text);
+    disconnectInternal(true);
+    setStatus(QStringLiteral("error"));
+}
+
+void T388DeviceManager::connectUsb()
+{
+    QString label;
+    QString error;
+    if (!m_transport.openHid(UsbVendorId, UsbProductId, &label, &error)) {
+        setLastError(error);
+        setPortLabel(QStringLiteral("USB HID DSP AUDIO not found"));
+        setStatus(QStringLiteral("error"));
+        return;
+    }
+    setPortLabel(QStringLiteral("%1 · 10C4:0321").arg(m_transport.label()));
+    stage = LinkStage::UsbProbe;
+    probeCount = 0;
+    probeTimer.start(linkTimings().usbFirstProbeMs);
+}
+
+void T388DeviceManager::connectBluetooth()
+{
+    ports = T388WinIo::availablePorts();
+    if (ports.isEmpty()) {
+        setLastError(QStringLiteral("Tidak ada COM port Windows yang tersedia untuk Bluetooth SPP."));
+        setPortLabel(QStringLiteral("No BT COM port"));
+        setStatus(QStringLiteral("error"));
+        stage = LinkStage::Idle;
+        return;
+    }
+    if (!lastBtPort.isEmpty()) {
+        const int at = ports.indexOf(lastBtPort);
+        if (at > 0)
+            ports.move(at, 0);
+    }
+    portIndex = -1;
+    tryNextPort();
+}
+
+void T388DeviceManager::tryNextPort()
+{
+    ++linkEpoch;
+    stageTimer.stop();
+    probeTimer.stop();
+    m_transport.close();
+    rxBuffer.clear();
+    ++portIndex;
+
+    if (portIndex < ports.size()) {
+        currentPort = ports.at(portIndex);
+        setPortLabel(QStringLiteral("Scanning %1 · %2/%3").arg(currentPort).arg(portIndex + 1).arg(ports.size()));
+        if (m_transport.openSerial(currentPort, nullptr)) {
+            stage = LinkStage::BluetoothProbe;
+            probeCount = 0;
+            probeTimer.start(currentPort == lastBtPort ? linkTimings().btLastPortFirstProbeMs
+                                                       : linkTimings().btFirstProbeMs);
+        } else {
+            // A port that cannot be opened is skipped at once, without an error text. The
+            // retry belongs to this attempt only: a disconnect, a new connect or another
+            // port change in between makes it void.
+            const quint64 epoch = linkEpoch;
+            QTimer::singleShot(0, this, [this, epoch] {
+                if (epoch == linkEpoch && !shutDown)
+                    tryNextPort();
+            });
+        }
+        return;
+    }
+
+    setLastError(QStringLiteral("T388 Bluetooth tidak ditemukan. Pastikan ZEM_BT sudah paired di Windows dan port "
+                                "SPP tidak sedang dipakai aplikasi lain."));
+    setPortLabel(QStringLiteral("T388 BT not found"));
+    setStatus(QStringLiteral("error"));
+    stage = LinkStage::Idle;
+}
+
+void T388DeviceManager::sendProbe()
+{
+    if (stage != LinkStage::BluetoothProbe && stage != LinkStage::UsbProbe)
+        return;
+    ++probeCount;
+    if (sendFrame(buildHeartbeatFrame(), QStringLiteral("Probe heartbeat %1").arg(probeCount))) {
+        stageTimer.start(linkTimings().probeAnswerMs);
+        return;
+    }
+    if (stage == LinkStage::BluetoothProbe) {
+        tryNextPort();
+    } else {
+        setStatus(QStringLiteral("error"));
+        stage = LinkStage::Idle;
+    }
+}
+
+void T388DeviceManager::onStageTimeout()
+{
+    switch (stage) {
+    case LinkStage::BluetoothProbe: {
+        const int allowed = currentPort == lastBtPort ? kBtProbesLastGoodPort : kBtProbesPerPort;
+        if (probeCount < allowed)
+            probeTimer.start(linkTimings().btNextProbeMs);
+        else
+            tryNextPort();
+        break;
+    }
+    case LinkStage::UsbProbe:
+        if (probeCount < kUsbProbes)
+            probeTimer.start(linkTimings().usbNextProbeMs);
+        else
+            fail(QStringLiteral("USB HID DSP AUDIO terbuka tetapi tidak menjawab heartbeat T388 0x1C."));
+        break;
+    case LinkStage::Handshake:
+        // An unanswered handshake does not stop the connect: the readback starts anyway.
+        startReadback();
+        break;
+    case LinkStage::ReadingActiveMemory:
+        fail(QStringLiteral("Timeout membaca active memory T388 di 0x%1. LIVE tetap OFF agar state device tidak "
+                            "tertimpa.")
+                 .arg(hex4(readOffset)));
+        break;
+    case LinkStage::Idle:
+    case LinkStage::Live:
+        break;
+    }
+}
+
+void T388DeviceManager::startHandshake()
+{
+    stageTimer.stop();
+    stage = LinkStage::Handshake;
+    setStatus(QStringLiteral("syncing"));
+    setPortLabel(QStringLiteral("%1 · handshake").arg(m_transport.label()));
+    if (sendFrame(buildHandshakeFrame(), QStringLiteral("Handshake 0x3F")))
+        stageTimer.start(linkTimings().handshakeAnswerMs);
+}
+
+void T388DeviceManager::onTransportError(const QString &message)
+{
+    switch (stage) {
+    case LinkStage::Idle:
+        break;
+    case LinkStage::BluetoothProbe:
+        setLastError(QString());
+        tryNextPort();
+        break;
+    default:
+        fail(message);
+        break;
+    }
+}
+
+bool T388DeviceManager::sendFrame(const QByteArray &frame, const QString &label)
+{
+    if (frame.isEmpty())
+        return false;
+    if (!m_transport.isOpen())
+        return false;
+    QString error;
+    if (m_transport.write(frame, &error)) {
+        const QByteArray wire = m_transport.mode() == T388WinIo::Hid ? widenFrameLength(frame) : frame;
+        m_lastTx = hexBytes(wire);
+        emit lastTxChanged();
+        emit logLine(QStringLiteral("TX"), label, m_lastTx);
+        return true;
+    }
+    setLastError(error);
+    if (stage == LinkStage::BluetoothProbe) {
+        m_transport.close();
+    } else {
+        disconnectInternal(true);
+        setStatus(QStringLiteral("error"));
+    }
+    return false;
+}
+
+// ---- receive path and readback --------------------------------------------------------
+
+void T388DeviceManager::onBytesReceived(const QByteArray &bytes)
+{
+    const QList<DeviceResponse> responses = parseResponseStream(rxBuffer, bytes);
+    for (const DeviceResponse &response : responses) {
+        m_lastRx = hexBytes(response.raw);
+        emit lastRxChanged();
+        QString label = QStringLiteral("RSP 0x%1%2")
+                            .arg(int(response.code), 2, 16, QLatin1Char('0'))
+                            .arg(response.checksumOk ? QString() : QStringLiteral(" BAD-CS"));
+        emit logLine(QStringLiteral("RX"), label.toUpper(), m_lastRx);
+        if (!response.checksumOk)
+            continue;
+        rxClock.restart();
+        switch (stage) {
+        case LinkStage::BluetoothProbe:
+        case LinkStage::UsbProbe:
+            if (response.code == T388Response::Heartbeat)
+                startHandshake();
+            break;
+        case LinkStage::Handshake:
+            if (response.code == T388Response::Handshake)
+                startReadback();
+            break;
+        case LinkStage::ReadingActiveMemory:
+            if (response.code == T388Response::ReadBlock)
+                acceptReadBlock(response.payload);
+            break;
+        case LinkStage::Idle:
+        case LinkStage::Live:
+            break;
+        }
+    }
+}
+
+void T388DeviceManager::startReadback()
+{
+    stageTimer.stop();
+    stage = LinkStage::ReadingActiveMemory;
+    activeMemory = QByteArray(ActiveMemorySize, '\0');
+    readOffset = 0;
+    blockLength = 0;
+    setPortLabel(QStringLiteral("%1 · reading ZEM 0/%2").arg(m_transport.label()).arg(ActiveMemorySize));
+    requestNextReadBlock();
+}
+
+void T388DeviceManager::requestNextReadBlock()
+{
+    if (stage != LinkStage::ReadingActiveMemory)
+        return;
+    if (readOffset >= ActiveMemorySize) {
+        finishReadback();
+        return;
+    }
+    blockLength = qMin(ReadBlockMaxBytes, ActiveMemorySize - readOffset);
+    setPortLabel(
+        QStringLiteral("%1 · reading ZEM %2/%3").arg(m_transport.label()).arg(readOffset).arg(ActiveMemorySize));
+    const QString label = QStringLiteral("Read 0x%1 len %2").arg(hex4(readOffset)).arg(blockLength);
+    const int transportByte =
+        m_transport.mode() == T388WinIo::Hid ? kUsbReadTransportByte : kBtReadTransportByte;
+    if (sendFrame(buildReadBlockFrame(readOffset, blockLength, transportByte), label))
+        stageTimer.start(linkTimings().readBlockAnswerMs);
+}
+
+void T388DeviceManager::acceptReadBlock(const QByteArray &payload)
+{
+    stageTimer.stop();
+    if (stage != LinkStage::ReadingActiveMemory)
+        return;
+    if (blockLength < 1 || payload.size() < blockLength) {
+        // Also an answer arriving in the pause between blocks, when nothing is in flight.
+        fail(QStringLiteral("T388 readback block 0x%1 terlalu pendek: %2/%3 byte.")
+                 .arg(hex4(readOffset))
+                 .arg(payload.size())
+                 .arg(blockLength));
+        return;
+    }
+    activeMemory.replace(readOffset, blockLength, payload.left(blockLength));
+    readOffset += blockLength;
+    blockLength = 0;
+    if (readOffset < ActiveMemorySize) {
+        const quint64 epoch = linkEpoch;
+        QTimer::singleShot(linkTimings().readBlockPauseMs, this, [this, epoch] {
+            if (epoch == linkEpoch)
+                requestNextReadBlock();
+        });
+    } else {
+        finishReadback();
+    }
+}
+
+void T388DeviceManager::finishReadback()
+{
+    if (activeMemory.size() < ActiveMemorySize || readOffset < ActiveMemorySize) {
+        fail(QStringLiteral("T388 active-memory readback tidak lengkap (%1/%2 byte).")
+                 .arg(readOffset)
+                 .arg(ActiveMemorySize));
+        return;
+    }
+    stageTimer.stop();
+    stage = LinkStage::Live;
+
+    const quint64 epoch = linkEpoch;
+    const QByteArray image = activeMemory;
+    emit deviceScalarsReady(image.left(DeviceScalarsSize));
+    emit activeMemoryReady(image);
+    // A receiver may have dropped or restarted the link; then there is nothing to finish.
+    if (shutDown || epoch != linkEpoch || stage != LinkStage::Live)
+        return;
+
+    setLiveEnabled(true);
+    setLastError(QString());
+    setStatus(QStringLiteral("connected"));
+    emit logLine(QStringLiteral("SYS"), QStringLiteral("device sync complete"),
+                 QStringLiteral("%1 bytes loaded into native editor").arg(ActiveMemorySize));
+    if (m_transport.mode() == T388WinIo::Serial) {
+        lastBtPort = currentPort;
+        QSettings().setValue(kLastBtPortKey, lastBtPort);
+        setPortLabel(QStringLiteral("%1 · Bluetooth SPP · LIVE").arg(currentPort));
+    } else {
+        setPortLabel(QStringLiteral("%1 · USB HID · LIVE").arg(m_transport.label()));
+    }
+    rxClock.restart();
+    heartbeatTimer.start(linkTimings().heartbeatIntervalMs);
+}
+
+// ---- Live -----------------------------------------------------------------------------
+
+void T388DeviceManager::onHeartbeatTick()
+{
+    if (stage != LinkStage::Live || !connected())
+        return;
+    if (rxClock.isValid() && rxClock.elapsed() > linkTimings().heartbeatSilenceMs) {
+        fail(QStringLiteral("T388 heartbeat timeout; koneksi dilepas agar live write berhenti."));
+        return;
+    }
+    sendFrame(buildHeartbeatFrame(), QStringLiteral("Heartbeat 0x1C"));
+}
+
+void T388DeviceManager::sendLiveFrame(const QByteArray &frame, const QString &label)
+{
+    if (!connected() || !m_liveEnabled || frame.isEmpty())
+        return;
+    sendFrame(frame, label);
+}
+
+void T388DeviceManager::sendPlayerCommand(const QString &command)
+{
+    if (!connected())
+        return;
+    sendFrame(buildPlayerFrame(command), QStringLiteral("Player %1").arg(command));
+}
+
+void T388DeviceManager::toggleMute()
+{
+    if (!connected())
+        return;
+    const bool next = !m_muted;
+    if (!sendFrame(buildMuteFrame(next), next ? QStringLiteral("Mute ON") : QStringLiteral("Mute OFF")))
+        return;
+    m_muted = next;
+    emit mutedChanged();
+}
+
+// ---- shut-down ------------------------------------------------------------------------
+
+void T388DeviceManager::shutdown()
+{
+    if (shutDown)
+        return;
+    shutDown = true;
+    ++linkEpoch;
+    controllerDisconnectFrames();
+    setLiveEnabled(false);
+    stageTimer.stop();
+    probeTimer.stop();
+    heartbeatTimer.stop();
+    stage = LinkStage::Idle;
+    rxBuffer.clear();
+    controllerClearDeviceState();
+    activeMemory.clear();
+    readOffset = 0;
+    blockLength = 0;
+    m_muted = false;
+    m_transport.shutdown();
+}
+
+// ---- controller -----------------------------------------------------------------------
+
+void T388DeviceManager::controllerSetLiveEnabled(bool)
+{
+}
+
+void T388DeviceManager::controllerClearDeviceState()
+{
+}
+
+void T388DeviceManager::controllerDisconnectFrames()
+{
+}

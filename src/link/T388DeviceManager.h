@@ -1,0 +1,147 @@
+#pragma once
+
+#include "link/T388WinIo.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class T388Controller;
+
+// The one object through which the studio talks to a processor: finds it over USB HID
+// or a Bluetooth SPP COM port, probes it with heartbeats, handshakes, reads back its
+// 939-byte active memory, keeps the link alive and sends the live frames.
+class T388DeviceManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString transportMode READ transportMode WRITE setTransportMode NOTIFY transportModeChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString portLabel READ portLabel NOTIFY portLabelChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(QString lastRx READ lastRx NOTIFY lastRxChanged)
+    Q_PROPERTY(QString lastTx READ lastTx NOTIFY lastTxChanged)
+    Q_PROPERTY(bool connected READ connected NOTIFY statusChanged)
+    Q_PROPERTY(bool liveEnabled READ liveEnabled NOTIFY liveEnabledChanged)
+    Q_PROPERTY(bool muted READ muted NOTIFY mutedChanged)
+
+public:
+    enum class LinkStage : int {
+        Idle = 0,
+        BluetoothProbe = 1,
+        UsbProbe = 2,
+        Handshake = 3,
+        ReadingActiveMemory = 4,
+        Live = 5,
+    };
+    Q_ENUM(LinkStage)
+
+    static constexpr int ActiveMemorySize = 939;
+    static constexpr int ReadBlockMaxBytes = 58;
+    static constexpr int DeviceScalarsSize = 64;
+    static constexpr quint16 UsbVendorId = 0x10C4;
+    static constexpr quint16 UsbProductId = 0x0321;
+
+    explicit T388DeviceManager(T388Controller *controller = nullptr, QObject *parent = nullptr);
+    ~T388DeviceManager() override;
+
+    QString transportMode() const { return m_transportMode; }
+    QString status() const { return m_status; }
+    QString portLabel() const { return m_portLabel; }
+    QString lastError() const { return m_lastError; }
+    QString lastRx() const { return m_lastRx; }
+    QString lastTx() const { return m_lastTx; }
+    bool connected() const { return m_status == QLatin1String("connected"); }
+    bool liveEnabled() const { return m_liveEnabled; }
+    bool muted() const { return m_muted; }
+
+    Q_INVOKABLE void setTransportMode(const QString &mode);
+    Q_INVOKABLE void toggleConnection();
+    Q_INVOKABLE void connectDevice();
+    Q_INVOKABLE void disconnectDevice();
+    Q_INVOKABLE void sendPlayerCommand(const QString &command);
+    Q_INVOKABLE void toggleMute();
+
+    // Operations for the rest of the link and for the preset manager.
+    void setLastError(const QString &text);
+    void setStatus(const QString &word);
+    void setLiveEnabled(bool on);
+    void setPortLabel(const QString &text);
+    void disconnectInternal(bool keepError);
+    bool sendFrame(const QByteArray &frame, const QString &label);
+    LinkStage linkStage() const { return stage; }
+    void pauseHeartbeat();
+    void resumeHeartbeat();
+    T388WinIo &transport() { return m_transport; }
+
+public slots:
+    void sendLiveFrame(const QByteArray &frame, const QString &label);
+    void shutdown();
+
+signals:
+    void transportModeChanged();
+    void statusChanged();
+    void portLabelChanged();
+    void lastErrorChanged();
+    void lastRxChanged();
+    void lastTxChanged();
+    void liveEnabledChanged();
+    void mutedChanged();
+    void deviceScalarsReady(QByteArray scalars);
+    void activeMemoryReady(QByteArray memory);
+    void logLine(QString direction, QString label, QString hex);
+
+private:
+    void onBytesReceived(const QByteArray &bytes);
+    void onTransportError(const QString &message);
+    void onStageTimeout();
+    void sendProbe();
+    void onHeartbeatTick();
+
+    void connectUsb();
+    void connectBluetooth();
+    void tryNextPort();
+    void startHandshake();
+    void startReadback();
+    void requestNextReadBlock();
+    void acceptReadBlock(const QByteArray &payload);
+    void finishReadback();
+    void fail(const QString &text);
+
+    // The live controller's side of a link change; skipped while there is no controller.
+    void controllerSetLiveEnabled(bool on);
+    void controllerClearDeviceState();
+    void controllerDisconnectFrames();
+
+    T388Controller *m_controller = nullptr;
+    T388WinIo m_transport;
+    QByteArray rxBuffer;
+    QString m_transportMode = QStringLiteral("bt");
+    QString m_status = QStringLiteral("disconnected");
+    QString m_portLabel = QStringLiteral("No device");
+    QString m_lastError;
+    QString m_lastRx;
+    QString m_lastTx;
+    bool m_liveEnabled = false;
+    bool m_muted = false;
+    bool shutDown = false;
+    LinkStage stage = LinkStage::Idle;
+    QStringList ports;
+    int portIndex = -1;
+    QString currentPort;
+    QString lastBtPort;
+    int probeCount = 0;
+    QByteArray activeMemory;
+    int readOffset = 0;
+    int blockLength = 0;
+    QTimer stageTimer;
+    QTimer probeTimer;
+    QTimer heartbeatTimer;
+    QElapsedTimer rxClock;
+    // Bumped by every drop of the link and every port change, so that a deferred step
+    // (the zero-delay port retry, the pause between read blocks) scheduled for an
+    // earlier link never acts on a later one.
+    quint64 linkEpoch = 0;
+};
