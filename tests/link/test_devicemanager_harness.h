@@ -1,0 +1,177 @@
+#pragma once
+
+// Shared pieces of the device manager tests: the simulated processor behind a
+// pseudo-terminal or a fake HID device, and a recorder of everything the manager says.
+
+#include "link/LinkTimings.h"
+#include "link/T388DeviceManager.h"
+#include "link/sys/SerialDevice.h"
+#include "sim/SimHidDevice.h"
+#include "sim/SimProcessor.h"
+#include "sim/SimPty.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace devmgr_test {
+
+// A processor reachable as a Bluetooth COM port.
+struct BtSim
+{
+    t388sim::SimProcessor processor;
+    t388sim::SimPty pty{&processor};
+
+    explicit BtSim(const QString &comName)
+    {
+        QString error;
+        const bool started = pty.start(&error);
+        EXPECT_TRUE(started) << error.toStdString();
+        pty.exposeAsPort(comName);
+    }
+};
+
+// A processor reachable as the USB HID device.
+struct UsbSim
+{
+    t388sim::SimProcessor processor;
+    t388sim::SimHidDevice hid;
+
+    explicit UsbSim(const t388sim::SimHidOptions &options = defaultOptions()) : hid(&processor, options)
+    {
+        QString error;
+        const bool started = hid.start(&error);
+        EXPECT_TRUE(started) << error.toStdString();
+    }
+
+    static t388sim::SimHidOptions defaultOptions()
+    {
+        t388sim::SimHidOptions options;
+        options.product = QStringLiteral("T388 DSP AUDIO");
+        return options;
+    }
+};
+
+// One thing the manager did, in the order it happened.
+struct Event
+{
+    qint64 ms = 0;   // since the recorder was made
+    QString kind;    // "log", "status", "label", "error", "live", "muted", "scalars", "memory", "rx", "tx"
+    QString a;       // log: direction; status/label/error: the new value; scalars/memory: size
+    QString b;       // log: label
+    QString c;       // log: hex text
+    QByteArray bytes; // scalars/memory: the bytes
+};
+
+class Recorder
+{
+public:
+    explicit Recorder(T388DeviceManager &m) : manager(m)
+    {
+        clock.start();
+        QObject::connect(&m, &T388DeviceManager::logLine, &m, [this](QString d, QString l, QString h) {
+            add({clock.elapsed(), QStringLiteral("log"), d, l, h, {}});
+        });
+        QObject::connect(&m, &T388DeviceManager::statusChanged, &m,
+                         [this] { add({clock.elapsed(), QStringLiteral("status"), manager.status(), {}, {}, {}}); });
+        QObject::connect(&m, &T388DeviceManager::portLabelChanged, &m,
+                         [this] { add({clock.elapsed(), QStringLiteral("label"), manager.portLabel(), {}, {}, {}}); });
+        QObject::connect(&m, &T388DeviceManager::lastErrorChanged, &m,
+                         [this] { add({clock.elapsed(), QStringLiteral("error"), manager.lastError(), {}, {}, {}}); });
+        QObject::connect(&m, &T388DeviceManager::liveEnabledChanged, &m, [this] {
+            add({clock.elapsed(), QStringLiteral("live"), manager.liveEnabled() ? "on" : "off", {}, {}, {}});
+        });
+        QObject::connect(&m, &T388DeviceManager::mutedChanged, &m, [this] {
+            add({clock.elapsed(), QStringLiteral("muted"), manager.muted() ? "on" : "off", {}, {}, {}});
+        });
+        QObject::connect(&m, &T388DeviceManager::deviceScalarsReady, &m, [this](QByteArray s) {
+            add({clock.elapsed(), QStringLiteral("scalars"), QString::number(s.size()), {}, {}, s});
+        });
+        QObject::connect(&m, &T388DeviceManager::activeMemoryReady, &m, [this](QByteArray s) {
+            add({clock.elapsed(), QStringLiteral("memory"), QString::number(s.size()), {}, {}, s});
+        });
+    }
+
+    void add(const Event &e) { events.append(e); }
+    void clear() { events.clear(); }
+
+    QList<Event> of(const QString &kind) const
+    {
+        QList<Event> out;
+        for (const Event &e : events)
+            if (e.kind == kind)
+                out.append(e);
+        return out;
+    }
+
+    // Log lines as "DIR label" (and " | hex" when withHex).
+    QStringList logLines(bool withHex = false) const
+    {
+        QStringList out;
+        for (const Event &e : events)
+            if (e.kind == QLatin1String("log"))
+                out.append(withHex && !e.c.isEmpty() ? e.a + ' ' + e.b + " | " + e.c : e.a + ' ' + e.b);
+        return out;
+    }
+
+    QStringList logLabels(const QString &direction) const
+    {
+        QStringList out;
+        for (const Event &e : events)
+            if (e.kind == QLatin1String("log") && e.a == direction)
+                out.append(e.b);
+        return out;
+    }
+
+    // The kinds (with their first field) in order, for order checks.
+    QStringList trace() const
+    {
+        QStringList out;
+        for (const Event &e : events)
+            out.append(e.kind == QLatin1String("log") ? e.kind + ':' + e.a + ':' + e.b : e.kind + ':' + e.a);
+        return out;
+    }
+
+    // Time of the first log line with this direction and label; -1 when none.
+    qint64 logTime(const QString &direction, const QString &label) const
+    {
+        for (const Event &e : events)
+            if (e.kind == QLatin1String("log") && e.a == direction && e.b == label)
+                return e.ms;
+        return -1;
+    }
+
+    T388DeviceManager &manager;
+    QElapsedTimer clock;
+    QList<Event> events;
+};
+
+inline bool waitForStatus(T388DeviceManager &m, const QString &status, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return m.status() == status; }, timeoutMs);
+}
+
+// Test set-up shared by every fixture: clean settings, no serial ports exposed.
+inline void resetEnvironment(const LinkTimings &timings)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvoret"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velquart T388"));
+    QSettings().clear();
+    QSettings().sync();
+    setLinkTimingsForTesting(timings);
+    t388sim::SimPty::clearExposedPorts();
+}
+
+inline void restoreEnvironment()
+{
+    setLinkTimingsForTesting(LinkTimings());
+    t388sim::SimPty::clearExposedPorts();
+    t388sys::setSerialPortsForTesting(std::nullopt);
+}
+
+} // namespace devmgr_test
