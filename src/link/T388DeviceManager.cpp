@@ -231,7 +231,7 @@ void T388DeviceManager::tryNextPort()
             // port change in between makes it void.
             const quint64 epoch = linkEpoch;
             QTimer::singleShot(0, this, [this, epoch] {
-                if (epoch == linkEpoch && !shutDown)
+                if (epoch == linkEpoch)
                     tryNextPort();
             });
         }

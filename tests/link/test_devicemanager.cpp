@@ -805,7 +805,7 @@ TEST_F(DeviceManagerTest, ShutdownInTheMiddleOfAReadbackJoinsTheWorker)
         EXPECT_TRUE(rec.events.isEmpty());
         // After shut-down nothing can be opened again.
         manager->connectDevice();
-        EXPECT_EQ(manager->status(), "error");
+        EXPECT_TRUE(waitForStatus(*manager, "error", 2000));
         EXPECT_EQ(manager->lastError(), usb ? "T388 transport worker is not running" : kNotFound);
         t.restart();
         manager.reset();

@@ -18,6 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace devmgr_test {
 
@@ -74,25 +81,25 @@ public:
     explicit Recorder(T388DeviceManager &m) : manager(m)
     {
         clock.start();
-        QObject::connect(&m, &T388DeviceManager::logLine, &m, [this](QString d, QString l, QString h) {
+        QObject::connect(&m, &T388DeviceManager::logLine, &context, [this](QString d, QString l, QString h) {
             add({clock.elapsed(), QStringLiteral("log"), d, l, h, {}});
         });
-        QObject::connect(&m, &T388DeviceManager::statusChanged, &m,
+        QObject::connect(&m, &T388DeviceManager::statusChanged, &context,
                          [this] { add({clock.elapsed(), QStringLiteral("status"), manager.status(), {}, {}, {}}); });
-        QObject::connect(&m, &T388DeviceManager::portLabelChanged, &m,
+        QObject::connect(&m, &T388DeviceManager::portLabelChanged, &context,
                          [this] { add({clock.elapsed(), QStringLiteral("label"), manager.portLabel(), {}, {}, {}}); });
-        QObject::connect(&m, &T388DeviceManager::lastErrorChanged, &m,
+        QObject::connect(&m, &T388DeviceManager::lastErrorChanged, &context,
                          [this] { add({clock.elapsed(), QStringLiteral("error"), manager.lastError(), {}, {}, {}}); });
-        QObject::connect(&m, &T388DeviceManager::liveEnabledChanged, &m, [this] {
+        QObject::connect(&m, &T388DeviceManager::liveEnabledChanged, &context, [this] {
             add({clock.elapsed(), QStringLiteral("live"), manager.liveEnabled() ? "on" : "off", {}, {}, {}});
         });
-        QObject::connect(&m, &T388DeviceManager::mutedChanged, &m, [this] {
+        QObject::connect(&m, &T388DeviceManager::mutedChanged, &context, [this] {
             add({clock.elapsed(), QStringLiteral("muted"), manager.muted() ? "on" : "off", {}, {}, {}});
         });
-        QObject::connect(&m, &T388DeviceManager::deviceScalarsReady, &m, [this](QByteArray s) {
+        QObject::connect(&m, &T388DeviceManager::deviceScalarsReady, &context, [this](QByteArray s) {
             add({clock.elapsed(), QStringLiteral("scalars"), QString::number(s.size()), {}, {}, s});
         });
-        QObject::connect(&m, &T388DeviceManager::activeMemoryReady, &m, [this](QByteArray s) {
+        QObject::connect(&m, &T388DeviceManager::activeMemoryReady, &context, [this](QByteArray s) {
             add({clock.elapsed(), QStringLiteral("memory"), QString::number(s.size()), {}, {}, s});
         });
     }
@@ -147,6 +154,7 @@ public:
     }
 
     T388DeviceManager &manager;
+    QObject context; // the connections end with the recorder
     QElapsedTimer clock;
     QList<Event> events;
 };
