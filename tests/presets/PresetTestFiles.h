@@ -7,6 +7,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
+// Readable test output for texts.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace presettest {
 
 inline const QStringList &builtInFileNames()

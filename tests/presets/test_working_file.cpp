@@ -1,0 +1,403 @@
+#include "BridgeFixture.h"
+#include "presets/PresetEditSerializer.h"
+#include "state/StudioEngine.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace presettest;
+
+namespace {
+
+QVariant stateValue(const QVariantMap &state, const QString &path)
+{
+    QVariant node = state;
+    for (const QString &part : path.split('.'))
+        node = node.toMap().value(part);
+    return node;
+}
+
+// Lowers the file-size limit of this process so writes beyond it fail with EFBIG, even
+// for root, and restores it afterwards.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_ok = false;
+};
+
+} // namespace
+
+TEST_F(BridgeTest, LoadBuiltInPreset)
+{
+    auto bridge = makeBridge();
+    EXPECT_FALSE(bridge->loaded());
+    ASSERT_TRUE(bridge->loadBuiltInPreset(3));
+    EXPECT_EQ(bridge->sourcePath(), QString("official://04_ROCK.t388"));
+    EXPECT_EQ(bridge->sourceName(), QString("04_ROCK.t388"));
+    EXPECT_EQ(bridge->presetName(), QString("KARAOKE ROCK"));
+    EXPECT_TRUE(bridge->checksumOk());
+    EXPECT_TRUE(bridge->loaded());
+    EXPECT_FALSE(bridge->dirty());
+    EXPECT_EQ(bridge->changedByteCount(), 0);
+    EXPECT_EQ(recorder.names, (QStringList{"sourceChanged", "loadedFile"}));
+    EXPECT_EQ(recorder.arguments.last(), (QVariantList{"official://04_ROCK.t388", "KARAOKE ROCK"}));
+    EXPECT_EQ(bridge->deviceSlotImage(), presetToSlotImage(builtIn(3)));
+
+    EXPECT_FALSE(bridge->loadBuiltInPreset(10));
+    EXPECT_EQ(bridge->lastError(), QString("Official preset index tidak valid."));
+    EXPECT_FALSE(bridge->loadBuiltInPreset(-1));
+    EXPECT_EQ(bridge->presetName(), QString("KARAOKE ROCK"));
+    // deviceSlotImage leaves the error text alone.
+    bridge->deviceSlotImage();
+    EXPECT_EQ(bridge->lastError(), QString("Official preset index tidak valid."));
+}
+
+TEST_F(BridgeTest, LoadFileRefusals)
+{
+    auto bridge = makeBridge();
+    ASSERT_TRUE(bridge->loadBuiltInPreset(0));
+    QByteArray badSum = makePreset("SUM", 1);
+    badSum[500] = char(badSum.at(500) + 1);
+    ASSERT_EQ(presetByteSum(badSum), 1);
+    ASSERT_TRUE(writeFile(inOther("short.t388"), makePreset("S").left(1143)));
+    ASSERT_TRUE(writeFile(inOther("sum.t388"), badSum));
+    ASSERT_TRUE(writeFile(inOther("huge.t388"), QByteArray(300000, '\0')));
+    ASSERT_EQ(::mkfifo(inOther("fifo.t388").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QDir(other.path()).mkdir("dir.t388"));
+
+    struct Case
+    {
+        QString path;
+        QString error;
+    } cases[] = {
+        {inOther("short.t388"), "File .t388 harus tepat 0x0478 (1144) byte; file ini 1143 byte."},
+        {inOther("sum.t388"), "Checksum .t388 tidak valid; import dibatalkan untuk menjaga byte/device safety."},
+        {inOther("huge.t388"), "File .t388 harus tepat 0x0478 (1144) byte; file ini 300000 byte."},
+        {inOther("missing.t388"), "Tidak dapat membuka preset: " + inOther("missing.t388")},
+        {inOther("fifo.t388"), "Tidak dapat membuka preset: " + inOther("fifo.t388")},
+        {inOther("dir.t388"), "Tidak dapat membuka preset: " + inOther("dir.t388")},
+    };
+    for (const Case &c : cases) {
+        recorder.reset();
+        EXPECT_FALSE(bridge->loadFile(QUrl::fromLocalFile(c.path)));
+        EXPECT_EQ(bridge->lastError(), c.error);
+        EXPECT_EQ(bridge->presetName(), QString("CONCERT HIFI V4"));
+        EXPECT_EQ(bridge->sourcePath(), QString("official://01_ALL_GENRE.t388"));
+        EXPECT_FALSE(recorder.names.contains("sourceChanged"));
+    }
+}
+
+TEST_F(BridgeTest, LoadFileStagesAndSwitchesTrackingOff)
+{
+    ASSERT_TRUE(writeFile(inOther("a%41.t388"), makePreset("LITERAL", 1)));
+    ASSERT_TRUE(writeFile(inOther("aA.t388"), makePreset("DECODED", 2)));
+    auto bridge = makeBridge();
+    ASSERT_TRUE(bridge->loadBuiltInPreset(1));
+    bridge->setEditTracking(true);
+    EXPECT_FALSE(bridge->editPersistenceEnabled()) << "no engine";
+
+    recorder.reset();
+    ASSERT_TRUE(bridge->loadFile(QUrl::fromLocalFile(inOther("a%41.t388"))));
+    EXPECT_EQ(recorder.names, (QStringList{"editTrackingChanged", "sourceChanged", "loadedFile"}));
+    EXPECT_EQ(recorder.arguments.last(), (QVariantList{inOther("a%41.t388"), "LITERAL"}));
+    EXPECT_FALSE(bridge->editTracking());
+    EXPECT_EQ(bridge->presetName(), QString("LITERAL"));
+    EXPECT_EQ(bridge->sourceName(), QString("a%41.t388"));
+    EXPECT_EQ(bridge->sourcePath(), inOther("a%41.t388"));
+}
+
+TEST_F(BridgeTest, SaveFile)
+{
+    auto bridge = makeBridge();
+    EXPECT_FALSE(bridge->saveFile(QUrl::fromLocalFile(inOther("none.t388"))));
+    EXPECT_EQ(bridge->lastError(), QString("Belum ada working .t388 valid untuk diekspor."));
+    EXPECT_FALSE(QFileInfo::exists(inOther("none.t388")));
+
+    ASSERT_TRUE(bridge->loadBuiltInPreset(2));
+    recorder.reset();
+    ASSERT_TRUE(bridge->saveFile(QUrl::fromLocalFile(inOther("plain"))));
+    EXPECT_EQ(readFile(inOther("plain.t388")), builtIn(2));
+    EXPECT_EQ(bridge->sourcePath(), inOther("plain.t388"));
+    EXPECT_EQ(bridge->sourceName(), QString("plain.t388"));
+    EXPECT_EQ(recorder.names, (QStringList{"sourceChanged", "savedFile"}));
+    EXPECT_EQ(recorder.arguments.last(), QVariantList{inOther("plain.t388")});
+    EXPECT_TRUE(bridge->lastError().isEmpty());
+
+    ASSERT_TRUE(bridge->saveFile(QUrl::fromLocalFile(inOther("CAPS.T388"))));
+    EXPECT_TRUE(QFileInfo::exists(inOther("CAPS.T388")));
+    EXPECT_FALSE(QFileInfo::exists(inOther("CAPS.T388.t388")));
+
+    // Saving into the preset folder rescans it.
+    ASSERT_TRUE(bridge->setPresetFolder(QUrl::fromLocalFile(folder.path())));
+    EXPECT_TRUE(bridge->folderPresets().isEmpty());
+    recorder.reset();
+    ASSERT_TRUE(bridge->saveFile(QUrl::fromLocalFile(inFolder("mine.t388"))));
+    EXPECT_EQ(recorder.names, (QStringList{"sourceChanged", "savedFile", "libraryChanged"}));
+    ASSERT_EQ(bridge->folderPresets().size(), 1);
+    EXPECT_EQ(bridge->folderPresets().first().toMap().value("presetName").toString(), QString("DGT HIFI CORE V3"));
+
+    // A folder that does not exist cannot hold the file.
+    const QString nowhere = inOther("no/such/folder/x.t388");
+    EXPECT_FALSE(bridge->saveFile(QUrl::fromLocalFile(nowhere)));
+    EXPECT_EQ(bridge->lastError(), "Tidak dapat membuat file preset: " + nowhere);
+    EXPECT_EQ(bridge->sourcePath(), inFolder("mine.t388"));
+    // An empty location is refused instead of writing ".t388" into the working folder.
+    EXPECT_FALSE(bridge->saveFile(QUrl()));
+    EXPECT_EQ(bridge->lastError(), QString("Tidak dapat membuat file preset: .t388"));
+}
+
+TEST_F(BridgeTest, FailedSaveLeavesTheOldFileUntouched)
+{
+    const QString target = inOther("keep.t388");
+    const QByteArray old = "old content that must survive";
+    ASSERT_TRUE(writeFile(target, old));
+
+    StudioEngine engine;
+    auto bridge = makeBridge();
+    bridge->setEngine(&engine);
+    ASSERT_TRUE(bridge->loadBuiltInPreset(0));
+    ASSERT_TRUE(bridge->previewLoadedPreset());
+    engine.editDevicePath("music.key", 2);
+    ASSERT_TRUE(bridge->dirty());
+    const QString sourceBefore = bridge->sourcePath();
+    {
+        FileSizeLimit limit(512);
+        ASSERT_TRUE(limit.ok());
+        recorder.reset();
+        EXPECT_FALSE(bridge->saveFile(QUrl::fromLocalFile(target)));
+    }
+    EXPECT_EQ(bridge->lastError(), "Gagal menyimpan preset secara atomik: " + target);
+    EXPECT_EQ(readFile(target), old);
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.t388"})
+        << "no temporary file is left behind";
+    EXPECT_TRUE(bridge->dirty());
+    EXPECT_EQ(bridge->sourcePath(), sourceBefore);
+    EXPECT_FALSE(recorder.names.contains("savedFile"));
+
+    // The same save succeeds without the limit, and the staged file is clean afterwards.
+    ASSERT_TRUE(bridge->saveFile(QUrl::fromLocalFile(target)));
+    EXPECT_EQ(readFile(target).size(), 1144);
+    EXPECT_FALSE(bridge->dirty());
+    EXPECT_EQ(bridge->changedByteCount(), 0);
+    EXPECT_TRUE(bridge->editTracking()) << "saving leaves tracking alone";
+}
+
+TEST_F(BridgeTest, ClearDropsTheStagedFile)
+{
+    auto bridge = makeBridge();
+    bridge->clear();
+    EXPECT_TRUE(recorder.names.isEmpty());
+
+    bridge->setEditTracking(true);
+    recorder.reset();
+    bridge->clear();
+    EXPECT_EQ(recorder.names, (QStringList{"editTrackingChanged", "sourceChanged"}));
+
+    ASSERT_TRUE(bridge->loadBuiltInPreset(0));
+    EXPECT_FALSE(bridge->loadBuiltInPreset(99));
+    bridge->setEditTracking(true);
+    recorder.reset();
+    bridge->clear();
+    EXPECT_EQ(recorder.names, (QStringList{"errorChanged", "editTrackingChanged", "sourceChanged"}));
+    EXPECT_FALSE(bridge->loaded());
+    EXPECT_TRUE(bridge->sourcePath().isEmpty());
+    EXPECT_TRUE(bridge->sourceName().isEmpty());
+    EXPECT_TRUE(bridge->presetName().isEmpty());
+    EXPECT_FALSE(bridge->checksumOk());
+    EXPECT_TRUE(bridge->deviceSlotImage().isEmpty());
+}
+
+TEST_F(BridgeTest, EngineProperty)
+{
+    StudioEngine engine;
+    StudioEngine second;
+    QObject stranger;
+    auto bridge = makeBridge();
+
+    bridge->setEngine(&stranger);
+    EXPECT_EQ(bridge->engine(), nullptr);
+    EXPECT_TRUE(recorder.names.isEmpty());
+
+    bridge->setEngine(&engine);
+    bridge->setEngine(&engine);
+    EXPECT_EQ(bridge->engine(), &engine);
+    EXPECT_EQ(recorder.names, (QStringList{"engineChanged", "sourceChanged"}));
+
+    // A new engine replaces the old one's edits.
+    ASSERT_TRUE(bridge->loadBuiltInPreset(0));
+    bridge->setEditTracking(true);
+    bridge->setEngine(&second);
+    recorder.reset();
+    engine.editDevicePath("music.key", 4);
+    EXPECT_TRUE(recorder.names.isEmpty());
+    second.editDevicePath("music.key", 4);
+    EXPECT_EQ(recorder.names, (QStringList{"sourceChanged", "persistedEdit"}));
+
+    recorder.reset();
+    bridge->setEngine(&stranger);
+    EXPECT_EQ(bridge->engine(), nullptr);
+    EXPECT_EQ(recorder.names, (QStringList{"engineChanged", "sourceChanged"}));
+    EXPECT_FALSE(bridge->editPersistenceEnabled());
+}
+
+TEST_F(BridgeTest, PreviewHydratesTheEngine)
+{
+    auto bridge = makeBridge();
+    EXPECT_FALSE(bridge->previewLoadedPreset());
+    EXPECT_EQ(bridge->lastError(), QString("Editor belum tersedia untuk offline preview."));
+    StudioEngine engine;
+    bridge->setEngine(&engine);
+    EXPECT_FALSE(bridge->previewLoadedPreset());
+    EXPECT_EQ(bridge->lastError(), QString("Belum ada preset .t388 valid untuk dipreview."));
+    EXPECT_FALSE(bridge->editTracking());
+
+    // The music high-pass edge is bypassed: only its frequency applies.
+    QByteArray file = builtIn(6);
+    putWord(file, 498, 0x0400);
+    putWord(file, 156, 35);
+    putWord(file, 500, 35);
+    putWord(file, 490, 0x0305); // music low-pass Bessel 24
+    fixPresetChecksum(file);
+    ASSERT_TRUE(writeFile(inOther("jazz.t388"), file));
+    ASSERT_TRUE(bridge->loadFile(QUrl::fromLocalFile(inOther("jazz.t388"))));
+    engine.musicEqBands()->setHpType("HP Bessel 18");
+
+    recorder.reset();
+    ASSERT_TRUE(bridge->previewLoadedPreset()) << bridge->lastError().toStdString();
+    EXPECT_EQ(recorder.names, (QStringList{"editTrackingChanged", "sourceChanged"}));
+    EXPECT_TRUE(bridge->editTracking());
+    EXPECT_TRUE(bridge->editPersistenceEnabled());
+    EXPECT_FALSE(bridge->dirty());
+
+    const QVariantMap state = engine.deviceState();
+    EXPECT_TRUE(engine.deviceStateReady());
+    EXPECT_EQ(stateValue(state, "system.topMusicVol").toInt(), quint8(file.at(8)));
+    EXPECT_EQ(stateValue(state, "music.key").toInt(), 0);
+    EXPECT_EQ(stateValue(state, "presetName").toString(), QString());
+    EXPECT_EQ(stateValue(state, "system.activeModeName").toString(), QString());
+    EXPECT_EQ(stateValue(state, "system.btName").toString(), QString());
+    EXPECT_EQ(stateValue(state, "system.bleName").toString(), QString());
+    for (const QVariant &name : stateValue(state, "system.deviceModeNames").toList())
+        EXPECT_TRUE(name.toString().isEmpty());
+    EXPECT_EQ(stateValue(state, "eq.micA.hpType").toString(), QString("HP LR 24"));
+    EXPECT_EQ(stateValue(state, "eq.micB.lpType").toString(), QString("LP LR 24"));
+    EXPECT_EQ(stateValue(state, "eq.surround.hpType").toString(), QString("HP Bessel 12"));
+    EXPECT_EQ(stateValue(state, "eq.sub.lpType").toString(), QString("LP Butter 24"));
+    EXPECT_EQ(stateValue(state, "eq.reverb.hpType").toString(), QString("HP Butter 12"));
+    EXPECT_EQ(stateValue(state, "eq.music.hpType").toString(), QString("HP Bessel 18"));
+    EXPECT_EQ(stateValue(state, "eq.music.lpType").toString(), QString("LP Bessel 24"));
+    EXPECT_DOUBLE_EQ(stateValue(state, "eq.music.hpfHz").toDouble(), 35);
+    EXPECT_EQ(engine.hpType(), QString("HP Bessel 18"));
+    EXPECT_EQ(engine.lpType(), QString("LP Bessel 24"));
+    EXPECT_DOUBLE_EQ(engine.hpfHz(), 35);
+    EXPECT_EQ(engine.micAEqBands()->hpType(), QString("HP LR 24"));
+
+    // A second preview keeps tracking on and emits nothing of its own.
+    recorder.reset();
+    ASSERT_TRUE(bridge->previewLoadedPreset());
+    EXPECT_TRUE(recorder.names.isEmpty());
+}
+
+TEST_F(BridgeTest, EditPersistence)
+{
+    StudioEngine engine;
+    auto bridge = makeBridge();
+    bridge->setEngine(&engine);
+    ASSERT_TRUE(bridge->loadBuiltInPreset(0));
+    const QByteArray original = builtIn(0);
+
+    // Tracking off: edits are not persisted.
+    recorder.reset();
+    engine.editDevicePath("music.key", 3);
+    EXPECT_TRUE(recorder.names.isEmpty());
+    EXPECT_FALSE(bridge->dirty());
+
+    ASSERT_TRUE(bridge->previewLoadedPreset());
+    recorder.reset();
+    engine.editDevicePath("music.key", 3);
+    EXPECT_EQ(recorder.names, (QStringList{"sourceChanged", "persistedEdit"}));
+    EXPECT_EQ(recorder.arguments.last(), (QVariantList{"music.key", 2}));
+    EXPECT_TRUE(bridge->dirty());
+    EXPECT_EQ(bridge->changedByteCount(), 2);
+    EXPECT_TRUE(bridge->checksumOk());
+    EXPECT_EQ(quint8(bridge->deviceSlotImage().at(17 - 8)), 10);
+
+    // Unchanged bytes and paths without a place in the file: nothing at all.
+    recorder.reset();
+    engine.editDevicePath("music.key", 3);
+    engine.editDevicePath("music.bassDb", 5);
+    engine.setBass(4);
+    EXPECT_TRUE(recorder.names.isEmpty());
+
+    // A band-model edit reaches the file through the engine.
+    engine.musicEqBands()->setBand(0, 100, 3, 1);
+    EXPECT_EQ(recorder.names, (QStringList{"sourceChanged", "persistedEdit"}));
+    EXPECT_EQ(recorder.arguments.last().toList().at(0).toString(), QString("eq.music.bands.0"));
+    EXPECT_GE(bridge->changedByteCount(), 3);
+
+    // Rejections keep the working file and report through lastError and the signal.
+    const int countBefore = bridge->changedByteCount();
+    const QByteArray imageBefore = bridge->deviceSlotImage();
+    recorder.reset();
+    engine.editDevicePath("eq.music.crossover.hpType", "Bypass");
+    EXPECT_EQ(recorder.names, (QStringList{"errorChanged", "persistenceRejected"}));
+    EXPECT_EQ(recorder.arguments.last(),
+              (QVariantList{"eq.music.crossover.hpType", "Unknown verified crossover filter label: Bypass"}));
+    EXPECT_EQ(bridge->lastError(),
+              QString("eq.music.crossover.hpType: Unknown verified crossover filter label: Bypass"));
+    EXPECT_EQ(bridge->changedByteCount(), countBefore);
+    EXPECT_EQ(bridge->deviceSlotImage(), imageBefore);
+
+    engine.editDevicePath("eq.micA.bands.10", QVariantMap{{"frequency", 100}});
+    EXPECT_EQ(bridge->lastError(), QString("eq.micA.bands.10: EQ band index out of range for micA: 10"));
+
+    // The next accepted edit clears the error.
+    recorder.reset();
+    engine.editDevicePath("outputs.main.lVolDb", -6);
+    EXPECT_EQ(recorder.names, (QStringList{"errorChanged", "sourceChanged", "persistedEdit"}));
+    EXPECT_TRUE(bridge->lastError().isEmpty());
+
+    // Saving makes the edited bytes the new baseline.
+    ASSERT_TRUE(bridge->saveFile(QUrl::fromLocalFile(inOther("edited.t388"))));
+    EXPECT_FALSE(bridge->dirty());
+    const QByteArray saved = readFile(inOther("edited.t388"));
+    EXPECT_TRUE(isValidPresetFile(saved));
+    EXPECT_EQ(quint8(saved.at(17)), 10);
+    EXPECT_EQ(quint8(saved.at(36)), 63);
+    EXPECT_EQ(word(saved, 436), 100);
+    // Only the edited fields and the checksum differ from the file that was loaded.
+    for (int i = 0; i < 1144; ++i) {
+        if (saved.at(i) != original.at(i))
+            EXPECT_TRUE(i == 17 || i == 36 || (i >= 434 && i <= 441) || i == 1141) << i;
+    }
+
+    // Switching tracking off stops persistence.
+    bridge->setEditTracking(false);
+    recorder.reset();
+    engine.editDevicePath("music.key", 1);
+    EXPECT_TRUE(recorder.names.isEmpty());
+    EXPECT_FALSE(bridge->dirty());
+}
