@@ -76,6 +76,12 @@ void TestEvents::wheel(QQuickItem *item, qreal x, qreal y, int angleDeltaY, int 
     QCoreApplication::sendEvent(window, &event);
 }
 
+void TestEvents::ungrabMouse(QQuickItem *item)
+{
+    if (item)
+        item->ungrabMouse();
+}
+
 LinkRecorder::LinkRecorder(QObject *parent)
     : QObject(parent)
 {

@@ -24,6 +24,8 @@ public:
     // One wheel event: vertical angle delta (eighths of a degree) and pixel delta.
     Q_INVOKABLE void wheel(QQuickItem *item, qreal x, qreal y, int angleDeltaY, int pixelDeltaY = 0,
                            int modifiers = 0, int angleDeltaX = 0, int pixelDeltaX = 0);
+    // Takes the pointer grab away from the item that holds it (the item sees a cancel).
+    Q_INVOKABLE void ungrabMouse(QQuickItem *item);
     // Buttons currently held by this helper.
     Q_INVOKABLE int heldButtons() const { return int(m_buttons); }
 

@@ -1,0 +1,204 @@
+import QtQuick
+import QtQuick.Layouts
+import VelquartStudio
+
+// A self-contained mixer strip: name, trim knob, meter and fader, level readout and
+// SEL / MUTE keys. It keeps its values itself and assigns them from its children.
+Item {
+    id: root
+
+    property string channelName: "MUSIC"
+    property color accentColor: Theme.accent
+    property real faderValue: -3.0
+    property real trimValue: 0.0
+    property real meterLevel: 0.5
+    property bool muted: false
+    property bool selected: false
+
+    signal selectedRequested()
+
+    implicitWidth: 132
+    implicitHeight: 260
+
+    QtObject {
+        id: feed
+        readonly property real level: root.muted ? 0 : root.meterLevel
+        readonly property string readout: root.faderValue <= -59.5 ? "-\u221E dB" : root.faderValue.toFixed(1) + " dB"
+    }
+
+    Rectangle {
+        objectName: "selectionBackdrop"
+        anchors.fill: parent
+        radius: 7
+        color: root.selected ? "#151D23" : "transparent"
+        opacity: root.selected ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 110 } }
+    }
+
+    Rectangle {
+        objectName: "accentBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 2
+        radius: 1
+        color: root.accentColor
+        opacity: root.selected ? 1 : 0.26
+    }
+
+    Rectangle {
+        objectName: "divider"
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 1
+        color: Theme.borderSoft
+        opacity: 0.92
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 7
+        spacing: 3
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 20
+            spacing: 5
+
+            Rectangle {
+                objectName: "accentTab"
+                Layout.alignment: Qt.AlignVCenter
+                Layout.preferredWidth: 4
+                Layout.preferredHeight: 13
+                radius: 2
+                color: root.accentColor
+            }
+            Text {
+                id: nameLabel
+                objectName: "nameLabel"
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+                text: root.channelName
+                elide: Text.ElideRight
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.textS
+                font.letterSpacing: 0.4
+                font.weight: channelFader.highlighted ? Font.Bold : Font.DemiBold
+                color: channelFader.highlighted ? root.accentColor : (root.selected ? Theme.text : Theme.textSoft)
+                style: channelFader.highlighted ? Text.Outline : Text.Normal
+                styleColor: channelFader.highlighted ? Qt.rgba(root.accentColor.r, root.accentColor.g, root.accentColor.b, 0.34)
+                                                     : "transparent"
+                Behavior on color { ColorAnimation { duration: 75 } }
+                Behavior on styleColor { ColorAnimation { duration: 75 } }
+            }
+            Rectangle {
+                objectName: "stateDot"
+                Layout.alignment: Qt.AlignVCenter
+                Layout.preferredWidth: 5
+                Layout.preferredHeight: 5
+                radius: 3
+                opacity: 0.85
+                color: root.muted ? Theme.red : (root.meterLevel > 0.02 ? Theme.green : Theme.textFaint)
+            }
+        }
+
+        StudioKnob {
+            id: trimKnob
+            objectName: "trimKnob"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 72
+            Layout.preferredHeight: 78
+            compact: true
+            title: "TRIM"
+            from: -12
+            to: 12
+            defaultValue: 0
+            decimals: 1
+            unit: "dB"
+            value: root.trimValue
+            accentColor: root.accentColor
+            onValueEdited: (newValue) => root.trimValue = newValue
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 130
+            spacing: 5
+
+            Item { Layout.fillWidth: true }
+            LevelMeter {
+                id: meter
+                objectName: "meter"
+                Layout.preferredWidth: 13
+                Layout.fillHeight: true
+                level: feed.level
+                peak: Math.min(1, feed.level + 0.05)
+            }
+            StudioFader {
+                id: channelFader
+                objectName: "channelFader"
+                Layout.preferredWidth: 64
+                Layout.fillHeight: true
+                value: root.faderValue
+                accentColor: root.accentColor
+                selected: root.selected
+                onValueEdited: (newValue) => root.faderValue = newValue
+                onActivated: root.selectedRequested()
+            }
+            Item { Layout.fillWidth: true }
+        }
+
+        Rectangle {
+            objectName: "readoutBox"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 72
+            Layout.preferredHeight: 22
+            radius: 4
+            color: "#080C10"
+            border.width: 1
+            border.color: channelFader.highlighted ? root.accentColor : Theme.borderSoft
+            Behavior on border.color { ColorAnimation { duration: 75 } }
+
+            Text {
+                objectName: "readout"
+                anchors.centerIn: parent
+                text: feed.readout
+                color: channelFader.highlighted ? Theme.text : Theme.textSoft
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.textXS
+                font.weight: Font.DemiBold
+                Behavior on color { ColorAnimation { duration: 75 } }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 25
+            spacing: 4
+
+            SoftButton {
+                objectName: "selKey"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+                compact: true
+                text: "SEL"
+                checked: root.selected
+                onClicked: root.selected = !root.selected
+            }
+            SoftButton {
+                objectName: "muteKey"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+                compact: true
+                text: "MUTE"
+                checked: root.muted
+                danger: root.muted
+                onClicked: root.muted = !root.muted
+            }
+        }
+    }
+}

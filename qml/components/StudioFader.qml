@@ -1,0 +1,317 @@
+import QtQuick
+import QtQuick.Layouts
+import VelquartStudio
+
+// The vertical fader: relative drag, keys and wheel move a preview value that is
+// reported through valueEdited; the owner's value comes back through the binding.
+Item {
+    id: root
+
+    property real value: -6.0
+    property real from: -60.0
+    property real to: 10.0
+    property real defaultValue: 0.0
+    property color accentColor: Theme.accent
+    property bool selected: false
+    property real step: 0.5
+
+    signal valueEdited(real newValue)
+    signal activated()
+
+    // Working state, written only by the fader.
+    property real previewValue: value
+    property real dragRawValue: value
+    property real dragLastY: 0
+    property bool dragging: false
+    property bool hovered: pointer.containsMouse
+
+    readonly property bool interactionActive: dragging || activeFocus
+    readonly property bool highlighted: interactionActive
+    readonly property bool hoverPreview: hovered && !interactionActive
+
+    implicitWidth: 48
+    implicitHeight: 160
+    Layout.preferredHeight: 160
+    Layout.minimumHeight: 160
+    Layout.maximumHeight: 160
+    activeFocusOnTab: true
+
+    function clamp(v, a, b) {
+        return Math.max(a, Math.min(b, v));
+    }
+
+    function valueToNorm(v) {
+        const n = clamp((v - from) / (to - from), 0, 1);
+        // An empty range has no position; a preview equal to its only value sits at the bottom.
+        return isNaN(n) ? 0 : n;
+    }
+
+    function normToValue(n) {
+        return from + clamp(n, 0, 1) * (to - from);
+    }
+
+    function quantize(v, fine) {
+        const s = fine ? step / 5 : step;
+        if (s <= 0)
+            return clamp(v, from, to);
+        // Math.round takes halves towards positive infinity.
+        return clamp(Math.round(v / s) * s, from, to);
+    }
+
+    function activate() {
+        forceActiveFocus();
+        activated();
+    }
+
+    function commitPreview(next) {
+        next = clamp(next, from, to);
+        if (!isFinite(next))
+            return;
+        if (Math.abs(next - previewValue) < 0.000001)
+            return;
+        previewValue = next;
+        valueEdited(next);
+    }
+
+    function nudge(direction, fine) {
+        const amount = fine ? step / 5 : step;
+        commitPreview(quantize(previewValue + direction * amount, fine));
+        dragRawValue = previewValue;
+    }
+
+    function dragTo(yPos, fine) {
+        const travel = Math.max(32, height - 16 - cap.height);
+        const dy = yPos - dragLastY;
+        dragLastY = yPos;
+        const sensitivity = fine ? 0.20 : 1.0;
+        const raw = clamp(dragRawValue - (dy / travel) * (to - from) * sensitivity, from, to);
+        if (isFinite(raw))
+            dragRawValue = raw;
+        commitPreview(quantize(dragRawValue, fine));
+    }
+
+    function resetToDefault() {
+        if (!isFinite(defaultValue))
+            return;
+        previewValue = defaultValue;
+        dragRawValue = defaultValue;
+        valueEdited(defaultValue);
+    }
+
+    QtObject {
+        id: look
+        // 0 dragging, 1 active, 2 hover preview, 3 idle: the columns of the look table.
+        readonly property int state: root.dragging ? 0 : (root.interactionActive ? 1 : (root.hoverPreview ? 2 : 3))
+    }
+
+    onValueChanged: {
+        if (!dragging) {
+            previewValue = value;
+            dragRawValue = value;
+        }
+    }
+
+    Keys.onPressed: (event) => {
+        const fine = (event.modifiers & Qt.ShiftModifier) !== 0;
+        switch (event.key) {
+        case Qt.Key_Up:
+        case Qt.Key_Right:
+            activate();
+            nudge(1, fine);
+            break;
+        case Qt.Key_Down:
+        case Qt.Key_Left:
+            activate();
+            nudge(-1, fine);
+            break;
+        case Qt.Key_Home:
+            activate();
+            resetToDefault();
+            break;
+        default:
+            return;
+        }
+        event.accepted = true;
+    }
+
+    Rectangle {
+        objectName: "backdrop"
+        anchors.fill: parent
+        anchors.margins: 1
+        radius: 10
+        color: look.state <= 1 ? root.accentColor : "#91A3AB"
+        opacity: [0.13, 0.082, 0.018, 0][look.state]
+        border.width: look.state <= 1 ? 1 : 0
+        border.color: root.accentColor
+        Behavior on opacity { NumberAnimation { duration: 75 } }
+    }
+
+    Rectangle {
+        id: track
+        objectName: "track"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.topMargin: 7
+        anchors.bottomMargin: 7
+        width: root.interactionActive ? 9 : 8
+        radius: width / 2
+        border.width: 1
+        border.color: look.state <= 1 ? root.accentColor : (look.state === 2 ? "#294047" : "#010203")
+        opacity: look.state === 2 ? 0.96 : 1
+        gradient: Gradient {
+            GradientStop { position: 0; color: "#050607" }
+            GradientStop { position: 0.55; color: "#010203" }
+            GradientStop { position: 1; color: "#080B0E" }
+        }
+        Behavior on width { NumberAnimation { duration: 70 } }
+        Behavior on border.color { ColorAnimation { duration: 75 } }
+
+        Rectangle {
+            objectName: "groove"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.topMargin: 2
+            anchors.bottomMargin: 2
+            width: 2
+            radius: 1
+            color: "#000000"
+        }
+    }
+
+    Repeater {
+        objectName: "ticks"
+        model: 7
+        Item {
+            width: root.width
+            height: 1
+            y: 5 + index * (root.height - 10) / 6
+            Rectangle {
+                x: 1
+                width: 8
+                height: 1
+                color: look.state <= 1 ? root.accentColor : "#89949C"
+                opacity: look.state <= 1 ? 0.36 : 0.28
+            }
+            Rectangle {
+                anchors.right: parent.right
+                anchors.rightMargin: 1
+                width: 8
+                height: 1
+                color: look.state <= 1 ? root.accentColor : "#89949C"
+                opacity: look.state <= 1 ? 0.36 : 0.28
+            }
+        }
+    }
+
+    Rectangle {
+        id: capShadow
+        objectName: "capShadow"
+        width: 29
+        height: 21
+        radius: 10
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: cap.y + 2
+        color: "#000000"
+        opacity: look.state === 0 ? 0.66 : 0.52
+        Behavior on opacity { NumberAnimation { duration: 75 } }
+    }
+
+    Rectangle {
+        id: cap
+        objectName: "cap"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 8 + (1 - root.valueToNorm(root.previewValue)) * (root.height - height - 16)
+        width: [27, 26, 25, 24][look.state]
+        height: look.state === 0 ? 18 : 16
+        radius: height / 2
+        border.width: look.state <= 1 ? 1.5 : 1
+        border.color: look.state <= 1 ? root.accentColor : (look.state === 2 ? "#42555D" : "#090C0F")
+        gradient: Gradient {
+            GradientStop { position: 0; color: "#6C767E" }
+            GradientStop { position: 0.22; color: "#48525A" }
+            GradientStop { position: 0.60; color: "#293138" }
+            GradientStop { position: 1; color: "#151B20" }
+        }
+        Behavior on y {
+            enabled: !root.dragging
+            SmoothedAnimation { velocity: 1700 }
+        }
+        Behavior on width { NumberAnimation { duration: 65 } }
+        Behavior on height { NumberAnimation { duration: 65 } }
+        Behavior on border.color { ColorAnimation { duration: 70 } }
+
+        Rectangle {
+            objectName: "capSheen"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+            anchors.topMargin: 2
+            height: 1
+            color: "#FFFFFF"
+            opacity: 0.20
+        }
+        Rectangle {
+            objectName: "centreLine"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            height: 1
+            color: look.state <= 1 ? root.accentColor : (look.state === 2 ? "#C5CDD1" : "#AAB4BA")
+            opacity: [0.96, 0.96, 0.58, 0.45][look.state]
+        }
+    }
+
+    MouseArea {
+        id: pointer
+        objectName: "pointer"
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton
+        preventStealing: true
+        cursorShape: Qt.SizeVerCursor
+
+        onPressed: (mouse) => {
+            root.activate();
+            root.dragging = true;
+            root.dragLastY = mouse.y;
+            root.dragRawValue = root.previewValue;
+            mouse.accepted = true;
+        }
+        onPositionChanged: (mouse) => {
+            if (pressed)
+                root.dragTo(mouse.y, (mouse.modifiers & Qt.ShiftModifier) !== 0);
+        }
+        onReleased: (mouse) => {
+            root.dragging = false;
+            root.dragRawValue = root.previewValue;
+            mouse.accepted = true;
+        }
+        onCanceled: {
+            root.dragging = false;
+            root.dragRawValue = root.previewValue;
+        }
+        onDoubleClicked: (mouse) => {
+            root.activate();
+            root.resetToDefault();
+            mouse.accepted = true;
+        }
+        onWheel: (wheel) => {
+            root.activate();
+            let delta = wheel.angleDelta.y;
+            if (delta === 0)
+                delta = wheel.pixelDelta.y;
+            if (delta === 0) {
+                wheel.accepted = false;
+                return;
+            }
+            root.nudge(delta > 0 ? 1 : -1, (wheel.modifiers & Qt.ShiftModifier) !== 0);
+            wheel.accepted = true;
+        }
+    }
+}
