@@ -23,7 +23,9 @@ Item {
     QtObject {
         id: feed
         readonly property real level: root.muted ? 0 : root.meterLevel
-        readonly property string readout: root.faderValue <= -59.5 ? "-\u221E dB" : root.faderValue.toFixed(1) + " dB"
+        // A level that rounds to zero reads "0.0", never "-0.0".
+        readonly property string readout: root.faderValue <= -59.5 ? "-\u221E dB"
+                                        : root.faderValue.toFixed(1).replace(/^-(0\.0)$/, "$1") + " dB"
     }
 
     Rectangle {
@@ -151,7 +153,7 @@ Item {
         }
 
         Rectangle {
-            objectName: "readoutBox"
+            objectName: "faderReadoutBox"
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 72
             Layout.preferredHeight: 22
@@ -162,7 +164,7 @@ Item {
             Behavior on border.color { ColorAnimation { duration: 75 } }
 
             Text {
-                objectName: "readout"
+                objectName: "faderReadout"
                 anchors.centerIn: parent
                 text: feed.readout
                 color: channelFader.highlighted ? Theme.text : Theme.textSoft

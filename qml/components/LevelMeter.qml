@@ -11,7 +11,11 @@ Item {
     property real displayLevel: level
     property color normalColor: Theme.accent
 
-    Behavior on displayLevel { SmoothedAnimation { velocity: 2.8 } }
+    // A glide cannot start from a level that is not a number: the next level then shows at once.
+    Behavior on displayLevel {
+        enabled: !isNaN(root.displayLevel)
+        SmoothedAnimation { velocity: 2.8 }
+    }
 
     implicitWidth: 12
     implicitHeight: 170

@@ -32,7 +32,7 @@ Item {
 
     implicitWidth: premium ? 92 : (compact ? 72 : 80)
     implicitHeight: premium ? 118 : (compact ? 102 : 110)
-    activeFocusOnTab: editable
+    activeFocusOnTab: true
 
     function clamp(v, a, b) {
         return Math.max(a, Math.min(b, v));
@@ -96,11 +96,18 @@ Item {
         if (!dragging)
             previewValue = value;
     }
+    // Qt refuses to take the focused item out of the Tab chain, so a knob that turns
+    // display-only gives up its focus first.
     onEditableChanged: {
-        if (!editable)
+        if (!editable) {
             dragging = false;
+            if (activeFocus)
+                focus = false;
+        }
+        activeFocusOnTab = editable;
         dial.requestPaint();
     }
+    Component.onCompleted: activeFocusOnTab = editable
     onPreviewValueChanged: dial.requestPaint()
     onAccentColorChanged: dial.requestPaint()
     onPremiumChanged: dial.requestPaint()

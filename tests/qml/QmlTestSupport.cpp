@@ -56,8 +56,13 @@ void TestEvents::doubleClick(QQuickItem *item, qreal x, qreal y, int button, int
     press(item, x, y, button, modifiers);
     release(item, x, y, button, modifiers);
     press(item, x, y, button, modifiers);
-    sendMouse(item, QEvent::MouseButtonDblClick, x, y, Qt::MouseButton(button), modifiers);
+    doubleClickEvent(item, x, y, button, modifiers);
     release(item, x, y, button, modifiers);
+}
+
+void TestEvents::doubleClickEvent(QQuickItem *item, qreal x, qreal y, int button, int modifiers)
+{
+    sendMouse(item, QEvent::MouseButtonDblClick, x, y, Qt::MouseButton(button), modifiers);
 }
 
 void TestEvents::wheel(QQuickItem *item, qreal x, qreal y, int angleDeltaY, int pixelDeltaY, int modifiers,

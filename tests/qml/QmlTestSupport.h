@@ -21,6 +21,9 @@ public:
     Q_INVOKABLE void release(QQuickItem *item, qreal x, qreal y, int button = Qt::LeftButton, int modifiers = 0);
     Q_INVOKABLE void click(QQuickItem *item, qreal x, qreal y, int button = Qt::LeftButton, int modifiers = 0);
     Q_INVOKABLE void doubleClick(QQuickItem *item, qreal x, qreal y, int button = Qt::LeftButton, int modifiers = 0);
+    // The double-click event alone, for sequences that keep the button held afterwards.
+    Q_INVOKABLE void doubleClickEvent(QQuickItem *item, qreal x, qreal y, int button = Qt::LeftButton,
+                                      int modifiers = 0);
     // One wheel event: vertical angle delta (eighths of a degree) and pixel delta.
     Q_INVOKABLE void wheel(QQuickItem *item, qreal x, qreal y, int angleDeltaY, int pixelDeltaY = 0,
                            int modifiers = 0, int angleDeltaX = 0, int pixelDeltaX = 0);
