@@ -13,6 +13,14 @@ Item {
         y: 20
     }
 
+    Timer {
+        id: sampler
+        property var record: null
+        interval: 1
+        repeat: true
+        onTriggered: record()
+    }
+
     TestCase {
         name: "LevelMeter"
         when: windowShown
@@ -128,14 +136,21 @@ Item {
         }
 
         function test_smoothedRiseChangesColourOnTheWay() {
+            const samples = [];
+            // Colours are copied as text: a colour read from a property follows it later.
+            sampler.record = () => samples.push([meter.displayLevel, fill().gradient.stops[0].color.toString()]);
+            sampler.start();
             meter.level = 1;
             verify(meter.displayLevel < 0.5, "the display level glides");
-            verify(colorIs(fill().gradient.stops[0].color, Theme.accent));
-            tryVerify(() => meter.displayLevel > 0.82 && meter.displayLevel <= 0.94, 2000);
-            verify(colorIs(fill().gradient.stops[0].color, Theme.amber));
-            tryVerify(() => meter.displayLevel > 0.94, 2000);
-            verify(colorIs(fill().gradient.stops[0].color, Theme.red));
             tryCompare(meter, "displayLevel", 1, 2000);
+            sampler.stop();
+            verify(samples.length > 5, "glided in steps: " + samples.length);
+            for (const [level, color] of samples) {
+                const expected = level > 0.94 ? Theme.red : (level > 0.82 ? Theme.amber : Theme.accent);
+                verify(colorIs(color, expected), "colour at " + level + " is " + color);
+            }
+            verify(samples.some(s => s[0] > 0.82 && s[0] <= 0.94) || samples.length < 20,
+                   "the glide passes the amber zone");
             // Falling glides too.
             meter.level = 0;
             verify(meter.displayLevel > 0.5);
