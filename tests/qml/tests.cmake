@@ -12,6 +12,9 @@ foreach(qml_test IN LISTS T388_QML_TEST_FILES)
   get_filename_component(qml_name ${qml_test} NAME_WE)
   string(REGEX REPLACE "^tst_" "" qml_name ${qml_name})
   add_test(NAME qml_${qml_name} COMMAND qml_tests -input ${qml_test})
-  # Rendering (multisampled icons, grabbed images) needs the X server.
+  # Rendering (multisampled icons, grabbed images) needs the X server. The suite shares one
+  # X server, where a window of a parallel test would take the keyboard focus away (and
+  # with it every item's active focus): tests with windows take turns.
   t388_test_environment(qml_${qml_name} xcb)
+  set_tests_properties(qml_${qml_name} PROPERTIES RESOURCE_LOCK t388_x11_focus)
 endforeach()

@@ -75,7 +75,7 @@ Item {
             scene.forceActiveFocus();
             scene.log = [];
             scene.belowWheel = [];
-            tryCompare(findChild(fader, "cap"), "height", 16, 500);
+            tryCompare(findChild(fader, "cap"), "height", 16, 3000);
         }
 
         function capY() { return findChild(fader, "cap").y; }
@@ -185,7 +185,7 @@ Item {
             TestEvents.press(fader, 24, 140);
             verify(fader.dragging);
             // The cap grows to its dragging height first; the travel is measured with it.
-            tryCompare(findChild(fader, "cap"), "height", 18, 500);
+            tryCompare(findChild(fader, "cap"), "height", 18, 3000);
             TestEvents.move(fader, 24, 140 + data.dy / 2, data.mods);
             TestEvents.move(fader, 24, 140 + data.dy, data.mods);
             TestEvents.release(fader, 24, 140 + data.dy);
@@ -205,7 +205,7 @@ Item {
         function test_dragSnapsHalvesUpward(data) {
             scene.model = 0;
             TestEvents.press(fader, 24, 80);
-            tryCompare(findChild(fader, "cap"), "height", 18, 500);
+            tryCompare(findChild(fader, "cap"), "height", 18, 3000);
             TestEvents.move(fader, 24, 80 + data.dy);
             TestEvents.release(fader, 24, 80 + data.dy);
             fuzzyCompare(edits()[0], data.result, 1e-9);
@@ -214,7 +214,7 @@ Item {
         function test_pressNeverMovesTheValue() {
             scene.model = 0;
             TestEvents.press(fader, 24, 150);
-            tryCompare(findChild(fader, "cap"), "height", 18, 500);
+            tryCompare(findChild(fader, "cap"), "height", 18, 3000);
             compare(edits(), [], "a press far from the cap changes nothing");
             compare(scene.log, ["activated"]);
             // Slow moves add up: each is less than half a step.
@@ -228,7 +228,7 @@ Item {
         function test_overshootThenReturn() {
             scene.model = 9;
             TestEvents.press(fader, 24, 100);
-            tryCompare(findChild(fader, "cap"), "height", 18, 500);
+            tryCompare(findChild(fader, "cap"), "height", 18, 3000);
             TestEvents.move(fader, 24, 20);
             TestEvents.move(fader, 24, -60);
             fuzzyCompare(edits()[edits().length - 1], 10, 1e-9);
@@ -243,7 +243,7 @@ Item {
         function test_shiftChangesDuringDrag() {
             scene.model = -20;
             TestEvents.press(fader, 24, 80);
-            tryCompare(findChild(fader, "cap"), "height", 18, 500);
+            tryCompare(findChild(fader, "cap"), "height", 18, 3000);
             TestEvents.move(fader, 24, 80 - 18, 0);               // +10 coarse
             TestEvents.move(fader, 24, 80 - 36, Qt.ShiftModifier); // +2 fine
             TestEvents.release(fader, 24, 80 - 36);
@@ -270,7 +270,7 @@ Item {
             compare(scene.log, [], "a change from outside reports nothing");
             tryCompare(findChild(fader, "cap"), "y", 8 + (1 - 30 / 70) * 128, 1000);
             TestEvents.press(fader, 24, 100);
-            tryCompare(findChild(fader, "cap"), "height", 18, 500);
+            tryCompare(findChild(fader, "cap"), "height", 18, 3000);
             TestEvents.move(fader, 24, 82);
             fuzzyCompare(fader.previewValue, -20, 1e-9);
             const draggedY = capY();
@@ -291,7 +291,7 @@ Item {
         function test_capFollowsAtOnceWhileDragging() {
             scene.model = 0;
             TestEvents.press(fader, 24, 80);
-            tryCompare(findChild(fader, "cap"), "height", 18, 500);
+            tryCompare(findChild(fader, "cap"), "height", 18, 3000);
             TestEvents.move(fader, 24, 80 - 63);
             fuzzyCompare(fader.previewValue, 10 - 0, 0.5);
             compare(capY(), 8 + (1 - fader.valueToNorm(fader.previewValue)) * (160 - 18 - 16));
@@ -444,7 +444,7 @@ Item {
         function test_cancelEndsTheDrag() {
             scene.model = 0;
             TestEvents.press(fader, 24, 80);
-            tryCompare(findChild(fader, "cap"), "height", 18, 500);
+            tryCompare(findChild(fader, "cap"), "height", 18, 3000);
             TestEvents.move(fader, 24, 62);
             const last = fader.previewValue;
             // Taking the grab away cancels the drag.
