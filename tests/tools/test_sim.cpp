@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 
 using t388sim::SimFaults;
@@ -425,4 +426,45 @@ TEST_P(SimOverBothLinks, RecallAndStoreSequenceEndToEnd)
     EXPECT_EQ(link.processor.activeSlot(), 4);
     EXPECT_TRUE(link.processor.useInitVolume());
     EXPECT_EQ(link.processor.frames().size(), 17);
+}
+
+TEST(SimFrontEnds, PseudoTerminalStartedAgainKeepsItsPortName)
+{
+    SimProcessor processor;
+    SimPty pty(&processor);
+    ASSERT_TRUE(pty.start());
+    pty.exposeAsPort(QStringLiteral("COM31"));
+    pty.hangUp();
+    EXPECT_FALSE(pty.isRunning());
+    ASSERT_TRUE(pty.start());
+    T388WinIo io;
+    QString error;
+    ASSERT_TRUE(io.openSerial(QStringLiteral("COM31"), &error)) << error.toStdString();
+    ASSERT_TRUE(io.write(buildHeartbeatFrame()));
+    EXPECT_TRUE(processor.waitForFrames(1, 2000));
+    SimPty::clearExposedPorts();
+}
+
+TEST(SimFrontEnds, HidDeviceCanRefuseAndComeBack)
+{
+    SimProcessor processor;
+    SimHidDevice hid(&processor);
+    ASSERT_TRUE(hid.start());
+    T388WinIo io;
+    QString error;
+    ASSERT_TRUE(io.openHid(0x10C4, 0x0321, nullptr, &error)) << error.toStdString();
+    hid.hangUp(); // unplugged ...
+    hid.setOpenError(ENODEV);
+    EXPECT_FALSE(io.openHid(0x10C4, 0x0321, nullptr, &error));
+    EXPECT_EQ(error, QStringLiteral("T388 USB HID is present but cannot be opened. Close the original T388 app and "
+                                    "retry. Windows error %1")
+                         .arg(ENODEV));
+    hid.setOpenError(0); // ... and plugged in again
+    ASSERT_TRUE(io.openHid(0x10C4, 0x0321, nullptr, &error)) << error.toStdString();
+    EXPECT_TRUE(hid.isRunning());
+    EXPECT_EQ(hid.openCount(), 2);
+    QByteArray received;
+    QObject::connect(&io, &T388WinIo::bytesReceived, &io, [&](const QByteArray &b) { received += b; });
+    ASSERT_TRUE(io.write(buildHeartbeatFrame()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.startsWith(hex("550100E31C")); }, 2000));
 }

@@ -18,7 +18,7 @@ struct SimHidDevice::Shared
 {
     QString nodePath;
     QStringList decoyPaths;
-    int openError = 0;
+    std::atomic<int> openError{0};
     std::atomic<int> pendingDevice{-1}; // the device end of the newest socket pair
     std::atomic<int> opens{0};
     QPointer<SimHidDevice> device;
@@ -187,8 +187,8 @@ bool SimHidDevice::start(QString *error)
             errno = ENOENT;
             return -1;
         }
-        if (shared->openError != 0) {
-            errno = shared->openError;
+        if (const int refusal = shared->openError.load(); refusal != 0) {
+            errno = refusal;
             return -1;
         }
         int pair[2] = {-1, -1};
@@ -205,6 +205,12 @@ bool SimHidDevice::start(QString *error)
     t388sys::setHidTestRootsForTesting(roots);
     m_installed = true;
     return true;
+}
+
+void SimHidDevice::setOpenError(int error)
+{
+    m_options.openError = error;
+    m_shared->openError = error;
 }
 
 int SimHidDevice::openCount() const

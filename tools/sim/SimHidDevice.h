@@ -58,6 +58,9 @@ public:
     QString sysfsClassRoot() const;
     QString devRoot() const;
     QString nodePath() const;
+    // From now on the node refuses to open with this errno (0: it opens again).
+    void setOpenError(int error);
+
     // How often the studio opened the device.
     int openCount() const;
 

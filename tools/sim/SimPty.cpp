@@ -76,6 +76,14 @@ bool SimPty::start(QString *error)
     m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &SimPty::onWritable);
+    // Started again after a hang-up: the exposed names lead to the new terminal.
+    if (!m_exposedNames.isEmpty()) {
+        for (t388sys::SerialPortEntry &entry : exposedPorts()) {
+            if (m_exposedNames.contains(entry.name))
+                entry.devicePath = m_slavePath;
+        }
+        installExposedPorts();
+    }
     return true;
 }
 
