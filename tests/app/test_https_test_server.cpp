@@ -54,7 +54,7 @@ protected:
 TEST_F(HttpsTestServerTest, ServesRoutesOnSeveralLoopbackHostsAndRecordsRequests)
 {
     server.setRoute("/a/b", HttpResponse::json(R"({"ok":true})"));
-    for (const QString host : {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.9")}) {
+    for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.9")}) {
         QNetworkRequest request(server.url(QStringLiteral("/a/b?ref=main"), host));
         request.setRawHeader("X-Probe", "1");
         const Fetched got = fetch(network, request);

@@ -315,6 +315,21 @@ TEST_F(UpdaterDownloadTest, FailedLaunchKeepsTheVerifiedInstallerAndARetryStarts
     }
 }
 
+TEST_F(UpdaterDownloadTest, UpdaterDestroyedMidDownloadLeavesNothingBehind)
+{
+    server->setRoute(setupPath(kVersion).toUtf8(), HttpResponse::slow(installer, 128 * 1024, 40));
+    {
+        AppUpdateManager m;
+        offer(m);
+        m.downloadAndInstall();
+        ASSERT_TRUE(QTest::qWaitFor([&m] { return m.progress() > 0.2; }, 10000));
+    }
+    QTest::qWait(150); // the rest of the body would have arrived by now
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(QFile::exists(installerPath()));
+    EXPECT_EQ(folderEntries(), QStringList());
+}
+
 // Runs inside a child process whose file-size limit is smaller than the installer.
 TEST_F(UpdaterDownloadTest, ShortWriteChild)
 {
