@@ -242,7 +242,7 @@ QNetworkReply *AppUpdateManager::startRequest(const QUrl &url, Trust trust, qint
 AppUpdateManager::ReplyResult AppUpdateManager::takeReply(QNetworkReply *reply, bool readBody)
 {
     ReplyResult result;
-    if (readBody)
+    if (readBody && reply->isOpen())
         result.body = reply->readAll();
     result.finalUrl = reply->url();
     const QUrl refused = reply->property(kRefusedRedirectProperty).toUrl();
@@ -616,6 +616,8 @@ bool AppUpdateManager::appendDownloadChunk(QNetworkReply *reply, QSaveFile *file
 {
     if (reply->property(kOversizedProperty).toBool())
         return false;
+    if (!reply->isOpen())
+        return true;
     const QByteArray chunk = reply->readAll();
     if (chunk.isEmpty())
         return true;

@@ -64,6 +64,10 @@ public:
         QCoreApplication::setApplicationVersion(QStringLiteral("1.0.2"));
         server = new t388test::HttpsTestServer;
         ASSERT_TRUE(server->start()) << qPrintable(server->errorText());
+        useLoopbackHosts();
+    }
+    static void useLoopbackHosts()
+    {
         // Hosts with and without a port: only the host part is compared.
         AppUpdateManager::setHostOverride(server->authority(),
                                           server->authority(QStringLiteral("127.0.0.2"))

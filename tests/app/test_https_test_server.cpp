@@ -120,15 +120,15 @@ TEST_F(HttpsTestServerTest, RedirectsAreAnsweredWithLocation)
 TEST_F(HttpsTestServerTest, StallsNeverAnswerAndPartialBodiesStop)
 {
     server.setRoute("/stall", HttpResponse::stalled());
-    const Fetched stalled = fetch(network, QNetworkRequest(server.url(QStringLiteral("/stall"))), 200);
+    const Fetched stalled = fetch(network, QNetworkRequest(server.url(QStringLiteral("/stall"))), HttpsTestServer::stallTimeoutMs());
     EXPECT_NE(stalled.error, QNetworkReply::NoError);
     EXPECT_EQ(stalled.status, 0);
-    EXPECT_GE(stalled.elapsedMs, 150);
+    EXPECT_GE(stalled.elapsedMs, HttpsTestServer::stallTimeoutMs() / 2); // coarse timers
 
     HttpResponse partial = HttpResponse::ok(QByteArray(1000, 'p'));
     partial.stallAfterBodyBytes = 10;
     server.setRoute("/partial", partial);
-    const Fetched cut = fetch(network, QNetworkRequest(server.url(QStringLiteral("/partial"))), 200);
+    const Fetched cut = fetch(network, QNetworkRequest(server.url(QStringLiteral("/partial"))), HttpsTestServer::stallTimeoutMs());
     EXPECT_NE(cut.error, QNetworkReply::NoError);
     EXPECT_EQ(cut.status, 200);
     EXPECT_EQ(server.requestCount(), 2);

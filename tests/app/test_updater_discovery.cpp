@@ -362,8 +362,8 @@ TEST_F(UpdaterTest, FailedChecksReportOnlyWhenUserInitiated)
         {"JSON array", HttpResponse::json(array),
          QStringLiteral("error|Update response is invalid|") + arrayError.errorString(), true},
     };
-    AppUpdateManager::setTransferTimeoutOverride(300);
     for (const Row &row : rows) {
+        AppUpdateManager::setTransferTimeoutOverride(row.response.stall ? t388test::HttpsTestServer::stallTimeoutMs() : 5000);
         for (bool user : {true, false}) {
             SCOPED_TRACE(std::string(row.name) + (user ? " user" : " automatic"));
             QSettings().clear();
@@ -402,7 +402,7 @@ TEST_F(UpdaterTest, RedirectWithinTheApiHostIsFollowed)
 TEST_F(UpdaterTest, EntryPointsDoNothingWhileChecking)
 {
     server->setRoute(kReleasePath, HttpResponse::stalled());
-    AppUpdateManager::setTransferTimeoutOverride(400);
+    AppUpdateManager::setTransferTimeoutOverride(t388test::HttpsTestServer::stallTimeoutMs());
     AppUpdateManager m;
     m.checkForUpdates(true);
     ASSERT_EQ(m.state(), QStringLiteral("checking"));
@@ -495,7 +495,7 @@ TEST_F(UpdaterTest, TrustedEndpointTestsLookAtSchemeAndHostOnly)
         EXPECT_EQ(AppUpdateManager::isTrustedApiUrl(url), row.api) << row.url;
         EXPECT_EQ(AppUpdateManager::isTrustedAssetUrl(url), row.asset) << row.url;
     }
-    SetUpTestSuite(); // restore the loopback hosts
+    useLoopbackHosts();
 }
 
 TEST_F(UpdaterTest, QmlSingletonIsCreatedByTheEngineAndChecksOnFirstUse)

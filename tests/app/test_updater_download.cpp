@@ -172,9 +172,10 @@ TEST_F(UpdaterDownloadTest, FailedDownloadsLeaveNothingAtTheInstallerPath)
         {"digest differs", HttpResponse::ok(tampered), {},
          verification + QStringLiteral("SHA-256 mismatch. The update was not executed.")},
     };
-    AppUpdateManager::setTransferTimeoutOverride(300);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
+        const bool stalls = row.setup.stall || row.setup.stallAfterBodyBytes >= 0;
+        AppUpdateManager::setTransferTimeoutOverride(stalls ? t388test::HttpsTestServer::stallTimeoutMs() : 5000);
         serveGoodRelease(kVersion, row.published.isEmpty() ? installer : row.published);
         server->setRoute(setupPath(kVersion).toUtf8(), row.setup);
         server->setRoute("/moved", HttpResponse::ok(installer));

@@ -193,7 +193,6 @@ TEST_F(UpdaterVerificationTest, ChecksumListIsReadLineByLine)
 
 TEST_F(UpdaterVerificationTest, MetadataRepliesMustStayOnTheAssetHosts)
 {
-    AppUpdateManager::setTransferTimeoutOverride(300);
     struct Row
     {
         const char *name;
@@ -224,6 +223,7 @@ TEST_F(UpdaterVerificationTest, MetadataRepliesMustStayOnTheAssetHosts)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
+        AppUpdateManager::setTransferTimeoutOverride(row.response.stall ? t388test::HttpsTestServer::stallTimeoutMs() : 5000);
         serveGoodRelease(kVersion, installer);
         const QByteArray path = (row.manifest ? manifestPath(kVersion) : sumsPath(kVersion)).toUtf8();
         // The moved copy is what the original would have served.

@@ -438,6 +438,15 @@ int HttpsTestServer::requestCount(const QByteArray &path) const
     return count;
 }
 
+int HttpsTestServer::stallTimeoutMs()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return 3000;
+#else
+    return 500;
+#endif
+}
+
 int HttpsTestServer::openConnections() const
 {
     int count = 0;

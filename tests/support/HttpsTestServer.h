@@ -112,6 +112,10 @@ public:
     // Connections still open (stalled or slow answers in progress).
     int openConnections() const;
 
+    // A transfer time-out for tests that wait for a stalled answer: short, yet long
+    // enough for a TLS handshake in a sanitizer build on a loaded machine.
+    static int stallTimeoutMs();
+
 signals:
     void requestReceived(const t388test::HttpRequest &request);
 
