@@ -1,5 +1,7 @@
 #include "link/T388DeviceManager.h"
 
+#include "state/T388Controller.h"
+
 #include "link/Frames.h"
 #include "link/LinkFrames.h"
 #include "link/LinkTimings.h"
@@ -42,6 +44,12 @@ T388DeviceManager::T388DeviceManager(T388Controller *controller, QObject *parent
     connect(&stageTimer, &QTimer::timeout, this, &T388DeviceManager::onStageTimeout);
     connect(&probeTimer, &QTimer::timeout, this, &T388DeviceManager::sendProbe);
     connect(&heartbeatTimer, &QTimer::timeout, this, &T388DeviceManager::onHeartbeatTick);
+
+    if (m_controller) {
+        connect(m_controller, &T388Controller::frameReady, this, &T388DeviceManager::sendLiveFrame);
+        connect(this, &T388DeviceManager::deviceScalarsReady, m_controller, &T388Controller::setDeviceScalars);
+        connect(this, &T388DeviceManager::activeMemoryReady, m_controller, &T388Controller::hydrateFromDeviceMemory);
+    }
 
     QSettings settings;
     // Lower-cased but deliberately not trimmed: only an exact "usb" selects USB.
@@ -533,14 +541,20 @@ void T388DeviceManager::shutdown()
 
 // ---- controller -----------------------------------------------------------------------
 
-void T388DeviceManager::controllerSetLiveEnabled(bool)
+void T388DeviceManager::controllerSetLiveEnabled(bool on)
 {
+    if (m_controller)
+        m_controller->setLiveEnabled(on);
 }
 
 void T388DeviceManager::controllerClearDeviceState()
 {
+    if (m_controller)
+        m_controller->clearDeviceState();
 }
 
 void T388DeviceManager::controllerDisconnectFrames()
 {
+    if (m_controller)
+        disconnect(m_controller, &T388Controller::frameReady, this, &T388DeviceManager::sendLiveFrame);
 }
