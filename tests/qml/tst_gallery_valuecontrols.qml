@@ -43,6 +43,19 @@ Item {
         { label: "read only", props: { label: "HPF", from: 20, to: 20000, step: 1, decimals: 0, unit: "Hz", logarithmic: true, value: 120, editable: false } },
     ]
 
+    readonly property var faderCases: [
+        { label: "INPUT1 -3 dB, blue", props: { sourceText: "INPUT1", value: -3, accentColor: "#69AEEA" } },
+        { label: "bottom reads minus infinity", props: { sourceText: "BT", value: -12 } },
+        { label: "0.5 dB reads 1", props: { sourceText: "UDISK", value: 0.5, accentColor: "#A58AE8" } },
+        { label: "-0.4 dB reads 0", props: { sourceText: "OPT", value: -0.4 } },
+        { label: "top 12 dB", props: { sourceText: "USB", value: 12 } },
+        { label: "console key", props: { sourceText: "INPUT2", value: -6, sourceButtonMixerSelect: true } },
+        { label: "console key, active", props: { sourceText: "INPUT2", value: -6, sourceButtonMixerSelect: true, active: true } },
+        { label: "plain key, active", props: { sourceText: "AUX", value: 3, active: true } },
+        { label: "header text", props: { label: "MUSIC", value: 6, sourceButtonVisible: false } },
+        { label: "no header", props: { value: -9, headerVisible: false } },
+    ]
+
     Rectangle {
         id: stage
         width: 360
@@ -81,6 +94,14 @@ Item {
         ParameterSlider {
             x: 12
             y: 24
+        }
+    }
+
+    Component {
+        id: faderComponent
+        InputFader {
+            x: 12
+            y: 6
         }
     }
 
@@ -132,10 +153,18 @@ Item {
                 TestEvents.move(target, cx, cy)
             else if (state === "focused")
                 control.forceActiveFocus()
+            else if (state === "fader focused")
+                target.forceActiveFocus()
+            else if (state === "source key focused")
+                findChild(control, "sourceKey").forceActiveFocus()
             else if (state === "step key focused")
                 findChild(control, control.key > -7 ? "stepDown" : "stepUp").forceActiveFocus()
-            else if (state === "pressed" || state === "dragging")
+            else if (state === "pressed")
                 TestEvents.press(target, cx, cy)
+            else if (state === "dragging") {
+                TestEvents.press(target, cx, cy)
+                TestEvents.move(target, cx, cy - 30)
+            }
             else if (state === "slide start") {
                 control.forceActiveFocus()
                 control.slideOffset = 13
@@ -143,8 +172,10 @@ Item {
             }
             wait(160)
             const result = Gallery.fileUrl(GalleryKit.save(testCase, folder, stage, "cells/" + file))
-            if (state === "pressed" || state === "dragging")
+            if (state === "pressed")
                 TestEvents.release(target, cx, cy)
+            else if (state === "dragging")
+                TestEvents.release(target, cx, cy - 30)
             if (state === "slide start") {
                 control.slideOffset = 0
                 control.slideOpacity = 1
@@ -152,7 +183,12 @@ Item {
             return result
         }
 
-        function sheet(title, columns, cases, component, targetOf, width, height, prefix, file) {
+        function sheet(title, columns, cases, component, targetOf, width, height, prefix, file, stageSize) {
+            const size = stageSize || { width: 360, height: 80 }
+            stage.width = size.width
+            stage.height = size.height
+            board.cellWidth = size.width
+            board.cellHeight = size.height
             const rows = []
             for (let i = 0; i < cases.length; ++i) {
                 const c = cases[i]
@@ -190,6 +226,12 @@ Item {
             sheet("ParameterSlider: owners' ranges and states", ["idle", "hover", "focused", "dragging"],
                   scene.sliderCases, sliderComponent, (c) => findChild(c, "readout"), 250, 32, "parameterslider",
                   "valuecontrols-parameterslider.png")
+        }
+
+        function test_inputFader() {
+            sheet("InputFader: sources, readouts and states", ["idle", "hover", "fader focused", "source key focused", "dragging"],
+                  scene.faderCases, faderComponent, (c) => findChild(c, "inputFader"), 76, 238, "inputfader",
+                  "valuecontrols-inputfader.png", { width: 100, height: 250 })
         }
     }
 }
