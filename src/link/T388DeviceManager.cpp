@@ -7,6 +7,7 @@
 #include "link/LinkTimings.h"
 #include "link/LiveFrames.h"
 #include "link/ResponseParser.h"
+#include "presets/T388PresetFileBridge.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -73,6 +74,27 @@ void T388DeviceManager::setLastError(const QString &text)
     emit lastErrorChanged();
     if (!text.isEmpty())
         emit logLine(QStringLiteral("ERR"), QStringLiteral("device error"), text);
+}
+
+QObject *T388DeviceManager::presetFileBridge()
+{
+    if (m_presetFileBridge)
+        return m_presetFileBridge;
+    auto *bridge = new T388PresetFileBridge(this);
+    m_presetFileBridge = bridge;
+    // A live device owns the state again: edits stop going into the previewed file.
+    connect(this, &T388DeviceManager::statusChanged, bridge, [this, bridge] {
+        if (m_status == QLatin1String("connected"))
+            bridge->setEditTracking(false);
+    });
+    // The first catalogue sync starts shortly after start-up, off the window's first paint.
+    auto *syncStart = new QTimer(bridge);
+    syncStart->setSingleShot(true);
+    syncStart->setInterval(1200);
+    connect(syncStart, &QTimer::timeout, bridge, &T388PresetFileBridge::syncOfficialPresets);
+    connect(syncStart, &QTimer::timeout, syncStart, &QObject::deleteLater);
+    syncStart->start();
+    return bridge;
 }
 
 void T388DeviceManager::setStatus(const QString &word)

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 class T388Controller;
+class T388PresetFileBridge;
 
 // The one object through which the studio talks to a processor: finds it over USB HID
 // or a Bluetooth SPP COM port, probes it with heartbeats, handshakes, reads back its
@@ -26,6 +27,7 @@ class T388DeviceManager : public QObject
     Q_PROPERTY(bool connected READ connected NOTIFY statusChanged)
     Q_PROPERTY(bool liveEnabled READ liveEnabled NOTIFY liveEnabledChanged)
     Q_PROPERTY(bool muted READ muted NOTIFY mutedChanged)
+    Q_PROPERTY(QObject *presetFileBridge READ presetFileBridge CONSTANT)
 
 public:
     enum class LinkStage : int {
@@ -56,6 +58,8 @@ public:
     bool connected() const { return m_status == QLatin1String("connected"); }
     bool liveEnabled() const { return m_liveEnabled; }
     bool muted() const { return m_muted; }
+    // Created on the first read, as a child of the device manager.
+    QObject *presetFileBridge();
 
     Q_INVOKABLE void setTransportMode(const QString &mode);
     Q_INVOKABLE void toggleConnection();
@@ -116,6 +120,7 @@ private:
     void controllerDisconnectFrames();
 
     T388Controller *m_controller = nullptr;
+    T388PresetFileBridge *m_presetFileBridge = nullptr;
     T388WinIo m_transport;
     QByteArray rxBuffer;
     QString m_transportMode = QStringLiteral("bt");
