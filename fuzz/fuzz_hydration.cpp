@@ -1,10 +1,14 @@
-// StudioEngine::hydrateFromDeviceMemory on random images. Checks that hydration never
-// produces an edit, that a short image changes nothing, that an accepted image gives one
-// complete device state map whose band maps hold the raw records and whose band models stay
-// inside their ranges, and that hydrating the same image again announces nothing but the map.
-#include "FuzzSupport.h"
+// StudioEngine::hydrateFromDeviceMemory and T388Controller::hydrateFromDeviceMemory on
+// random images. Checks that hydration never produces an edit or a frame, that a short
+// image changes nothing, that an accepted image gives one complete device state map whose
+// band maps hold the raw records and whose band models stay inside their ranges, that
+// hydrating the same image again announces nothing but the map, and that a live edit on
+// records seeded from any image leaves as well-formed command frames.
+#include "FuzzPresetPaths.h"
 
+#include "link/Frames.h"
 #include "state/StudioEngine.h"
+#include "state/T388Controller.h"
 
 #include <QHash>
 #include <QMetaMethod>
@@ -34,11 +38,13 @@ public:
         const int index = object->metaObject()->indexOfSignal(signal);
         return counts.value(qMakePair(object, index));
     }
-    int total() const
+    // Signals of every watched object but one.
+    int total(QObject *except) const
     {
         int sum = 0;
-        for (int n : counts)
-            sum += n;
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            if (it.key().first != except)
+                sum += it.value();
         return sum;
     }
     QHash<QPair<QObject *, int>, int> counts;
@@ -166,6 +172,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzInput in(data, size);
     const uint8_t mode = in.byte();
+    QString editPath;
+    QVariant editValue;
+    if (mode & 0x40) {
+        editPath = fuzzpaths::randomPath(in);
+        editValue = fuzzpaths::randomValue(in);
+    }
     QByteArray image = in.rest();
     if (mode % 4 != 0) {
         // Read it as a whole image (sometimes longer than the memory, which is accepted too).
@@ -176,20 +188,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // One engine for the whole run, as in the program: every readback lands on the state the
     // previous one left.
     static StudioEngine engine;
+    static T388Controller controller;
     static SignalCounter counter;
     static bool watching = false;
+    static qint64 clockNs = 0;
+    static QList<QByteArray> frames;
     if (!watching) {
+        // A clock that jumps a second per input, so an edit's frame leaves at once.
+        controller.setClockForTesting([] { return clockNs; });
+        QObject::connect(&controller, &T388Controller::frameReady,
+                         [](const QByteArray &frame, const QString &) { frames << frame; });
         counter.watch(&engine);
+        counter.watch(&controller);
         for (const char *name : kModelSections)
             counter.watch(engine.bandModel(QLatin1String(name)));
         watching = true;
     }
     counter.counts.clear();
+    frames.clear();
+    clockNs += 1000000000;
+    controller.setLiveEnabled(false);
 
     const QVariantMap before = engine.deviceState();
+    controller.setDeviceScalars(image.left(64));
+    controller.hydrateFromDeviceMemory(image);
     engine.hydrateFromDeviceMemory(image);
+    FUZZ_CHECK(frames.isEmpty(), "hydration sent %d frames", int(frames.size()));
+    if (mode & 0x40) {
+        controller.setLiveEnabled(true);
+        controller.handleStateEdit(editPath, editValue);
+        for (const QByteArray &frame : frames)
+            FUZZ_CHECK(frame.size() >= 4 && quint8(frame[0]) == 0xAA && frameChecksumOk(frame),
+                       "edit '%s' sent a malformed frame %s", qPrintable(editPath), qPrintable(fuzzHex(frame)));
+        controller.setLiveEnabled(false);
+    }
     if (image.size() < 939) {
-        FUZZ_CHECK(counter.total() == 0 && engine.deviceState() == before, "a %d-byte image was not ignored",
+        FUZZ_CHECK(counter.total(&controller) == 0 && engine.deviceState() == before, "a %d-byte image was not ignored",
                    int(image.size()));
         return 0;
     }
@@ -205,11 +239,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkMap(engine, image);
 
     if (mode & 0x80) {
+        frames.clear();
         const QVariantMap first = engine.deviceState();
         counter.counts.clear();
         engine.hydrateFromDeviceMemory(image);
-        FUZZ_CHECK(counter.total() == 1 && counter.count(&engine, "deviceStateChanged()") == 1,
-                   "the same image again announced %d signals", counter.total());
+        FUZZ_CHECK(counter.total(&controller) == 1 && counter.count(&engine, "deviceStateChanged()") == 1,
+                   "the same image again announced %d signals", counter.total(&controller));
         FUZZ_CHECK(engine.deviceState() == first, "the same image gave another map");
     }
     return 0;
