@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds and runs the soak test against the simulated processor (not part of the test
+# suite): 10 minutes in Live with heartbeats and a steady stream of live edits, then 100
+# connect/disconnect cycles over Bluetooth serial and over USB HID. Prints open
+# descriptors, threads and private memory before and after; exit code 1 when they grew
+# (private memory by more than 8 MiB) or the link misbehaved.
+#
+#   bash tools/run-soak.sh [--live-seconds N] [--cycles N] [--edit-interval-ms N]
+#
+#   T388_SANITIZE=1   run it in the AddressSanitizer build (build-asan) instead
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+bash "$here/tools/install-deps.sh"
+if [ "${T388_SANITIZE:-0}" = 1 ]; then
+  build="${T388_BUILD_DIR:-$here/build-asan}"
+  extra=(-DT388_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+else
+  build="${T388_BUILD_DIR:-$here/build-tests}"
+  extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+fi
+cmake -S "$here" -B "$build" -G Ninja "${extra[@]}" >/dev/null
+cmake --build "$build" --target t388-soak
+exec "$build/tests/t388-soak" "$@"
