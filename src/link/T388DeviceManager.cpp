@@ -8,6 +8,7 @@
 #include "link/LiveFrames.h"
 #include "link/ResponseParser.h"
 #include "presets/T388PresetFileBridge.h"
+#include "state/T388Controller.h"
 
 #include <QCoreApplication>
 #include <QSettings>

@@ -7,6 +7,7 @@
 #include "link/Frames.h"
 #include "link/LinkFrames.h"
 #include "link/ResponseParser.h"
+#include "state/T388Controller.h"
 
 #include <QSettings>
 
@@ -824,4 +825,49 @@ TEST_F(DeviceManagerTest, DestroyingWhileConnectedDoesNotHang)
     manager.reset();
     EXPECT_LT(t.elapsed(), 2000);
     QTest::qWait(50); // posts of the dead link arrive nowhere
+}
+
+// ---- the live controller ----------------------------------------------------------------
+
+TEST_F(DeviceManagerTest, ControllerFollowsTheLink)
+{
+    BtSim sim(QStringLiteral("COM3"));
+    sim.processor.setActiveMemory(patternedImage());
+    T388Controller controller;
+    T388DeviceManager manager(&controller);
+    Recorder rec(manager);
+
+    // The readback reaches the controller while live is still off and the status "syncing".
+    bool liveDuringReadback = true;
+    QString statusDuringReadback;
+    QObject::connect(&manager, &T388DeviceManager::activeMemoryReady, &rec.context, [&] {
+        liveDuringReadback = controller.liveEnabled();
+        statusDuringReadback = manager.status();
+    });
+    manager.connectDevice();
+    ASSERT_TRUE(waitForStatus(manager, "connected", kConnectWaitMs));
+    EXPECT_FALSE(liveDuringReadback);
+    EXPECT_EQ(statusDuringReadback, "syncing");
+    EXPECT_TRUE(controller.liveEnabled());
+    EXPECT_EQ(controller.deviceScalars(), sim.processor.activeMemory().left(64));
+    EXPECT_TRUE(controller.deviceReadbackReady());
+
+    // Frames of the controller go out as TX with their label.
+    const QByteArray frame = buildFrame(QByteArray::fromHex("03090A14"));
+    emit controller.frameReady(frame, QStringLiteral("Top effect"));
+    EXPECT_EQ(rec.logLabels("TX").last(), "Top effect");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.processor.frames(0x09).isEmpty(); }, 2000));
+    EXPECT_EQ(sim.processor.frames(0x09).first().raw, frame);
+
+    // A failure switches the controller off and clears its device state.
+    sim.pty.hangUp();
+    ASSERT_TRUE(waitForStatus(manager, "error", 3000));
+    EXPECT_FALSE(controller.liveEnabled());
+    EXPECT_FALSE(controller.deviceReadbackReady());
+
+    // After shut-down the controller's frames are no longer forwarded.
+    manager.shutdown();
+    rec.clear();
+    emit controller.frameReady(frame, QStringLiteral("Top effect"));
+    EXPECT_TRUE(rec.logLabels("TX").isEmpty());
 }
