@@ -63,7 +63,7 @@ TEST_F(DeviceManagerRealTime, HeartbeatEveryPeriodAndSilenceDropsTheLink)
     Recorder rec(manager);
     manager.connectDevice();
     ASSERT_TRUE(waitForStatus(manager, "connected", 5000));
-    const qint64 connectedAt = rec.clock.elapsed();
+    const qint64 connectedAt = rec.of("status").last().ms;
 
     // The processor falls silent right after it answered the first heartbeat.
     qint64 lastAnswer = -1;
@@ -79,7 +79,8 @@ TEST_F(DeviceManagerRealTime, HeartbeatEveryPeriodAndSilenceDropsTheLink)
     const qint64 failedAt = rec.clock.elapsed();
 
     const qint64 firstBeat = rec.logTime("TX", "Heartbeat 0x1C");
-    EXPECT_GE(firstBeat - connectedAt, 3200 - 5);
+    // Qt's default (coarse) timers may fire up to 5 % early.
+    EXPECT_GE(firstBeat - connectedAt, 3200 * 95 / 100 - 5);
     EXPECT_LT(firstBeat - connectedAt, 3200 + 500);
     QList<qint64> beats;
     for (const Event &e : rec.of("log"))
