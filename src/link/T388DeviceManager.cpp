@@ -1,7 +1,5 @@
 #include "link/T388DeviceManager.h"
 
-#include "state/T388Controller.h"
-
 #include "link/Frames.h"
 #include "link/LinkFrames.h"
 #include "link/LinkTimings.h"
