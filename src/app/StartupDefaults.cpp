@@ -1,0 +1,57 @@
+#include "app/StartupDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtDebug>
+
+QString seedPresetFolderSetting(const QString &documentsLocation, const QString &homeLocation)
+{
+    // The application object has no name yet when this runs, so the settings are named here.
+    QSettings settings(t388app::kOrganizationName, t388app::kApplicationName);
+    const QString stored = settings.value(t388app::kPresetFolderKey).toString();
+    if (!stored.isEmpty() && !QDir::cleanPath(stored).isEmpty())
+        return QString();
+
+    QString base = documentsLocation;
+    if (base.isEmpty())
+        base = homeLocation + QStringLiteral("/Documents");
+    const QString folder = QDir::cleanPath(QDir(base).filePath(QStringLiteral("Velquart T388/Presets")));
+    if (!QDir().mkpath(folder))
+        return QString(); // the next start tries again
+    settings.setValue(t388app::kPresetFolderKey, folder);
+    return folder;
+}
+
+void applyStartupDefaults()
+{
+    QCoreApplication::setApplicationVersion(t388app::kApplicationVersion);
+    seedPresetFolderSetting(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath());
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+}
+
+
+bool loadEmbeddedFonts()
+{
+    static const char *const files[] = {
+        ":/fonts/PlusJakartaSans-Regular.ttf",
+        ":/fonts/PlusJakartaSans-Medium.ttf",
+        ":/fonts/PlusJakartaSans-SemiBold.ttf",
+        ":/fonts/PlusJakartaSans-Bold.ttf",
+    };
+    bool familySeen = false;
+    for (const char *file : files) {
+        const QString path = QString::fromLatin1(file);
+        const int id = QFontDatabase::addApplicationFont(path);
+        if (id < 0) {
+            qCritical().noquote() << "Failed to register embedded font:" << path;
+            return false;
+        }
+        if (!familySeen)
+            familySeen = QFontDatabase::applicationFontFamilies(id).contains(t388app::kFontFamily);
+    }
+    return familySeen;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Application identity and the values start-up fixes.
+namespace t388app {
+inline const QString kApplicationName = QStringLiteral("Velquart T388");
+inline const QString kOrganizationName = QStringLiteral("Halvoret");
+inline const QString kApplicationVersion = QStringLiteral("1.0.2");
+inline const QString kFontFamily = QStringLiteral("Plus Jakarta Sans");
+inline const QString kWindowIcon = QStringLiteral(":/assets/Velquart-t388-logo.png");
+inline const QString kPresetFolderKey = QStringLiteral("pcPresetLibrary/folder");
+} // namespace t388app
+
+// Runs inside the application object's construction (registered as a pre-routine):
+// version, the default preset folder setting and native text rendering.
+void applyStartupDefaults();
+
+// The seeding step alone, with the documents and home folders given, so tests can
+// reach every branch. Returns the folder written to the setting, or an empty text.
+QString seedPresetFolderSetting(const QString &documentsLocation, const QString &homeLocation);
+
+// Registers the four embedded font files in order; true when the family is available.
+bool loadEmbeddedFonts();

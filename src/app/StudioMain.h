@@ -1,0 +1,44 @@
+#pragma once
+
+// The studio's start-up after the application object exists: identity, fonts, style,
+// the three core objects and their wiring, the command-line switches, the QML engine
+// and the event loop. main() calls runStudio with no options; tests pass options to
+// reach paths a normal start never takes.
+
+#include "link/ProtocolSelfTest.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class QGuiApplication;
+class QQmlApplicationEngine;
+class StudioEngine;
+class T388Controller;
+class T388DeviceManager;
+
+// The one place that connects the core objects beyond the device manager's own wiring:
+// every state edit reaches the controller first, the active memory reaches the engine.
+void wireCoreObjects(StudioEngine &engine, T388Controller &controller, T388DeviceManager &deviceManager);
+
+// "--trace-t388": the traffic, deferred writes and unmapped paths as info messages.
+void connectTracePrinters(T388DeviceManager &deviceManager, T388Controller &controller);
+
+// Test seams; a default-constructed value is the shipped behaviour.
+struct StudioRunOptions
+{
+    QStringList arguments;          // empty: the application's own arguments
+    QStringList fontFiles;          // empty: the four embedded files
+    QString fontSelfTestFamily;     // empty: the embedded family
+    SelfTestFrameFilter protocolFilter;
+    SelfTestParser protocolParser;
+    std::function<void(StudioEngine &)> afterSetters;
+    std::function<void(QByteArray &)> fixtureImage;
+    QUrl mainUrl;                   // empty: the module's Main
+    std::function<void(StudioEngine &, T388Controller &, T388DeviceManager &)> coreCreated;
+    std::function<void(QQmlApplicationEngine &)> qmlLoaded;
+};
+
+int runStudio(QGuiApplication &app, const StudioRunOptions &options = StudioRunOptions());
