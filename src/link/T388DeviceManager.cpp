@@ -44,6 +44,7 @@ T388DeviceManager::T388DeviceManager(T388Controller *controller, QObject *parent
     connect(&stageTimer, &QTimer::timeout, this, &T388DeviceManager::onStageTimeout);
     connect(&probeTimer, &QTimer::timeout, this, &T388DeviceManager::sendProbe);
     connect(&heartbeatTimer, &QTimer::timeout, this, &T388DeviceManager::onHeartbeatTick);
+    connect(this, &T388DeviceManager::logLine, this, &T388DeviceManager::appendProtocolLog);
 
     if (m_controller) {
         connect(m_controller, &T388Controller::frameReady, this, &T388DeviceManager::sendLiveFrame);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/ProtocolLog.h"
 #include "link/T388WinIo.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 
 class T388Controller;
 class T388PresetFileBridge;
@@ -67,6 +69,14 @@ public:
     Q_INVOKABLE void disconnectDevice();
     Q_INVOKABLE void sendPlayerCommand(const QString &command);
     Q_INVOKABLE void toggleMute();
+    Q_INVOKABLE QByteArray supportReportJson() const;
+    Q_INVOKABLE bool saveSupportReport(const QUrl &url);
+
+    // The protocol log ring, oldest first, and the redacted hex of the last RX and TX
+    // lines; only the support report uses the redacted copies.
+    const QStringList &protocolLog() const { return m_protocolLog.lines(); }
+    const QString &redactedLastRx() const { return m_protocolLog.redactedLastRx(); }
+    const QString &redactedLastTx() const { return m_protocolLog.redactedLastTx(); }
 
     // Operations for the rest of the link and for the preset manager.
     void setLastError(const QString &text);
@@ -83,6 +93,7 @@ public:
 public slots:
     void sendLiveFrame(const QByteArray &frame, const QString &label);
     void shutdown();
+    void appendProtocolLog(const QString &direction, const QString &label, const QString &hex);
 
 signals:
     void transportModeChanged();
@@ -119,6 +130,10 @@ private:
     void controllerClearDeviceState();
     void controllerDisconnectFrames();
 
+    // The preset objects the support report reads, only once they exist; null until then.
+    const QObject *presetManagerIfCreated() const;
+    const QObject *presetFileBridgeIfCreated() const;
+
     T388Controller *m_controller = nullptr;
     T388PresetFileBridge *m_presetFileBridge = nullptr;
     T388WinIo m_transport;
@@ -129,6 +144,7 @@ private:
     QString m_lastError;
     QString m_lastRx;
     QString m_lastTx;
+    ProtocolLog m_protocolLog;
     bool m_liveEnabled = false;
     bool m_muted = false;
     bool shutDown = false;
