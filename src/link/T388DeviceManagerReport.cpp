@@ -2,6 +2,7 @@
 
 #include "link/AtomicWrite.h"
 #include "link/SupportReport.h"
+#include "presets/T388PresetFileBridge.h"
 
 #include <QJsonDocument>
 
@@ -21,7 +22,7 @@ const QObject *T388DeviceManager::presetManagerIfCreated() const
 
 const QObject *T388DeviceManager::presetFileBridgeIfCreated() const
 {
-    return nullptr;
+    return m_presetFileBridge;
 }
 
 QByteArray T388DeviceManager::supportReportJson() const

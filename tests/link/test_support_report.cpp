@@ -5,6 +5,7 @@
 
 #include "link/Frames.h"
 #include "link/SupportReport.h"
+#include "presets/T388PresetFileBridge.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,6 +154,26 @@ TEST_F(SupportReportTest, ThePresetObjectsAreReadThroughTheirProperties)
 
     EXPECT_TRUE(presetOperationJson(nullptr).isEmpty());
     EXPECT_TRUE(presetFileJson(nullptr).isEmpty());
+}
+
+TEST_F(SupportReportTest, TheBridgeIsReadOnceItExistsAndNeverCreatedByTheReport)
+{
+    T388DeviceManager manager;
+    const QMetaObject *meta = manager.metaObject();
+    const int property = meta->indexOfProperty("presetFileBridge");
+    ASSERT_GE(property, 0);
+
+    EXPECT_TRUE(reportOf(manager)["presetFile"].toObject().isEmpty());
+    EXPECT_EQ(manager.findChild<T388PresetFileBridge *>(), nullptr);
+
+    QObject *bridge = meta->property(property).read(&manager).value<QObject *>();
+    ASSERT_NE(bridge, nullptr);
+    EXPECT_EQ(reportOf(manager)["presetFile"].toObject(),
+              (QJsonObject{{"loaded", bridge->property("loaded").toBool()},
+                           {"checksumOk", bridge->property("checksumOk").toBool()},
+                           {"dirty", bridge->property("dirty").toBool()},
+                           {"changedByteCount", bridge->property("changedByteCount").toInt()}}));
+    EXPECT_FALSE(reportOf(manager)["presetFile"].toObject()["loaded"].toBool());
 }
 
 TEST_F(SupportReportTest, KeepsAtMostTheLastTwoHundredFortyLines)
