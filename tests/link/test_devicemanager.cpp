@@ -470,24 +470,31 @@ TEST_F(DeviceManagerTest, SeveralResponsesInOneDeliveryAreTakenInOrder)
     sim.processor.setFaults(faults);
     T388DeviceManager manager;
     Recorder rec(manager);
+    const QByteArray block(64, char(0x5A)); // six bytes more than the first request asks for
     QObject::connect(&sim.processor, &t388sim::SimProcessor::frameReceived, &sim.processor,
                      [&](const t388sim::SimFrame &f) {
-                         if (f.command != 0x3F)
-                             return;
-                         SimFaults quiet;
-                         quiet.silent = true;
-                         sim.processor.setFaults(quiet);
-                         // A handshake answer and the first block in one piece.
-                         QByteArray block(58, char(0x5A));
-                         sim.pty.sendRaw(buildResponseFrame(0xC0, QByteArray(1, '\0')) + buildResponseFrame(0xBF, block));
+                         if (f.command == 0x3F) {
+                             // A handshake answer and the first block in one piece; the
+                             // simulator keeps quiet until that first request has passed.
+                             SimFaults quiet;
+                             quiet.silent = true;
+                             sim.processor.setFaults(quiet);
+                             sim.pty.sendRaw(buildResponseFrame(0xC0, QByteArray(1, '\0')) +
+                                             buildResponseFrame(0xBF, block));
+                         } else if (f.command == 0x40 && sim.processor.frames(0x40).size() == 1) {
+                             sim.processor.setFaults(SimFaults());
+                         }
                      });
     manager.connectDevice();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rec.logLabels("TX").contains("Read 0x003a len 58"); }, 5000));
+    ASSERT_TRUE(waitForStatus(manager, "connected", kConnectWaitMs)) << manager.lastError().toStdString();
     const QStringList lines = rec.logLines();
     const int handshake = lines.indexOf("TX Handshake 0x3F");
     EXPECT_EQ(lines.mid(handshake, 5), (QStringList{"TX Handshake 0x3F", "RX RSP 0XC0", "TX Read 0x0000 len 58",
                                                     "RX RSP 0XBF", "TX Read 0x003a len 58"}));
-    manager.disconnectDevice();
+    // The longer answer is cut to the 58 bytes asked for; the rest comes from the device.
+    const QByteArray image = rec.of("memory").at(0).bytes;
+    EXPECT_EQ(image.left(58), QByteArray(58, char(0x5A)));
+    EXPECT_EQ(image.mid(58), sim.processor.activeMemory().mid(58));
 }
 
 // ---- Live -------------------------------------------------------------------------------
@@ -541,6 +548,46 @@ TEST_F(DeviceManagerTest, HangUpInLiveFailsWithTheTransportText)
         ASSERT_TRUE(waitForStatus(manager, "error", 3000));
         EXPECT_TRUE(manager.lastError().startsWith("USB HID ")) << manager.lastError().toStdString();
         EXPECT_FALSE(manager.transport().isOpen());
+    }
+}
+
+TEST_F(DeviceManagerTest, HangUpWhileProbing)
+{
+    SimFaults silent;
+    silent.silent = true;
+    {
+        // A COM port that goes away while probed is no failure: the next port is tried.
+        BtSim com3(QStringLiteral("COM3"));
+        BtSim com4(QStringLiteral("COM4"));
+        com3.processor.setFaults(silent);
+        T388DeviceManager manager;
+        Recorder rec(manager);
+        QObject::connect(&com3.processor, &t388sim::SimProcessor::frameReceived, &com3.processor,
+                         [&] { com3.pty.hangUp(); });
+        manager.connectDevice();
+        ASSERT_TRUE(waitForStatus(manager, "connected", kConnectWaitMs)) << manager.lastError().toStdString();
+        EXPECT_EQ(manager.portLabel(), QStringLiteral("COM4 · Bluetooth SPP · LIVE"));
+        EXPECT_EQ(com3.processor.frames(0x1C).size(), 1);
+        EXPECT_TRUE(rec.of("error").isEmpty());
+        // Moved on by the transport error, not by the probe's answer time.
+        qint64 scanning4 = -1;
+        for (const Event &e : rec.of("label"))
+            if (e.a == QStringLiteral("Scanning COM4 · 2/2"))
+                scanning4 = e.ms;
+        EXPECT_LT(scanning4 - rec.logTime("TX", "Probe heartbeat 1"), kT.probeAnswerMs);
+    }
+    {
+        // The USB device going away while probed fails with the transport's text.
+        UsbSim sim;
+        sim.processor.setFaults(silent);
+        T388DeviceManager manager;
+        manager.setTransportMode("usb");
+        QObject::connect(&sim.processor, &t388sim::SimProcessor::frameReceived, &sim.processor,
+                         [&] { sim.hid.hangUp(); });
+        manager.connectDevice();
+        ASSERT_TRUE(waitForStatus(manager, "error", 3000));
+        EXPECT_TRUE(manager.lastError().startsWith("USB HID ")) << manager.lastError().toStdString();
+        EXPECT_EQ(manager.linkStage(), Stage::Idle);
     }
 }
 
