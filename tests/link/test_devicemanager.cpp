@@ -183,7 +183,7 @@ TEST_F(DeviceManagerTest, HeartbeatsKeepTheLinkInLive)
     ASSERT_GE(beats.size(), 4);
     for (int i = 1; i < beats.size(); ++i) {
         const qint64 gap = beats.at(i).elapsedMs - beats.at(i - 1).elapsedMs;
-        EXPECT_GE(gap, kT.heartbeatIntervalMs - 20) << i;
+        EXPECT_GE(gap, early(kT.heartbeatIntervalMs)) << i;
         EXPECT_LE(gap, kT.heartbeatIntervalMs * 2) << i;
     }
     EXPECT_TRUE(rec.logLabels("TX").contains("Heartbeat 0x1C"));
@@ -238,11 +238,11 @@ TEST_F(DeviceManagerTest, LastGoodPortIsProbedFirstWithLongerDelayAndExtraProbe)
     ASSERT_EQ(probeTimes.size(), 10);
     const qint64 firstCom7 = probeTimes.at(0) - labelTime(QStringLiteral("Scanning COM7 · 1/3"));
     const qint64 firstCom3 = probeTimes.at(4) - labelTime(QStringLiteral("Scanning COM3 · 2/3"));
-    EXPECT_GE(firstCom7, kT.btLastPortFirstProbeMs - 5);
+    EXPECT_GE(firstCom7, early(kT.btLastPortFirstProbeMs));
     EXPECT_LT(firstCom7, kT.btLastPortFirstProbeMs + 300);
-    EXPECT_GE(firstCom3, kT.btFirstProbeMs - 5);
+    EXPECT_GE(firstCom3, early(kT.btFirstProbeMs));
     EXPECT_LT(firstCom3, kT.btLastPortFirstProbeMs);
-    EXPECT_GE(probeTimes.at(1) - probeTimes.at(0), kT.probeAnswerMs + kT.btNextProbeMs - 5);
+    EXPECT_GE(probeTimes.at(1) - probeTimes.at(0), early(kT.probeAnswerMs + kT.btNextProbeMs));
     EXPECT_EQ(rec.logLabels("TX").mid(0, 4),
               (QStringList{"Probe heartbeat 1", "Probe heartbeat 2", "Probe heartbeat 3", "Probe heartbeat 4"}));
 }
@@ -368,7 +368,7 @@ TEST_F(DeviceManagerTest, UsbDeviceNotFoundAndSilentDevice)
         EXPECT_EQ(sim.processor.frames(0x1C).size(), 2);
         const qint64 expected = kT.usbFirstProbeMs + 2 * kT.probeAnswerMs + kT.usbNextProbeMs;
         const qint64 took = rec.of("status").last().ms - rec.of("status").first().ms;
-        EXPECT_GE(took, expected - 10);
+        EXPECT_GE(took, early(expected));
         EXPECT_LT(took, expected + 1000);
     }
 }
@@ -388,7 +388,7 @@ TEST_F(DeviceManagerTest, UnansweredHandshakeStillLeadsToTheReadback)
     EXPECT_FALSE(rec.logLabels("RX").contains("RSP 0XC0"));
     const qint64 handshake = rec.logTime("TX", "Handshake 0x3F");
     const qint64 firstRead = rec.logTime("TX", "Read 0x0000 len 58");
-    EXPECT_GE(firstRead - handshake, kT.handshakeAnswerMs - 5);
+    EXPECT_GE(firstRead - handshake, early(kT.handshakeAnswerMs));
     EXPECT_EQ(rec.of("memory").at(0).bytes, sim.processor.activeMemory());
 }
 
@@ -506,14 +506,19 @@ TEST_F(DeviceManagerTest, HeartbeatSilenceDropsTheLink)
     Recorder rec(manager);
     manager.connectDevice();
     ASSERT_TRUE(waitForStatus(manager, "connected", kConnectWaitMs));
-    QElapsedTimer silence;
-    silence.start();
     SimFaults silent;
     silent.silent = true;
     sim.processor.setFaults(silent);
 
     ASSERT_TRUE(waitForStatus(manager, "error", kT.heartbeatSilenceMs + 3 * kT.heartbeatIntervalMs));
-    EXPECT_GE(silence.elapsed(), kT.heartbeatSilenceMs);
+    // Dropped on the first tick after the limit, counted from the last answer.
+    qint64 lastAnswer = -1;
+    for (const Event &e : rec.of("log"))
+        if (e.a == "RX")
+            lastAnswer = e.ms;
+    const qint64 silence = rec.of("status").last().ms - lastAnswer;
+    EXPECT_GT(silence, kT.heartbeatSilenceMs);
+    EXPECT_LE(silence, kT.heartbeatSilenceMs + kT.heartbeatIntervalMs + 200);
     EXPECT_EQ(manager.lastError(), "T388 heartbeat timeout; koneksi dilepas agar live write berhenti.");
     EXPECT_FALSE(manager.liveEnabled());
     EXPECT_EQ(manager.linkStage(), Stage::Idle);

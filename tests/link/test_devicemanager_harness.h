@@ -159,6 +159,13 @@ public:
     QList<Event> events;
 };
 
+// The earliest a timer of this interval may fire: Qt's default (coarse) timers keep
+// within 5 % of their interval.
+inline qint64 early(qint64 ms)
+{
+    return ms * 95 / 100 - 2;
+}
+
 inline bool waitForStatus(T388DeviceManager &m, const QString &status, int timeoutMs)
 {
     return QTest::qWaitFor([&] { return m.status() == status; }, timeoutMs);

@@ -49,7 +49,7 @@ TEST_F(DeviceManagerRealTime, SilentUsbDeviceFailsAfterTwoProbes)
     ASSERT_TRUE(waitForStatus(manager, "error", 6000));
     const qint64 took = t.elapsed();
     // 60 ms, a probe, 1350 ms, 120 ms, a probe, 1350 ms: 2880 ms.
-    EXPECT_GE(took, 2870);
+    EXPECT_GE(took, early(2880));
     EXPECT_LT(took, 3600);
     EXPECT_EQ(manager.lastError(), "USB HID DSP AUDIO terbuka tetapi tidak menjawab heartbeat T388 0x1C.");
     EXPECT_EQ(sim.processor.frames(0x1C).size(), 2);
@@ -79,8 +79,7 @@ TEST_F(DeviceManagerRealTime, HeartbeatEveryPeriodAndSilenceDropsTheLink)
     const qint64 failedAt = rec.clock.elapsed();
 
     const qint64 firstBeat = rec.logTime("TX", "Heartbeat 0x1C");
-    // Qt's default (coarse) timers may fire up to 5 % early.
-    EXPECT_GE(firstBeat - connectedAt, 3200 * 95 / 100 - 5);
+    EXPECT_GE(firstBeat - connectedAt, early(3200));
     EXPECT_LT(firstBeat - connectedAt, 3200 + 500);
     QList<qint64> beats;
     for (const Event &e : rec.of("log"))
