@@ -13,7 +13,11 @@ else
   build="${T388_BUILD_DIR:-$here/build-tests}"
   extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 fi
-cmake -S "$here" -B "$build" -G Ninja "${extra[@]}"
+# The test build points every network host at closed loopback ports, so nothing a test
+# starts can leave this machine; tests that need a server start their own and say so.
+hosts=(-DT388_RELEASE_API_HOST=127.0.0.1:9 -DT388_RAW_CONTENT_HOST=127.0.0.1:9
+       "-DT388_RELEASE_ASSET_HOSTS=127.0.0.2:9;127.0.0.3:9;127.0.0.4:9;127.0.0.5:9")
+cmake -S "$here" -B "$build" -G Ninja "${extra[@]}" "${hosts[@]}"
 cmake --build "$build"
 cd "$build"
 jobs=$(nproc)
