@@ -34,17 +34,16 @@ void applyStartupDefaults()
 }
 
 
-bool loadEmbeddedFonts()
+bool loadEmbeddedFonts(const QStringList &files)
 {
-    static const char *const files[] = {
-        ":/fonts/PlusJakartaSans-Regular.ttf",
-        ":/fonts/PlusJakartaSans-Medium.ttf",
-        ":/fonts/PlusJakartaSans-SemiBold.ttf",
-        ":/fonts/PlusJakartaSans-Bold.ttf",
+    static const QStringList embedded{
+        QStringLiteral(":/fonts/PlusJakartaSans-Regular.ttf"),
+        QStringLiteral(":/fonts/PlusJakartaSans-Medium.ttf"),
+        QStringLiteral(":/fonts/PlusJakartaSans-SemiBold.ttf"),
+        QStringLiteral(":/fonts/PlusJakartaSans-Bold.ttf"),
     };
     bool familySeen = false;
-    for (const char *file : files) {
-        const QString path = QString::fromLatin1(file);
+    for (const QString &path : files.isEmpty() ? embedded : files) {
         const int id = QFontDatabase::addApplicationFont(path);
         if (id < 0) {
             qCritical().noquote() << "Failed to register embedded font:" << path;

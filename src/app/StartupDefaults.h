@@ -20,5 +20,8 @@ void applyStartupDefaults();
 // reach every branch. Returns the folder written to the setting, or an empty text.
 QString seedPresetFolderSetting(const QString &documentsLocation, const QString &homeLocation);
 
-// Registers the four embedded font files in order; true when the family is available.
-bool loadEmbeddedFonts();
+#include <QStringList>
+
+// Registers the font files in order (the four embedded ones by default); true when the
+// family is available. Stops at the first file that cannot be registered.
+bool loadEmbeddedFonts(const QStringList &files = QStringList());

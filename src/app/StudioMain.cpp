@@ -21,23 +21,6 @@ namespace {
 
 const QString kMainUrl = QStringLiteral("qrc:/VelquartStudio/Main.qml");
 
-bool registerFonts(const QStringList &files)
-{
-    if (files.isEmpty())
-        return loadEmbeddedFonts();
-    bool familySeen = false;
-    for (const QString &path : files) {
-        const int id = QFontDatabase::addApplicationFont(path);
-        if (id < 0) {
-            qCritical().noquote() << "Failed to register embedded font:" << path;
-            return false;
-        }
-        if (!familySeen)
-            familySeen = QFontDatabase::applicationFontFamilies(id).contains(t388app::kFontFamily);
-    }
-    return familySeen;
-}
-
 int runFontSelfTest(const QString &family)
 {
     const bool ok = QFontDatabase::families().contains(family)
@@ -108,7 +91,7 @@ int runStudio(QGuiApplication &app, const StudioRunOptions &options)
     QGuiApplication::setOrganizationName(t388app::kOrganizationName);
     QGuiApplication::setWindowIcon(QIcon(t388app::kWindowIcon));
 
-    if (!registerFonts(options.fontFiles)) {
+    if (!loadEmbeddedFonts(options.fontFiles)) {
         qCritical("Plus Jakarta Sans embedded font family is unavailable");
         return 5;
     }

@@ -1,18 +1,10 @@
 #include "state/EqBandModel.h"
 
+#include "state/Clamp.h"
+
 #include <QtMath>
 
 namespace {
-
-// Upper bound first, then lower.
-double clampValue(double value, double low, double high)
-{
-    if (value > high)
-        value = high;
-    if (value < low)
-        value = low;
-    return value;
-}
 
 bool sameFrequency(double a, double b) { return qFuzzyCompare(a, b); }
 // Gains may be 0, so they are compared shifted into a range that never contains 0.

@@ -1,5 +1,7 @@
 #include "state/StudioEngine.h"
 
+#include "state/Clamp.h"
+
 #include "link/Frames.h"
 #include "state/DeviceMemory.h"
 
@@ -8,15 +10,6 @@
 #include <QtMath>
 
 namespace {
-
-double clampValue(double value, double low, double high)
-{
-    if (value > high)
-        value = high;
-    if (value < low)
-        value = low;
-    return value;
-}
 
 // Readback values change a property only when they really differ; the shift keeps values
 // near 0 comparable.
