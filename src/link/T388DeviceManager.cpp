@@ -30,7 +30,7 @@ QString hex4(int value)
 } // namespace
 
 T388DeviceManager::T388DeviceManager(T388Controller *controller, QObject *parent)
-    : QObject(parent), m_controller(controller), m_transport(this)
+    : QObject(parent), m_controller(controller), m_performanceMonitor(this, controller), m_transport(this)
 {
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &T388DeviceManager::shutdown, Qt::DirectConnection);

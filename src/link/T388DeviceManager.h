@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/DevicePerformanceMonitor.h"
 #include "link/ProtocolLog.h"
 #include "link/T388WinIo.h"
 
@@ -89,6 +90,7 @@ public:
     void pauseHeartbeat();
     void resumeHeartbeat();
     T388WinIo &transport() { return m_transport; }
+    DevicePerformanceMonitor &performanceMonitor() { return m_performanceMonitor; }
 
 public slots:
     void sendLiveFrame(const QByteArray &frame, const QString &label);
@@ -135,6 +137,7 @@ private:
     const QObject *presetFileBridgeIfCreated() const;
 
     T388Controller *m_controller = nullptr;
+    DevicePerformanceMonitor m_performanceMonitor; // built first: its handlers run ahead of ours
     T388PresetFileBridge *m_presetFileBridge = nullptr;
     T388WinIo m_transport;
     QByteArray rxBuffer;
