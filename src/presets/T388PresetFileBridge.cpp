@@ -1,12 +1,19 @@
 #include "presets/T388PresetFileBridge.h"
 
+#include "app/BuildConfig.h"
+#include "presets/CatalogueSync.h"
 #include "presets/PresetCodec.h"
 #include "presets/PresetEditSerializer.h"
 #include "presets/PresetFileReader.h"
 #include "state/StudioEngine.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -70,6 +77,71 @@ QString uploadElementPath(const QVariant &element)
 bool hasPresetExtension(const QString &path)
 {
     return path.endsWith(kExtension, Qt::CaseInsensitive);
+}
+
+// ---- catalogue sync helpers
+
+const QString kGitShaKey = QStringLiteral("officialPresetLibrary/gitSha/%1");
+const QString kSha256Key = QStringLiteral("officialPresetLibrary/sha256/%1");
+const QString kRemoteNamesKey = QStringLiteral("officialPresetLibrary/remoteNames");
+const QString kOfflineStatus = QStringLiteral("Offline · using bundled/cached Velquart presets");
+const QString kFallbackStatus = QStringLiteral("Using bundled/cached Velquart presets");
+const QString kInvalidListingText = QStringLiteral("Official preset catalog response is invalid.");
+const QString kListingRedirectedText = QStringLiteral("Official preset catalog was redirected to an untrusted address.");
+const QString kStoppedRespondingText = QStringLiteral("Official preset catalog stopped responding.");
+const char kSyncUserAgent[] = "Velquart-T388/0.6 official-preset-sync";
+const char kRefusedRedirectProperty[] = "velquartRefusedRedirect";
+const char kTooLargeProperty[] = "velquartBodyTooLarge";
+
+// A listing of a few hundred files is far below this; a preset file is exactly 1144 bytes.
+constexpr qint64 kListingBodyCap = 4 * 1024 * 1024;
+// A transfer is given up after this long without any data.
+constexpr int kTransferTimeoutMs = 30000;
+
+QString g_releaseApiHostOverride;
+QString g_rawContentHostOverride;
+int g_transferTimeoutOverride = 0;
+
+bool isTrustedCatalogueUrl(const QUrl &url, bool listing)
+{
+    return listing ? isHttpsOnHost(url, T388PresetFileBridge::releaseApiHost())
+                   : isTrustedDownloadUrl(url.toString(QUrl::FullyEncoded), T388PresetFileBridge::rawContentHost());
+}
+
+struct ReplyOutcome
+{
+    enum Kind { Ok, Failed, TimedOut, Refused, TooLarge };
+    Kind kind = Ok;
+    QByteArray body;
+    QString errorText;
+};
+
+// Reads and releases a finished catalogue reply. A reply counts only when its final
+// address is still one the request was allowed to reach.
+ReplyOutcome takeReply(QNetworkReply *reply, bool listing)
+{
+    ReplyOutcome outcome;
+    if (reply->isOpen())
+        outcome.body = reply->readAll();
+    if (reply->property(kTooLargeProperty).toBool()) {
+        outcome.kind = ReplyOutcome::TooLarge;
+    } else if (reply->property(kRefusedRedirectProperty).toBool()) {
+        outcome.kind = ReplyOutcome::Refused;
+    } else if (reply->error() == QNetworkReply::OperationCanceledError
+               || reply->error() == QNetworkReply::TimeoutError) {
+        // Only the time-out cancels a request without one of the marks above.
+        outcome.kind = ReplyOutcome::TimedOut;
+        outcome.errorText = kStoppedRespondingText;
+    } else if (reply->error() != QNetworkReply::NoError) {
+        outcome.kind = ReplyOutcome::Failed;
+        outcome.errorText = reply->errorString();
+    } else if (!isTrustedCatalogueUrl(reply->url(), listing)) {
+        outcome.kind = ReplyOutcome::Refused;
+    }
+    if (outcome.kind != ReplyOutcome::Ok)
+        outcome.body.clear();
+    reply->deleteLater();
+    return outcome;
 }
 
 } // namespace
@@ -549,10 +621,237 @@ void T388PresetFileBridge::setOfficialSyncState(bool busy, const QString &status
     emit officialSyncChanged();
 }
 
+void T388PresetFileBridge::setHostOverride(const QString &releaseApiHost, const QString &rawContentHost)
+{
+    g_releaseApiHostOverride = releaseApiHost.trimmed();
+    g_rawContentHostOverride = rawContentHost.trimmed();
+}
+
+void T388PresetFileBridge::setTransferTimeoutOverride(int milliseconds)
+{
+    g_transferTimeoutOverride = std::max(0, milliseconds);
+}
+
+QString T388PresetFileBridge::releaseApiHost()
+{
+    return g_releaseApiHostOverride.isEmpty() ? QString::fromUtf8(t388build::releaseApiHost).trimmed()
+                                              : g_releaseApiHostOverride;
+}
+
+QString T388PresetFileBridge::rawContentHost()
+{
+    return g_rawContentHostOverride.isEmpty() ? QString::fromUtf8(t388build::rawContentHost).trimmed()
+                                              : g_rawContentHostOverride;
+}
+
+QNetworkReply *T388PresetFileBridge::startCatalogueRequest(const QUrl &url, CatalogueReply kind)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", kSyncUserAgent);
+    if (kind == CatalogueReply::Listing) {
+        request.setRawHeader("Accept", "application/vnd.github+json");
+        request.setRawHeader("X-GitHub-Api-Version", "2022-11-28");
+    }
+    // Each redirect is vetted before it is followed, so no request leaves the catalogue's
+    // hosts; no cookie or stored credential goes with any request.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    request.setTransferTimeout(g_transferTimeoutOverride > 0 ? g_transferTimeoutOverride : kTransferTimeoutMs);
+
+    QNetworkReply *reply = m_networkManager->get(request);
+    connect(reply, &QNetworkReply::redirected, this, [reply, kind](const QUrl &target) {
+        if (isTrustedCatalogueUrl(target, kind == CatalogueReply::Listing)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        reply->setProperty(kRefusedRedirectProperty, true);
+        reply->abort();
+    });
+    const qint64 cap = kind == CatalogueReply::Listing ? kListingBodyCap : qint64(kPresetFileSize);
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply, cap](qint64 received, qint64 total) {
+        if (received > cap || total > cap) {
+            reply->setProperty(kTooLargeProperty, true);
+            reply->abort();
+        }
+    });
+    return reply;
+}
+
 void T388PresetFileBridge::syncOfficialPresets()
 {
-    // The catalogue sync is not part of this build yet: the bundled and cached presets
-    // stay as they are and the status keeps "Bundled Velquart presets ready".
+    if (m_officialSyncBusy)
+        return;
+    if (!m_networkManager)
+        m_networkManager = new QNetworkAccessManager(this);
+    m_officialUpdateCount = 0;
+    m_downloadTotal = 0;
+    m_downloadQueue.clear();
+    setOfficialSyncState(true, QStringLiteral("Checking Velquart preset updates…"), QString());
+
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setAuthority(releaseApiHost());
+    url.setPath(QStringLiteral("/repos/halvoret/t388/contents/resources/presets"));
+    url.setQuery(QStringLiteral("ref=main"));
+    QNetworkReply *reply = startCatalogueRequest(url, CatalogueReply::Listing);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onOfficialIndexReply(reply); });
+}
+
+void T388PresetFileBridge::onOfficialIndexReply(QNetworkReply *reply)
+{
+    const ReplyOutcome outcome = takeReply(reply, true);
+    switch (outcome.kind) {
+    case ReplyOutcome::Failed:
+    case ReplyOutcome::TimedOut:
+        setOfficialSyncState(false, kOfflineStatus, outcome.errorText);
+        return;
+    case ReplyOutcome::Refused:
+        setOfficialSyncState(false, kFallbackStatus, kListingRedirectedText);
+        return;
+    case ReplyOutcome::TooLarge:
+        setOfficialSyncState(false, kFallbackStatus, kInvalidListingText);
+        return;
+    case ReplyOutcome::Ok:
+        break;
+    }
+
+    const CatalogueListing listing = parseCatalogueListing(outcome.body, rawContentHost());
+    if (!listing.isArray) {
+        setOfficialSyncState(false, kFallbackStatus, kInvalidListingText);
+        return;
+    }
+    if (listing.files.isEmpty()) {
+        setOfficialSyncState(false, kFallbackStatus,
+                             QStringLiteral("No valid .t388 files were found in the official GitHub catalog."));
+        return;
+    }
+
+    const QString cache = officialCacheDir();
+    QSettings settings;
+    QStringList names;
+    QVariantList queue;
+    for (const CatalogueFile &file : listing.files) {
+        names.append(file.name);
+        const PresetFileRead cached = readPresetFile(QDir(cache).filePath(file.name));
+        const bool current = cached.status == PresetFileRead::Ok && isValidPresetFile(cached.bytes)
+            && settings.value(kGitShaKey.arg(file.name)).toString() == file.gitSha;
+        if (!current) {
+            queue.append(QVariantMap{{QStringLiteral("name"), file.name},
+                                     {QStringLiteral("gitSha"), file.gitSha},
+                                     {QStringLiteral("url"), file.url}});
+        }
+    }
+
+    removeStaleCatalogueNames(names);
+    settings.setValue(kRemoteNamesKey, names);
+    m_downloadQueue = queue;
+    m_downloadTotal = int(queue.size());
+    if (m_downloadQueue.isEmpty()) {
+        finishOfficialSync();
+        return;
+    }
+    setOfficialSyncState(true, QStringLiteral("Updating Velquart presets · 0/%1").arg(m_downloadTotal), QString());
+    downloadNextOfficialPreset();
+}
+
+void T388PresetFileBridge::removeStaleCatalogueNames(const QStringList &names)
+{
+    QSettings settings;
+    const QString cache = QDir::cleanPath(officialCacheDir());
+    const QStringList previous = settings.value(kRemoteNamesKey).toStringList();
+    for (const QString &old : previous) {
+        if (names.contains(old, Qt::CaseInsensitive))
+            continue;
+        // The stored list is only as trustworthy as the settings file: a name that is not
+        // a plain catalogue file name touches neither the disk nor other settings keys.
+        if (catalogueFileName(old).isEmpty())
+            continue;
+        const QFileInfo info(QDir(cache).filePath(old));
+        if (info.isFile() && !info.isSymLink() && QDir::cleanPath(info.absolutePath()) == cache)
+            QFile::remove(info.filePath());
+        settings.remove(kGitShaKey.arg(old));
+        settings.remove(kSha256Key.arg(old));
+    }
+}
+
+void T388PresetFileBridge::downloadNextOfficialPreset()
+{
+    if (m_downloadQueue.isEmpty()) {
+        finishOfficialSync();
+        return;
+    }
+    const QVariantMap entry = m_downloadQueue.takeFirst().toMap();
+    const QString name = entry.value(QStringLiteral("name")).toString();
+    const QString gitSha = entry.value(QStringLiteral("gitSha")).toString();
+    QNetworkReply *reply = startCatalogueRequest(entry.value(QStringLiteral("url")).toUrl(), CatalogueReply::File);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, name, gitSha] { onOfficialFileReply(reply, name, gitSha); });
+}
+
+void T388PresetFileBridge::onOfficialFileReply(QNetworkReply *reply, const QString &name, const QString &gitSha)
+{
+    const ReplyOutcome outcome = takeReply(reply, false);
+    const QString keptText = QStringLiteral("%1 failed T388 size/checksum validation; cached copy was kept.").arg(name);
+    switch (outcome.kind) {
+    case ReplyOutcome::Failed:
+    case ReplyOutcome::TimedOut:
+        m_officialSyncError = QStringLiteral("%1: %2").arg(name, outcome.errorText);
+        break;
+    case ReplyOutcome::Refused:
+        m_officialSyncError = QStringLiteral("%1 was redirected to an untrusted address; cached copy was kept.").arg(name);
+        break;
+    case ReplyOutcome::TooLarge:
+        m_officialSyncError = keptText;
+        break;
+    case ReplyOutcome::Ok:
+        if (!isValidPresetFile(outcome.body)) {
+            m_officialSyncError = keptText;
+        } else if (gitBlobSha1(outcome.body).compare(gitSha, Qt::CaseInsensitive) != 0) {
+            m_officialSyncError =
+                QStringLiteral("%1 failed git SHA-1 verification; cached copy was kept.").arg(name);
+        } else {
+            QSaveFile file(QDir(officialCacheDir()).filePath(name));
+            // The explicit flush matters: after a partly written buffer commit() alone can
+            // still report success for a truncated file.
+            if (file.open(QIODevice::WriteOnly) && file.write(outcome.body) == outcome.body.size() && file.flush()
+                && file.commit()) {
+                QSettings settings;
+                settings.setValue(kGitShaKey.arg(name), gitSha);
+                settings.setValue(kSha256Key.arg(name),
+                                  QString::fromLatin1(
+                                      QCryptographicHash::hash(outcome.body, QCryptographicHash::Sha256).toHex()));
+                ++m_officialUpdateCount;
+            } else {
+                file.cancelWriting();
+                m_officialSyncError = QStringLiteral("Could not update official preset cache: %1").arg(name);
+            }
+        }
+        break;
+    }
+    const int done = m_downloadTotal - int(m_downloadQueue.size());
+    setOfficialSyncState(true, QStringLiteral("Updating Velquart presets · %1/%2").arg(done).arg(m_downloadTotal),
+                         m_officialSyncError);
+    downloadNextOfficialPreset();
+}
+
+void T388PresetFileBridge::finishOfficialSync()
+{
+    rebuildBuiltInPresets();
+    rebuildCombinedPresets();
+    emit libraryChanged();
+    const int count = int(m_builtInPresets.size());
+    QString status;
+    if (!m_officialSyncError.isEmpty())
+        status = QStringLiteral("Preset sync completed with fallback · %1 official ready").arg(count);
+    else if (m_officialUpdateCount < 1)
+        status = QStringLiteral("Preset library up to date · %1 official").arg(count);
+    else
+        status = QStringLiteral("Updated %1 preset(s) · %2 official ready").arg(m_officialUpdateCount).arg(count);
+    m_downloadQueue.clear();
+    m_downloadTotal = 0;
+    setOfficialSyncState(false, status, m_officialSyncError);
 }
 
 // ---- upload lists -------------------------------------------------------------------------

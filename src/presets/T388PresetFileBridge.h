@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class StudioEngine;
 
 class T388PresetFileBridge : public QObject
@@ -87,6 +88,14 @@ public:
                                         const QString &path, const QString &source, int index);
     void setOfficialSyncState(bool busy, const QString &status, const QString &error);
 
+    // The catalogue hosts ("host" or "host:port") and the transfer time-out are values of
+    // the build; tests point them at a loopback server in-process. Empty texts and 0
+    // return to the build values.
+    static void setHostOverride(const QString &releaseApiHost, const QString &rawContentHost);
+    static void setTransferTimeoutOverride(int milliseconds);
+    static QString releaseApiHost();
+    static QString rawContentHost();
+
 signals:
     void engineChanged();
     void editTrackingChanged();
@@ -105,6 +114,14 @@ private slots:
 private:
     bool loadPresetBytes(const QByteArray &bytes, const QString &sourcePath, const QString &sourceName);
     void refreshDerivedFields();
+
+    enum class CatalogueReply { Listing, File };
+    QNetworkReply *startCatalogueRequest(const QUrl &url, CatalogueReply kind);
+    void onOfficialIndexReply(QNetworkReply *reply);
+    void downloadNextOfficialPreset();
+    void onOfficialFileReply(QNetworkReply *reply, const QString &name, const QString &gitSha);
+    void finishOfficialSync();
+    void removeStaleCatalogueNames(const QStringList &names);
 
     QPointer<StudioEngine> m_engine;
     QMetaObject::Connection m_stateEditConnection;

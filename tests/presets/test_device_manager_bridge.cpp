@@ -75,5 +75,11 @@ TEST_F(BridgeTest, CatalogueSyncIsScheduledAfterCreation)
     EXPECT_GE(clock.elapsed(), 1000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(bridge->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+    // The sync has started; the test hosts are unreachable loopback ones, so it ends offline.
+    EXPECT_TRUE(bridge->officialSyncBusy());
+    EXPECT_EQ(bridge->officialSyncStatus(), QStringLiteral("Checking Velquart preset updates…"));
+    QSignalSpy ended(bridge, &T388PresetFileBridge::officialSyncChanged);
+    ASSERT_TRUE(ended.wait(5000));
     EXPECT_FALSE(bridge->officialSyncBusy());
+    EXPECT_EQ(bridge->officialSyncStatus(), QStringLiteral("Offline · using bundled/cached Velquart presets"));
 }

@@ -1,3 +1,5 @@
+#include "presets/T388PresetFileBridge.h"
+
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
@@ -6,5 +8,9 @@ int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     QGuiApplication app(argc, argv);
+    // A bridge made by any test starts the catalogue sync on its own; it must never leave
+    // the machine. Nothing listens on this loopback port, so such a sync ends offline at
+    // once. Network tests point the hosts at their own loopback server.
+    T388PresetFileBridge::setHostOverride(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"));
     return RUN_ALL_TESTS();
 }
