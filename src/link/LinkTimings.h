@@ -38,6 +38,7 @@ struct LinkTimings
     int presetInitVolumeAnswerMs = 2200;
     int presetRecallPauseMs = 80;
     int presetReadBlockPauseMs = 35;
+    int presetStoreBeginPauseMs = 80; // Save and Upload: begin to first chunk
 
     // The same timings with every value multiplied by factor (each at least 1 ms).
     LinkTimings scaled(double factor) const
@@ -47,7 +48,8 @@ struct LinkTimings
                        &t.btLastPortFirstProbeMs, &t.btNextProbeMs, &t.probeAnswerMs, &t.handshakeAnswerMs,
                        &t.readBlockAnswerMs, &t.readBlockPauseMs, &t.heartbeatIntervalMs, &t.heartbeatSilenceMs,
                        &t.presetHandshakeAnswerMs, &t.presetReadBlockAnswerMs, &t.presetStoreAnswerMs,
-                       &t.presetInitVolumeAnswerMs, &t.presetRecallPauseMs, &t.presetReadBlockPauseMs}) {
+                       &t.presetInitVolumeAnswerMs, &t.presetRecallPauseMs, &t.presetReadBlockPauseMs,
+                       &t.presetStoreBeginPauseMs}) {
             const double ms = *v * factor;
             *v = ms < 1.0 ? 1 : int(ms + 0.5);
         }

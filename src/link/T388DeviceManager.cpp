@@ -6,6 +6,7 @@
 #include "link/LiveFrames.h"
 #include "link/ResponseParser.h"
 #include "presets/T388PresetFileBridge.h"
+#include "presets/T388PresetManager.h"
 #include "state/T388Controller.h"
 
 #include <QCoreApplication>
@@ -74,6 +75,21 @@ void T388DeviceManager::setLastError(const QString &text)
     emit lastErrorChanged();
     if (!text.isEmpty())
         emit logLine(QStringLiteral("ERR"), QStringLiteral("device error"), text);
+}
+
+QObject *T388DeviceManager::presetManager()
+{
+    if (m_presetManager)
+        return m_presetManager;
+    m_presetManager = new T388PresetManager(this, this);
+    connect(m_presetManager, &T388PresetManager::activeMemoryReady, this, &T388DeviceManager::relayPresetMemory);
+    return m_presetManager;
+}
+
+void T388DeviceManager::relayPresetMemory(const QByteArray &memory)
+{
+    emit deviceScalarsReady(memory.left(DeviceScalarsSize));
+    emit activeMemoryReady(memory);
 }
 
 QObject *T388DeviceManager::presetFileBridge()

@@ -14,6 +14,7 @@
 
 class T388Controller;
 class T388PresetFileBridge;
+class T388PresetManager;
 
 // The one object through which the studio talks to a processor: finds it over USB HID
 // or a Bluetooth SPP COM port, probes it with heartbeats, handshakes, reads back its
@@ -30,6 +31,7 @@ class T388DeviceManager : public QObject
     Q_PROPERTY(bool connected READ connected NOTIFY statusChanged)
     Q_PROPERTY(bool liveEnabled READ liveEnabled NOTIFY liveEnabledChanged)
     Q_PROPERTY(bool muted READ muted NOTIFY mutedChanged)
+    Q_PROPERTY(QObject *presetManager READ presetManager CONSTANT)
     Q_PROPERTY(QObject *presetFileBridge READ presetFileBridge CONSTANT)
 
 public:
@@ -61,7 +63,8 @@ public:
     bool connected() const { return m_status == QLatin1String("connected"); }
     bool liveEnabled() const { return m_liveEnabled; }
     bool muted() const { return m_muted; }
-    // Created on the first read, as a child of the device manager.
+    // Created on the first read, as children of the device manager.
+    QObject *presetManager();
     QObject *presetFileBridge();
 
     Q_INVOKABLE void setTransportMode(const QString &mode);
@@ -136,8 +139,12 @@ private:
     const QObject *presetManagerIfCreated() const;
     const QObject *presetFileBridgeIfCreated() const;
 
+    // A preset readback reaches the controller and the engine exactly like a connect's.
+    void relayPresetMemory(const QByteArray &memory);
+
     T388Controller *m_controller = nullptr;
     DevicePerformanceMonitor m_performanceMonitor; // built first: its handlers run ahead of ours
+    T388PresetManager *m_presetManager = nullptr;
     T388PresetFileBridge *m_presetFileBridge = nullptr;
     T388WinIo m_transport;
     QByteArray rxBuffer;

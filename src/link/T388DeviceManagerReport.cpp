@@ -3,6 +3,7 @@
 #include "link/AtomicWrite.h"
 #include "link/SupportReport.h"
 #include "presets/T388PresetFileBridge.h"
+#include "presets/T388PresetManager.h"
 
 #include <QJsonDocument>
 
@@ -17,7 +18,7 @@ void T388DeviceManager::appendProtocolLog(const QString &direction, const QStrin
 
 const QObject *T388DeviceManager::presetManagerIfCreated() const
 {
-    return nullptr;
+    return m_presetManager;
 }
 
 const QObject *T388DeviceManager::presetFileBridgeIfCreated() const

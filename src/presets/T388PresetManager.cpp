@@ -1,0 +1,662 @@
+#include "presets/T388PresetManager.h"
+
+#include "link/LinkFrames.h"
+#include "link/LinkTimings.h"
+#include "link/ResponseParser.h"
+#include "link/T388DeviceManager.h"
+
+#include <QSettings>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace {
+
+const QString kUseInitVolumeKey = QStringLiteral("system/useInitVolume");
+
+constexpr int kMask = 3;
+constexpr int kChunksPerStore = (kSlotImageBytes + kStoreChunkMaxBytes - 1) / kStoreChunkMaxBytes;
+
+// What the running operation waits for.
+enum Step {
+    StepNone = 0,
+    StepRecallSent = 1,       // pause, then the refresh handshake
+    StepRefreshHandshake = 2, // 0xC0
+    StepReadback = 3,         // 0xBF per request
+    StepStoreBeginPause = 4,  // Save and Upload: pause, then the first chunk
+    StepStoreBeginAck = 5,    // Mass Upload: 0xBE
+    StepStoreChunk = 6,       // 0xBD
+    StepStoreCommit = 7,      // 0xBC
+    StepUseInitVolume = 8,    // 0xED
+};
+
+// Readback purposes.
+constexpr int kResync = 1;
+constexpr int kCaptureForSave = 2;
+
+// Response codes awaited here: the complement of the command code.
+constexpr quint8 kRspHandshake = 0xC0;
+constexpr quint8 kRspReadBlock = 0xBF;
+constexpr quint8 kRspStoreBegin = 0xBE;
+constexpr quint8 kRspStoreChunk = 0xBD;
+constexpr quint8 kRspStoreCommit = 0xBC;
+constexpr quint8 kRspUseInitVolume = 0xED;
+
+const QString kNotReady = QStringLiteral("T388 belum berada pada state Ready/LIVE.");
+const QString kBusy = QStringLiteral("T388 sedang menjalankan operasi preset lain.");
+
+QString hex4(int value)
+{
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
+}
+
+QString onOff(bool on)
+{
+    return on ? QStringLiteral("ON") : QStringLiteral("OFF");
+}
+
+int clampSlot(int slot)
+{
+    return std::clamp(slot, 1, T388PresetManager::SlotCount);
+}
+
+} // namespace
+
+T388PresetManager::T388PresetManager(T388DeviceManager *manager, QObject *parent)
+    : QObject(parent), deviceManager(manager)
+{
+    operationTimer.setSingleShot(true);
+    m_useInitVolume = QSettings().value(kUseInitVolumeKey, false).toBool();
+    if (deviceManager) {
+        // The device manager connected to the transport first, so it logs and handles
+        // every delivery before this object sees it.
+        connect(&deviceManager->transport(), &T388WinIo::bytesReceived, this,
+                &T388PresetManager::onPresetBytesReceived);
+        connect(deviceManager, &T388DeviceManager::statusChanged, this, &T388PresetManager::onDeviceStatusChanged);
+        connect(deviceManager, &T388DeviceManager::transportModeChanged, this,
+                &T388PresetManager::connectedChanged);
+    }
+}
+
+T388PresetManager::~T388PresetManager() = default;
+
+bool T388PresetManager::connected() const
+{
+    return deviceManager && deviceManager->connected();
+}
+
+bool T388PresetManager::usbStoreAvailable() const
+{
+    return connected() && deviceManager->transportMode() == QLatin1String("usb");
+}
+
+QString T388PresetManager::operationName(int kind)
+{
+    switch (kind) {
+    case Recall:
+        return QStringLiteral("Recall");
+    case UseInitVolume:
+        return QStringLiteral("Use Init Volume");
+    case Save:
+        return QStringLiteral("Save");
+    case Upload:
+        return QStringLiteral("Upload");
+    case MassUpload:
+        return QStringLiteral("Mass Upload");
+    default:
+        return QStringLiteral("Preset operation");
+    }
+}
+
+// ---- framework ------------------------------------------------------------------------
+
+bool T388PresetManager::beginOperation(int kind, QString *message)
+{
+    if (!deviceManager || !deviceManager->connected()
+        || deviceManager->linkStage() != T388DeviceManager::LinkStage::Live) {
+        *message = kNotReady;
+        return false;
+    }
+    if (operationKind != NoOperation) {
+        *message = kBusy;
+        return false;
+    }
+    rxBuffer.clear();
+    operationKind = kind;
+    step = StepNone;
+    readPurpose = 0;
+    deviceManager->pauseHeartbeat();
+    deviceManager->setLiveEnabled(false);
+    deviceManager->setLastError(QString());
+    emit busyChanged();
+    return true;
+}
+
+// A request turned away before it started: the link, the progress and busy stay as they are.
+void T388PresetManager::refuse(const QString &name, const QString &message)
+{
+    if (deviceManager)
+        deviceManager->setLastError(message);
+    emit operationFailed(name, message);
+}
+
+void T388PresetManager::armOperationTimeout(int milliseconds, const QString &name, const QString &message)
+{
+    stopOperationTimer();
+    timeoutConnection = connect(&operationTimer, &QTimer::timeout, this,
+                                [this, name, message] { failOperation(name, message); });
+    operationTimer.start(milliseconds);
+}
+
+void T388PresetManager::stopOperationTimer()
+{
+    operationTimer.stop();
+    if (timeoutConnection)
+        disconnect(timeoutConnection);
+    timeoutConnection = {};
+}
+
+bool T388PresetManager::sendPresetFrame(const QByteArray &frame, const QString &label)
+{
+    if (deviceManager && !frame.isEmpty() && deviceManager->sendFrame(frame, label))
+        return true;
+    // A refused write has already dropped the link, and that drop ended the operation
+    // silently; only an operation that still runs fails here.
+    if (operationKind != NoOperation)
+        failOperation(runningName(), QStringLiteral("Gagal mengirim %1.").arg(label));
+    return false;
+}
+
+void T388PresetManager::failOperation(const QString &name, const QString &message)
+{
+    stopOperationTimer();
+    const int failedKind = operationKind;
+    operationKind = NoOperation;
+    step = StepNone;
+    readPurpose = 0;
+    blockLength = 0;
+    chunkLength = 0;
+
+    if (failedKind == UseInitVolume && previousUseInitVolume != m_useInitVolume)
+        storeUseInitVolume(previousUseInitVolume);
+
+    setProgress(QStringLiteral("%1 failed").arg(name));
+    emit busyChanged();
+    emit operationFailed(name, message);
+
+    if (deviceManager) {
+        deviceManager->setLastError(message);
+        deviceManager->disconnectInternal(true);
+        deviceManager->setStatus(QStringLiteral("error"));
+    }
+}
+
+void T388PresetManager::completeOperation(const QString &name, int slot)
+{
+    stopOperationTimer();
+    operationKind = NoOperation;
+    step = StepNone;
+    readPurpose = 0;
+    blockLength = 0;
+    chunkLength = 0;
+    emit busyChanged();
+    if (deviceManager && deviceManager->connected()
+        && deviceManager->linkStage() == T388DeviceManager::LinkStage::Live) {
+        deviceManager->setLastError(QString());
+        deviceManager->setLiveEnabled(true);
+        deviceManager->resumeHeartbeat();
+    }
+    emit operationCompleted(name, slot);
+}
+
+void T388PresetManager::onPresetBytesReceived(const QByteArray &bytes)
+{
+    const QList<DeviceResponse> responses = parseResponseStream(rxBuffer, bytes);
+    for (const DeviceResponse &response : responses)
+        handlePresetResponse(response);
+}
+
+void T388PresetManager::handlePresetResponse(const DeviceResponse &response)
+{
+    // The active slot follows every handshake answer, also the connect handshake's.
+    if (deviceManager && deviceManager->linkStage() != T388DeviceManager::LinkStage::Idle && response.checksumOk
+        && response.code == kRspHandshake && !response.payload.isEmpty()) {
+        setActiveSlot(std::min(quint8(response.payload.at(0)) + 1, SlotCount));
+    }
+
+    if (operationKind == NoOperation || !response.checksumOk)
+        return;
+
+    switch (step) {
+    case StepRefreshHandshake:
+        if (response.code == kRspHandshake) {
+            stopOperationTimer();
+            const int slot = response.payload.isEmpty() ? targetSlot
+                                                        : std::min(quint8(response.payload.at(0)) + 1, SlotCount);
+            setActiveSlot(slot);
+            startReadback(kResync);
+        }
+        break;
+    case StepReadback:
+        if (response.code == kRspReadBlock)
+            acceptReadBlock(response.payload);
+        break;
+    case StepStoreBeginAck:
+        if (response.code == kRspStoreBegin) {
+            stopOperationTimer();
+            sendStoreChunk();
+        }
+        break;
+    case StepStoreChunk:
+        if (response.code == kRspStoreChunk) {
+            stopOperationTimer();
+            storeOffset += chunkLength;
+            chunkLength = 0;
+            sendStoreChunk();
+        }
+        break;
+    case StepStoreCommit:
+        if (response.code == kRspStoreCommit) {
+            stopOperationTimer();
+            onStoreCommitted();
+        }
+        break;
+    case StepUseInitVolume:
+        if (response.code == kRspUseInitVolume) {
+            stopOperationTimer();
+            setProgress(QStringLiteral("Use init volume %1 · acknowledged").arg(onOff(m_useInitVolume)));
+            completeOperation(operationName(UseInitVolume), 0);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void T388PresetManager::onDeviceStatusChanged()
+{
+    emit connectedChanged();
+    if (connected())
+        return;
+    setActiveSlot(0);
+    // The link went away under the operation: it ends without a signal of its own; the
+    // link's failure text is already in the device manager's last error.
+    if (operationKind != NoOperation) {
+        stopOperationTimer();
+        operationKind = NoOperation;
+        step = StepNone;
+        readPurpose = 0;
+        emit busyChanged();
+    }
+}
+
+void T388PresetManager::setProgress(const QString &text)
+{
+    if (m_progress == text)
+        return;
+    m_progress = text;
+    emit progressChanged();
+}
+
+void T388PresetManager::setActiveSlot(int slot)
+{
+    if (m_activeSlot == slot)
+        return;
+    m_activeSlot = slot;
+    emit activeSlotChanged();
+}
+
+void T388PresetManager::storeUseInitVolume(bool enabled)
+{
+    m_useInitVolume = enabled;
+    QSettings().setValue(kUseInitVolumeKey, enabled);
+    emit useInitVolumeChanged();
+}
+
+// ---- preset readback ------------------------------------------------------------------
+
+void T388PresetManager::startReadback(int purpose)
+{
+    readPurpose = purpose;
+    readbackMemory = QByteArray(ReadbackBytes, '\0');
+    step = StepReadback;
+    readOffset = 0;
+    blockLength = 0;
+    requestNextReadBlock();
+}
+
+void T388PresetManager::requestNextReadBlock()
+{
+    if (step != StepReadback)
+        return;
+    if (readOffset >= ReadbackBytes) {
+        finishReadback();
+        return;
+    }
+    blockLength = std::min(ReadBlockMaxBytes, ReadbackBytes - readOffset);
+    setProgress(QStringLiteral("%1 · reading T388 %2/%3").arg(runningName()).arg(readOffset).arg(ReadbackBytes));
+    const int transportByte =
+        deviceManager && deviceManager->transport().mode() == T388WinIo::Hid ? kReadTransportUsb
+                                                                             : kReadTransportBluetooth;
+    const QString label = QStringLiteral("P2 read 0x%1 len %2").arg(hex4(readOffset)).arg(blockLength);
+    if (sendPresetFrame(buildReadBlockFrame(readOffset, blockLength, transportByte), label))
+        armOperationTimeout(linkTimings().presetReadBlockAnswerMs, runningName(),
+                            QStringLiteral("Timeout P2 readback di 0x%1; LIVE tetap OFF.").arg(hex4(readOffset)));
+}
+
+void T388PresetManager::acceptReadBlock(const QByteArray &payload)
+{
+    stopOperationTimer();
+    if (blockLength < 1 || payload.size() < blockLength) {
+        // Also an answer arriving in the pause between blocks, when nothing is in flight.
+        failOperation(runningName(), QStringLiteral("P2 readback block 0x%1 terlalu pendek: %2/%3 byte.")
+                                         .arg(hex4(readOffset))
+                                         .arg(payload.size())
+                                         .arg(blockLength));
+        return;
+    }
+    readbackMemory.replace(readOffset, blockLength, payload.left(blockLength));
+    readOffset += blockLength;
+    blockLength = 0;
+    if (readOffset >= ReadbackBytes) {
+        finishReadback();
+        return;
+    }
+    QTimer::singleShot(linkTimings().presetReadBlockPauseMs, this, [this] {
+        if (step == StepReadback)
+            requestNextReadBlock();
+    });
+}
+
+void T388PresetManager::finishReadback()
+{
+    if (readbackMemory.size() != ReadbackBytes || readOffset < ReadbackBytes) {
+        failOperation(runningName(), QStringLiteral("P2 full readback tidak lengkap."));
+        return;
+    }
+    const int kind = operationKind;
+    emit activeMemoryReady(readbackMemory);
+    // A receiver of the image may have dropped the link, which ended the operation.
+    if (operationKind != kind)
+        return;
+
+    if (readPurpose == kCaptureForSave) {
+        slotImage = readbackMemory.left(kSlotImageBytes);
+        chainBytes = QByteArray(3, '\0');
+        beginStore(false);
+        return;
+    }
+
+    const int slot = m_activeSlot >= 1 ? m_activeSlot : targetSlot;
+    if (kind == Upload) {
+        setProgress(QStringLiteral("Upload slot %1 · device activated and 939-byte resync complete").arg(slot));
+    } else if (kind == MassUpload) {
+        setProgress(QStringLiteral("Mass upload complete · slot 1 active · 939-byte resync complete"));
+    } else {
+        setProgress(QStringLiteral("Recall slot %1 · 939-byte resync complete").arg(slot));
+    }
+    completeOperation(operationName(kind == Upload || kind == MassUpload ? kind : Recall), slot);
+}
+
+void T388PresetManager::sendRefreshHandshake()
+{
+    step = StepRefreshHandshake;
+    setProgress(QStringLiteral("%1 · slot %2 refresh handshake").arg(runningName()).arg(targetSlot));
+    if (sendPresetFrame(buildRefreshHandshakeFrame(kMask), QStringLiteral("Recall refresh handshake · mask 0x03")))
+        armOperationTimeout(linkTimings().presetHandshakeAnswerMs, runningName(),
+                            QStringLiteral("Timeout menunggu RSP 0xC0 setelah Recall."));
+}
+
+// The recall frame, then after a pause the refresh handshake, as long as the same
+// operation is still waiting in the same step.
+void T388PresetManager::sendRecallThenRefresh(int slot, const QString &label)
+{
+    step = StepRecallSent;
+    if (!sendPresetFrame(buildRecallFrame(slot, kMask), label))
+        return;
+    const int kind = operationKind;
+    QTimer::singleShot(linkTimings().presetRecallPauseMs, this, [this, kind] {
+        if (operationKind == kind && step == StepRecallSent)
+            sendRefreshHandshake();
+    });
+}
+
+// ---- recall and use init volume -------------------------------------------------------
+
+void T388PresetManager::recallMode(int slotOneBased)
+{
+    QString message;
+    if (!beginOperation(Recall, &message)) {
+        refuse(operationName(Recall), message);
+        return;
+    }
+    targetSlot = clampSlot(slotOneBased);
+    setProgress(QStringLiteral("Recall slot %1 · switching device mode").arg(targetSlot));
+    sendRecallThenRefresh(targetSlot, QStringLiteral("Recall slot %1 · mask 0x03").arg(targetSlot));
+}
+
+void T388PresetManager::setUseInitVolume(bool enabled)
+{
+    if (!connected()) {
+        if (enabled == m_useInitVolume)
+            return;
+        m_useInitVolume = enabled;
+        QSettings().setValue(kUseInitVolumeKey, enabled);
+        setProgress(QStringLiteral("Use init volume %1 · offline preference").arg(onOff(enabled)));
+        emit useInitVolumeChanged();
+        return;
+    }
+    if (enabled == m_useInitVolume && operationKind == NoOperation)
+        return;
+
+    QString message;
+    if (!beginOperation(UseInitVolume, &message)) {
+        refuse(operationName(UseInitVolume), message);
+        return;
+    }
+    previousUseInitVolume = m_useInitVolume;
+    storeUseInitVolume(enabled);
+    step = StepUseInitVolume;
+    setProgress(QStringLiteral("Use init volume %1").arg(onOff(enabled)));
+    if (sendPresetFrame(buildUseInitVolumeFrame(enabled, kMask),
+                        QStringLiteral("Use init vol %1 · mask 0x03").arg(onOff(enabled))))
+        armOperationTimeout(linkTimings().presetInitVolumeAnswerMs, operationName(UseInitVolume),
+                            QStringLiteral("Timeout menunggu RSP 0xED untuk Use Init Volume."));
+}
+
+// ---- store sequence -------------------------------------------------------------------
+
+void T388PresetManager::beginStore(bool waitForAck)
+{
+    if (slotImage.size() != kSlotImageBytes) {
+        failOperation(runningName(), QStringLiteral("Store image bukan 0x0290 byte."));
+        return;
+    }
+    storeOffset = 0;
+    chunkLength = 0;
+    commitFrame.clear();
+    const QString what = operationKind == MassUpload ? QStringLiteral("Mass upload")
+                         : operationKind == Upload   ? QStringLiteral("Upload")
+                                                     : QStringLiteral("Save");
+    setProgress(QStringLiteral("%1 slot %2 · begin 0x41").arg(what).arg(targetSlot));
+    if (!sendPresetFrame(buildStoreBeginFrame(slotImage, chainBytes),
+                         QStringLiteral("Store begin slot %1 · %2 bytes").arg(targetSlot).arg(kSlotImageBytes)))
+        return;
+    if (waitForAck) {
+        step = StepStoreBeginAck;
+        armOperationTimeout(linkTimings().presetStoreAnswerMs, runningName(),
+                            QStringLiteral("Timeout menunggu Store begin RSP 0xBE slot %1.").arg(targetSlot));
+        return;
+    }
+    // Save and Upload do not wait for the begin answer: the first chunk follows a pause.
+    step = StepStoreBeginPause;
+    const int kind = operationKind;
+    QTimer::singleShot(linkTimings().presetStoreBeginPauseMs, this, [this, kind] {
+        if (operationKind == kind && (kind == Save || kind == Upload) && step == StepStoreBeginPause)
+            sendStoreChunk();
+    });
+}
+
+void T388PresetManager::sendStoreChunk()
+{
+    if (storeOffset >= kSlotImageBytes) {
+        sendStoreCommit();
+        return;
+    }
+    chunkLength = std::min(kStoreChunkMaxBytes, kSlotImageBytes - storeOffset);
+    const QByteArray chunk = slotImage.mid(storeOffset, chunkLength);
+    setProgress(QStringLiteral("Slot %1 · block %2/%3")
+                    .arg(targetSlot)
+                    .arg(storeOffset / kStoreChunkMaxBytes + 1)
+                    .arg(kChunksPerStore));
+    if (!sendPresetFrame(buildStoreChunkFrame(storeOffset, chunk), QStringLiteral("Store slot %1 · 0x%2 · %3 bytes")
+                                                                        .arg(targetSlot)
+                                                                        .arg(hex4(storeOffset))
+                                                                        .arg(chunkLength)))
+        return;
+    step = StepStoreChunk;
+    armOperationTimeout(linkTimings().presetStoreAnswerMs, runningName(),
+                        QStringLiteral("Timeout menunggu Store chunk RSP 0xBD slot %1 offset 0x%2.")
+                            .arg(targetSlot)
+                            .arg(hex4(storeOffset)));
+}
+
+void T388PresetManager::sendStoreCommit()
+{
+    commitFrame = buildStoreCommitFrame(targetSlot, slotImage);
+    setProgress(QStringLiteral("Slot %1 · commit 0x43").arg(targetSlot));
+    if (!sendPresetFrame(commitFrame, QStringLiteral("Store commit slot %1").arg(targetSlot)))
+        return;
+    step = StepStoreCommit;
+    armOperationTimeout(linkTimings().presetStoreAnswerMs, runningName(),
+                        QStringLiteral("Timeout menunggu Store commit RSP 0xBC slot %1.").arg(targetSlot));
+}
+
+void T388PresetManager::onStoreCommitted()
+{
+    chainBytes = storeChainBytes(slotImage, commitFrame);
+    setProgress(QStringLiteral("Slot %1 saved · commit acknowledged").arg(targetSlot));
+
+    if (operationKind == MassUpload) {
+        if (massIndex + 1 < massEntries.size()) {
+            uploadNextMassEntry();
+            return;
+        }
+        const int count = massEntries.size();
+        massEntries.clear();
+        massIndex = -1;
+        targetSlot = 1;
+        setProgress(QStringLiteral("%1 slot uploaded · recalling slot 1 before LIVE resumes").arg(count));
+        sendRecallThenRefresh(1, QStringLiteral("Mass Upload final recall slot 1 · mask 0x03"));
+        return;
+    }
+    if (operationKind == Save) {
+        completeOperation(operationName(Save), targetSlot);
+        return;
+    }
+    // Upload: the stored slot becomes the active one and is read back.
+    setProgress(QStringLiteral("Upload slot %1 committed · recalling same slot before LIVE resumes").arg(targetSlot));
+    sendRecallThenRefresh(targetSlot, QStringLiteral("Upload final recall slot %1 · mask 0x03").arg(targetSlot));
+}
+
+void T388PresetManager::uploadNextMassEntry()
+{
+    ++massIndex;
+    if (massIndex < 0 || massIndex >= massEntries.size()) {
+        failOperation(operationName(MassUpload), QStringLiteral("Mass Upload index internal invalid."));
+        return;
+    }
+    const MassEntry &entry = massEntries.at(massIndex);
+    targetSlot = entry.slot;
+    slotImage = entry.image;
+    setProgress(QStringLiteral("Mass upload %1/%2 · slot %3").arg(massIndex + 1).arg(massEntries.size()).arg(targetSlot));
+    beginStore(true);
+}
+
+void T388PresetManager::saveCurrentToSlot(int slotOneBased)
+{
+    const QString name = operationName(Save);
+    if (!usbStoreAvailable()) {
+        refuse(name, QStringLiteral("Permanent Save hanya diaktifkan melalui USB HID; capture native Store tersedia "
+                                    "untuk USB."));
+        return;
+    }
+    QString message;
+    if (!beginOperation(Save, &message)) {
+        refuse(name, message);
+        return;
+    }
+    targetSlot = clampSlot(slotOneBased);
+    chainBytes = QByteArray(3, '\0');
+    setProgress(QStringLiteral("Preparing slot %1 · fresh device readback").arg(targetSlot));
+    startReadback(kCaptureForSave);
+}
+
+void T388PresetManager::uploadSlotImage(int slotOneBased, const QByteArray &image)
+{
+    const QString name = operationName(Upload);
+    if (!usbStoreAvailable()) {
+        refuse(name, QStringLiteral("Upload preset PC hanya diaktifkan melalui USB HID."));
+        return;
+    }
+    if (image.size() != kSlotImageBytes) {
+        refuse(name, QStringLiteral("Upload membutuhkan native slot image 0x0290 (%1) byte, bukan %2 byte.")
+                         .arg(kSlotImageBytes)
+                         .arg(image.size()));
+        return;
+    }
+    QString message;
+    if (!beginOperation(Upload, &message)) {
+        refuse(name, message);
+        return;
+    }
+    targetSlot = clampSlot(slotOneBased);
+    slotImage = image;
+    chainBytes = QByteArray(3, '\0');
+    setProgress(QStringLiteral("Upload PC preset → slot %1 · verified 0x0290 image").arg(targetSlot));
+    beginStore(false);
+}
+
+void T388PresetManager::massUploadSlotImages(const QVariantList &entries)
+{
+    const QString name = operationName(MassUpload);
+    if (!usbStoreAvailable()) {
+        refuse(name, QStringLiteral("Mass Upload hanya diaktifkan melalui USB HID."));
+        return;
+    }
+    QList<MassEntry> pairs;
+    for (const QVariant &value : entries) {
+        const QVariantMap entry = value.toMap();
+        const int slot = clampSlot(entry.contains(QStringLiteral("slot")) ? entry.value(QStringLiteral("slot")).toInt()
+                                                                          : 1);
+        // The first entry for a slot wins, whatever its image.
+        if (std::any_of(pairs.cbegin(), pairs.cend(), [slot](const MassEntry &e) { return e.slot == slot; }))
+            continue;
+        const QByteArray image = entry.value(QStringLiteral("image")).toByteArray();
+        if (image.size() != kSlotImageBytes) {
+            refuse(name, QStringLiteral("Mass Upload slot %1 harus membawa image 0x0290 (%2) byte, bukan %3 byte.")
+                             .arg(slot)
+                             .arg(kSlotImageBytes)
+                             .arg(image.size()));
+            return;
+        }
+        pairs.append({slot, image});
+    }
+    if (pairs.isEmpty()) {
+        refuse(name, QStringLiteral("Tidak ada slot image valid untuk Mass Upload."));
+        return;
+    }
+    // Highest slot first; slot 1 is stored last and then recalled.
+    std::stable_sort(pairs.begin(), pairs.end(), [](const MassEntry &a, const MassEntry &b) { return a.slot > b.slot; });
+
+    QString message;
+    if (!beginOperation(MassUpload, &message)) {
+        refuse(name, message);
+        return;
+    }
+    massEntries = pairs;
+    massIndex = -1;
+    chainBytes = QByteArray(3, '\0');
+    setProgress(QStringLiteral("Mass upload · %1 slot").arg(massEntries.size()));
+    uploadNextMassEntry();
+}

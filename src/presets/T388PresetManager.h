@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVariantList>
+
+class T388DeviceManager;
+struct DeviceResponse;
+
+// The transactions on the processor's ten preset slots and its use-init-volume option:
+// Recall, Use Init Volume, Save, Upload and Mass Upload. One runs at a time, only while the
+// device manager is connected and Live; live writing and the heartbeat pause for the whole
+// transaction. Requests go out through the device manager, answers are parsed from an own
+// copy of the received bytes, and every step waits for its answer with a time-out. A
+// transaction ends either by resuming live writing or by dropping the link with a text.
+class T388PresetManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool recallBusy READ recallBusy NOTIFY busyChanged)
+    Q_PROPERTY(bool storeBusy READ storeBusy NOTIFY busyChanged)
+    Q_PROPERTY(bool useInitVolume READ useInitVolume NOTIFY useInitVolumeChanged)
+    Q_PROPERTY(bool usbStoreAvailable READ usbStoreAvailable NOTIFY connectedChanged)
+    Q_PROPERTY(int activeSlot READ activeSlot NOTIFY activeSlotChanged)
+    Q_PROPERTY(QString progress READ progress NOTIFY progressChanged)
+
+public:
+    enum OperationKind { NoOperation = 0, Recall = 1, UseInitVolume = 2, Save = 3, Upload = 4, MassUpload = 5 };
+
+    static constexpr int ReadbackBytes = 939;
+    static constexpr int ReadBlockMaxBytes = 58;
+    static constexpr int SlotCount = 10;
+
+    explicit T388PresetManager(T388DeviceManager *deviceManager, QObject *parent = nullptr);
+    ~T388PresetManager() override;
+
+    bool connected() const;
+    bool busy() const { return operationKind != NoOperation; }
+    bool recallBusy() const { return operationKind == Recall; }
+    bool storeBusy() const
+    {
+        return operationKind == Save || operationKind == Upload || operationKind == MassUpload;
+    }
+    bool useInitVolume() const { return m_useInitVolume; }
+    bool usbStoreAvailable() const;
+    int activeSlot() const { return m_activeSlot; }
+    QString progress() const { return m_progress; }
+
+    Q_INVOKABLE void recallMode(int slotOneBased);
+    Q_INVOKABLE void setUseInitVolume(bool enabled);
+    Q_INVOKABLE void saveCurrentToSlot(int slotOneBased);
+    Q_INVOKABLE void uploadSlotImage(int slotOneBased, const QByteArray &image);
+    Q_INVOKABLE void massUploadSlotImages(const QVariantList &entries);
+
+    static QString operationName(int kind);
+
+signals:
+    void connectedChanged();
+    void busyChanged();
+    void useInitVolumeChanged();
+    void activeSlotChanged();
+    void progressChanged();
+    void activeMemoryReady(QByteArray memory);
+    void operationCompleted(QString kind, int slotOneBased);
+    void operationFailed(QString kind, QString message);
+
+private:
+    struct MassEntry
+    {
+        int slot = 1;
+        QByteArray image;
+    };
+
+    // Framework.
+    bool beginOperation(int kind, QString *message);
+    void refuse(const QString &name, const QString &message);
+    void armOperationTimeout(int milliseconds, const QString &name, const QString &message);
+    void stopOperationTimer();
+    bool sendPresetFrame(const QByteArray &frame, const QString &label);
+    void failOperation(const QString &name, const QString &message);
+    void completeOperation(const QString &name, int slot);
+    void onPresetBytesReceived(const QByteArray &bytes);
+    void handlePresetResponse(const DeviceResponse &response);
+    void onDeviceStatusChanged();
+    void setProgress(const QString &text);
+    void setActiveSlot(int slot);
+    void storeUseInitVolume(bool enabled);
+    QString runningName() const { return operationName(operationKind); }
+
+    // Preset readback and the recall that precedes it.
+    void startReadback(int purpose);
+    void requestNextReadBlock();
+    void acceptReadBlock(const QByteArray &payload);
+    void finishReadback();
+    void sendRefreshHandshake();
+    void sendRecallThenRefresh(int slot, const QString &label);
+
+    // Store sequence.
+    void beginStore(bool waitForAck);
+    void sendStoreChunk();
+    void sendStoreCommit();
+    void onStoreCommitted();
+    void uploadNextMassEntry();
+
+    T388DeviceManager *deviceManager = nullptr;
+    QByteArray rxBuffer;
+    QTimer operationTimer;
+    QMetaObject::Connection timeoutConnection;
+    int operationKind = NoOperation;
+    int step = 0;
+    int readPurpose = 0;
+    bool m_useInitVolume = false;
+    bool previousUseInitVolume = false;
+    int targetSlot = 1;
+    int m_activeSlot = 0;
+    QString m_progress;
+    QByteArray readbackMemory;
+    int readOffset = 0;
+    int blockLength = 0;
+    QByteArray slotImage;
+    int storeOffset = 0;
+    int chunkLength = 0;
+    QByteArray commitFrame;
+    QByteArray chainBytes = QByteArray(3, '\0');
+    QList<MassEntry> massEntries;
+    int massIndex = -1;
+};

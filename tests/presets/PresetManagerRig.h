@@ -1,0 +1,223 @@
+#pragma once
+
+// The preset manager tests' rig: the real device manager (with a live controller and an
+// engine wired as the program wires them) and its preset manager, linked to the simulated
+// processor over a pseudo-terminal (Bluetooth) or a fake hidraw device (USB HID).
+
+#include "../link/test_devicemanager_harness.h"
+
+#include "link/Frames.h"
+#include "link/LinkFrames.h"
+#include "link/ResponseParser.h"
+#include "presets/T388PresetManager.h"
+#include "state/StudioEngine.h"
+#include "state/T388Controller.h"
+
+#include <QPair>
+
+#include <memory>
+
+namespace presetops_test {
+
+using namespace devmgr_test;
+
+// Link timers at a fifth; every pause and time-out of the preset operations with them.
+inline const LinkTimings &scaledTimings()
+{
+    static const LinkTimings t = LinkTimings().scaled(0.2);
+    return t;
+}
+
+constexpr int kConnectWaitMs = 8000;
+constexpr int kOperationWaitMs = 10000;
+
+enum class Link { Bluetooth, Usb };
+
+inline const char *linkName(Link link)
+{
+    return link == Link::Usb ? "Usb" : "Bluetooth";
+}
+
+// The simulated processor behind either front end.
+struct AnySim
+{
+    explicit AnySim(Link link)
+    {
+        if (link == Link::Usb)
+            usb = std::make_unique<UsbSim>();
+        else
+            bt = std::make_unique<BtSim>(QStringLiteral("COM7"));
+    }
+    t388sim::SimProcessor &processor() { return usb ? usb->processor : bt->processor; }
+    std::unique_ptr<BtSim> bt;
+    std::unique_ptr<UsbSim> usb;
+};
+
+// Everything the preset manager announces, in order.
+class OpRecorder
+{
+public:
+    explicit OpRecorder(T388PresetManager *p) : presets(p)
+    {
+        QObject::connect(p, &T388PresetManager::progressChanged, &context,
+                         [this] { add(QStringLiteral("progress:") + presets->progress()); progress << presets->progress(); });
+        QObject::connect(p, &T388PresetManager::busyChanged, &context,
+                         [this] { add(QStringLiteral("busy:%1").arg(presets->busy())); });
+        QObject::connect(p, &T388PresetManager::activeSlotChanged, &context,
+                         [this] { add(QStringLiteral("activeSlot:%1").arg(presets->activeSlot())); });
+        QObject::connect(p, &T388PresetManager::useInitVolumeChanged, &context,
+                         [this] { add(QStringLiteral("useInitVolume:%1").arg(presets->useInitVolume())); });
+        QObject::connect(p, &T388PresetManager::connectedChanged, &context, [this] { ++connectedChanges; });
+        QObject::connect(p, &T388PresetManager::activeMemoryReady, &context, [this](const QByteArray &m) {
+            add(QStringLiteral("memory:%1").arg(m.size()));
+            memories << m;
+        });
+        QObject::connect(p, &T388PresetManager::operationCompleted, &context, [this](const QString &k, int slot) {
+            add(QStringLiteral("completed:%1:%2").arg(k).arg(slot));
+            completed << qMakePair(k, slot);
+        });
+        QObject::connect(p, &T388PresetManager::operationFailed, &context, [this](const QString &k, const QString &m) {
+            add(QStringLiteral("failed:%1:%2").arg(k, m));
+            failed << qMakePair(k, m);
+        });
+    }
+
+    void add(const QString &e) { events << e; }
+    void clear()
+    {
+        events.clear();
+        progress.clear();
+        completed.clear();
+        failed.clear();
+        memories.clear();
+        connectedChanges = 0;
+    }
+    int ended() const { return int(completed.size() + failed.size()); }
+    int count(const QString &prefix) const
+    {
+        int n = 0;
+        for (const QString &e : events)
+            n += e.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+
+    T388PresetManager *presets;
+    QObject context;
+    QStringList events;
+    QStringList progress;
+    QList<QPair<QString, int>> completed;
+    QList<QPair<QString, QString>> failed;
+    QList<QByteArray> memories;
+    int connectedChanges = 0;
+};
+
+struct Rig
+{
+    explicit Rig(Link l = Link::Bluetooth) : link(l)
+    {
+        QObject::connect(&manager, &T388DeviceManager::activeMemoryReady, &engine, &StudioEngine::hydrateFromDeviceMemory);
+        if (link == Link::Usb)
+            manager.setTransportMode(QStringLiteral("usb"));
+    }
+
+    bool connectNow()
+    {
+        manager.connectDevice();
+        const bool ok = waitForStatus(manager, QStringLiteral("connected"), kConnectWaitMs);
+        rec.clear();
+        ops.clear();
+        return ok;
+    }
+
+    // Waits until the running operation has ended with one of its signals.
+    bool waitForEnd(int timeoutMs = kOperationWaitMs)
+    {
+        const int before = ops.ended();
+        return QTest::qWaitFor([&] { return ops.ended() > before; }, timeoutMs);
+    }
+    bool waitUntilIdle(int timeoutMs = kOperationWaitMs)
+    {
+        return QTest::qWaitFor([&] { return !presets->busy(); }, timeoutMs);
+    }
+
+    Link link;
+    T388Controller controller;
+    StudioEngine engine;
+    T388DeviceManager manager{&controller};
+    T388PresetManager *presets = qobject_cast<T388PresetManager *>(manager.presetManager());
+    Recorder rec{manager};
+    OpRecorder ops{presets};
+};
+
+class PresetManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { resetEnvironment(scaledTimings()); }
+    void TearDown() override { restoreEnvironment(); }
+};
+
+class PresetManagerLinkTest : public ::testing::TestWithParam<Link>
+{
+protected:
+    void SetUp() override { resetEnvironment(scaledTimings()); }
+    void TearDown() override { restoreEnvironment(); }
+};
+
+inline std::string linkParamName(const ::testing::TestParamInfo<Link> &info)
+{
+    return linkName(info.param);
+}
+
+// The frame as the processor receives it over the link.
+inline QByteArray onWire(Link link, const QByteArray &frame)
+{
+    return link == Link::Usb ? widenFrameLength(frame) : frame;
+}
+
+inline QString hex4(int value)
+{
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
+}
+
+// The TX labels and progress texts of a whole 939-byte preset readback.
+inline QStringList readbackTxLabels()
+{
+    QStringList out;
+    for (int offset = 0; offset < 939; offset += 58)
+        out << QStringLiteral("P2 read 0x%1 len %2").arg(hex4(offset)).arg(qMin(58, 939 - offset));
+    return out;
+}
+inline QStringList readbackProgress(const QString &name)
+{
+    QStringList out;
+    for (int offset = 0; offset < 939; offset += 58)
+        out << QStringLiteral("%1 · reading T388 %2/939").arg(name).arg(offset);
+    return out;
+}
+
+// A slot image with a recognisable filling; byte 0 is the top music volume.
+inline QByteArray patternedSlot(int seed)
+{
+    QByteArray image(kSlotImageBytes, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char((i * 13 + seed * 31 + 5) & 0xFF);
+    image[0] = char(10 + seed);
+    return image;
+}
+
+// Answers the next frame with this command code with the given bytes instead of the
+// processor's own answer (which the caller drops with a fault switch).
+inline void injectAfter(t388sim::SimProcessor &processor, T388DeviceManager &manager, quint8 command,
+                        const QByteArray &bytes, QObject *context)
+{
+    auto done = std::make_shared<bool>(false);
+    QObject::connect(&processor, &t388sim::SimProcessor::frameReceived, context,
+                     [&manager, command, bytes, done, context](const t388sim::SimFrame &frame) {
+                         if (*done || frame.command != command)
+                             return;
+                         *done = true;
+                         QTimer::singleShot(0, context, [&manager, bytes] { emit manager.transport().bytesReceived(bytes); });
+                     });
+}
+
+} // namespace presetops_test
