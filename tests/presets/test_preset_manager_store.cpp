@@ -7,6 +7,10 @@
 #include "presets/T388PresetFileBridge.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <optional>
 
 using namespace presetops_test;
 using t388sim::SimFaults;
@@ -481,4 +485,54 @@ TEST_F(StoreTest, LinkDropMidStoreEndsItSilently)
     EXPECT_FALSE(rig.manager.lastError().isEmpty()) << "the link's own text stays";
     // The slot committed before the drop keeps its new image; nothing is rolled back.
     EXPECT_EQ(sim.processor.slot(5), patternedSlot(6));
+}
+
+// ---- protocol log and support report ----------------------------------------------------
+
+TEST_F(StoreTest, StoreFramesAreRedactedInTheLogAndTheReportShowsTheOperation)
+{
+    connectUsb();
+    const QByteArray image = patternedSlot(3);
+    std::optional<QString> txDuringStore;
+    std::optional<QString> redactedTxDuringStore;
+    QObject::connect(&sim.processor, &t388sim::SimProcessor::frameReceived, &rig.ops.context, [&](const SimFrame &f) {
+        if (f.command == 0x42 && !txDuringStore) {
+            txDuringStore = rig.manager.lastTx();
+            redactedTxDuringStore = rig.manager.redactedLastTx();
+        }
+    });
+    rig.presets->uploadSlotImage(3, image);
+    ASSERT_TRUE(rig.waitForEnd());
+    ASSERT_EQ(rig.ops.completed.size(), 1);
+
+    // While a store frame was the last one sent, the property had its bytes and the
+    // report's copy the redaction.
+    ASSERT_TRUE(txDuringStore.has_value());
+    EXPECT_EQ(*txDuringStore, hexBytes(widenFrameLength(buildStoreChunkFrame(0, image.left(60)))));
+    EXPECT_EQ(*redactedTxDuringStore, "[REDACTED PRESET PAYLOAD]");
+
+    int storeLines = 0;
+    int readAnswers = 0;
+    const QString imageHex = hexBytes(image.mid(60, 60));
+    for (const QString &line : rig.manager.protocolLog()) {
+        EXPECT_FALSE(line.contains(imageHex)) << line.toStdString();
+        if (line.contains(" TX Store ")) {
+            ++storeLines;
+            EXPECT_TRUE(line.endsWith(" | [REDACTED PRESET PAYLOAD]")) << line.toStdString();
+        }
+        if (line.contains(" RX RSP 0XBF")) {
+            ++readAnswers;
+            EXPECT_TRUE(line.endsWith(" | [REDACTED ACTIVE MEMORY]")) << line.toStdString();
+        }
+        if (line.contains(" TX Upload final recall slot 3 · mask 0x03"))
+            EXPECT_TRUE(line.endsWith(" | " + hexBytes(widenFrameLength(buildRecallFrame(3, 3))))) << line.toStdString();
+    }
+    EXPECT_EQ(storeLines, 13);
+    EXPECT_EQ(readAnswers, 2 * 17) << "the connect's readback and the upload's";
+
+    const QJsonObject report = QJsonDocument::fromJson(rig.manager.supportReportJson()).object();
+    EXPECT_EQ(report["presetOperation"].toObject(),
+              (QJsonObject{{"busy", false},
+                           {"activeSlot", 3},
+                           {"progress", "Upload slot 3 · device activated and 939-byte resync complete"}}));
 }
