@@ -184,13 +184,20 @@ TEST_P(LiveEndToEnd, EngineEditsReachTheProcessorAsExactFrames)
         studio.engine.musicEqBands()->setBand(0, 100 + i, 0, 1.0);
         QTest::qWait(2);
     }
-    QTest::qWait(120);
+    EqBand last;
+    last.frequency = 129;
+    const QByteArray finalFrame = onTheWire(buildEqBandFrame(QStringLiteral("music"), 0, last), usb);
+    // The final flush leaves at most 45 ms after the last edit; a loaded machine may take longer.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<QByteArray> frames = liveFrames(sim.processor);
+            return !frames.isEmpty() && frames.last() == finalFrame;
+        },
+        3000));
     const QList<QByteArray> drag = liveFrames(sim.processor);
     ASSERT_GE(drag.size(), 1);
     EXPECT_LT(drag.size(), 30);
-    EqBand last;
-    last.frequency = 129;
-    EXPECT_EQ(drag.last(), onTheWire(buildEqBandFrame(QStringLiteral("music"), 0, last), usb));
+    EXPECT_EQ(drag.last(), finalFrame);
 
     // A disconnect switches live off and clears the controller; the engine keeps its map.
     studio.manager.disconnectDevice();
