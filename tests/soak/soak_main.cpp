@@ -169,7 +169,9 @@ int main(int argc, char **argv)
     auto disconnect = [&] {
         manager.disconnectDevice();
         waitUntil([&] { return manager.status() == QLatin1String("disconnected"); }, 5000);
+        // The simulator's own records of what it received would count as growth.
         processor.clearFrames();
+        hid.clearOutputReports();
         runFor(50);
     };
 
