@@ -362,7 +362,8 @@ void T388PresetManager::acceptReadBlock(const QByteArray &payload)
         finishReadback();
         return;
     }
-    QTimer::singleShot(linkTimings().presetReadBlockPauseMs, this, [this] {
+    // The pauses are minimums the processor needs: a coarse timer could end them early.
+    QTimer::singleShot(linkTimings().presetReadBlockPauseMs, Qt::PreciseTimer, this, [this] {
         if (step == StepReadback)
             requestNextReadBlock();
     });
@@ -415,7 +416,7 @@ void T388PresetManager::sendRecallThenRefresh(int slot, const QString &label)
     if (!sendPresetFrame(buildRecallFrame(slot, kMask), label))
         return;
     const int kind = operationKind;
-    QTimer::singleShot(linkTimings().presetRecallPauseMs, this, [this, kind] {
+    QTimer::singleShot(linkTimings().presetRecallPauseMs, Qt::PreciseTimer, this, [this, kind] {
         if (operationKind == kind && step == StepRecallSent)
             sendRefreshHandshake();
     });
@@ -491,7 +492,7 @@ void T388PresetManager::beginStore(bool waitForAck)
     // Save and Upload do not wait for the begin answer: the first chunk follows a pause.
     step = StepStoreBeginPause;
     const int kind = operationKind;
-    QTimer::singleShot(linkTimings().presetStoreBeginPauseMs, this, [this, kind] {
+    QTimer::singleShot(linkTimings().presetStoreBeginPauseMs, Qt::PreciseTimer, this, [this, kind] {
         if (operationKind == kind && (kind == Save || kind == Upload) && step == StepStoreBeginPause)
             sendStoreChunk();
     });
