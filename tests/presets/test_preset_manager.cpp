@@ -352,7 +352,7 @@ TEST_F(PresetManagerTest, RecallFailuresSetTheirTextAndDropTheLink)
         ASSERT_TRUE(rig.connectNow());
         sim.processor.setFaults(c.faults);
         rig.presets->recallMode(2);
-        ASSERT_TRUE(rig.waitForEnd());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.ops.ended() > 0; }, kOperationWaitMs));
         EXPECT_EQ(rig.ops.failed, (QList<QPair<QString, QString>>{{"Recall", c.text}}));
         EXPECT_TRUE(rig.ops.completed.isEmpty());
         EXPECT_EQ(rig.presets->progress(), "Recall failed");
@@ -503,4 +503,41 @@ TEST_F(PresetManagerTest, UseInitVolumeOfflineIsOnlyAPreference)
     presets->setUseInitVolume(false);
     EXPECT_EQ(presets->progress(), "Use init volume OFF · offline preference");
     EXPECT_FALSE(QSettings().value("system/useInitVolume").toBool());
+}
+
+TEST_F(PresetManagerTest, AFrameThatCannotBeSentFailsTheOperation)
+{
+    const struct
+    {
+        const char *name;
+        int closeAfterReads; // the link closes once this many read requests went out (0: at once)
+        QString text;
+    } cases[] = {
+        {"recall frame", 0, "Gagal mengirim Recall slot 2 · mask 0x03."},
+        {"second read request", 1, "Gagal mengirim P2 read 0x003a len 58."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BtSim sim(QStringLiteral("COM7"));
+        Rig rig;
+        ASSERT_TRUE(rig.connectNow());
+        sim.processor.clearFrames();
+        // The transport closes under the link while the manager still counts it as Live.
+        if (c.closeAfterReads == 0) {
+            rig.manager.transport().close();
+        } else {
+            QObject::connect(&rig.manager, &T388DeviceManager::logLine, &rig.ops.context,
+                             [&](const QString &direction, const QString &label) {
+                                 if (direction == "RX" && label == "RSP 0XBF")
+                                     rig.manager.transport().close();
+                             });
+        }
+        rig.presets->recallMode(2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.ops.ended() > 0; }, kOperationWaitMs));
+        EXPECT_EQ(rig.ops.failed, (QList<QPair<QString, QString>>{{"Recall", c.text}}));
+        EXPECT_EQ(rig.manager.lastError(), c.text);
+        EXPECT_EQ(rig.manager.status(), "error");
+        EXPECT_EQ(rig.presets->progress(), "Recall failed");
+        EXPECT_EQ(sim.processor.frames(0x40).size(), c.closeAfterReads);
+    }
 }

@@ -275,6 +275,36 @@ TEST_F(StoreTest, MassUploadStoresHighestSlotFirstWithChainBytesThenRecallsSlotO
     EXPECT_TRUE(rig.manager.liveEnabled());
 }
 
+TEST_F(StoreTest, MassUploadOfTheTenBuiltInsFromTheBridgeList)
+{
+    connectUsb();
+    const QStringList names{"01_ALL_GENRE.t388",    "02_BROADCAST.t388", "03_DANGDUT_SUPREME.t388", "04_ROCK.t388",
+                            "05_POP_KENANGAN.t388", "06_QORI_SHOLAWAT.t388", "07_JAZZ.t388",      "08_BLUES.t388",
+                            "09_ACOUSTIC.t388",     "10_REGGAE.t388"};
+    QVariantList paths;
+    for (const QString &name : names)
+        paths << QStringLiteral(":/presets/") + name;
+    auto *bridge = qobject_cast<T388PresetFileBridge *>(rig.manager.presetFileBridge());
+    const QVariantList entries = bridge->buildTransferUploadEntries(paths);
+    ASSERT_EQ(entries.size(), 10) << bridge->lastError().toStdString();
+
+    rig.presets->massUploadSlotImages(entries);
+    ASSERT_TRUE(rig.waitForEnd(30000));
+    ASSERT_TRUE(rig.ops.failed.isEmpty()) << rig.ops.failed.first().second.toStdString();
+    EXPECT_EQ(rig.ops.completed, (QList<QPair<QString, int>>{{"Mass Upload", 1}}));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(sim.processor.slot(i), presetToSlotImage(builtInFile(qPrintable(names.at(i))))) << names.at(i).toStdString();
+    QList<int> order;
+    for (const SimFrame &f : sim.processor.frames(0x43))
+        order << quint8(f.arguments.at(0)) + 1;
+    EXPECT_EQ(order, (QList<int>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(rig.ops.progress.first(), "Mass upload · 10 slot");
+    EXPECT_TRUE(rig.ops.progress.contains("10 slot uploaded · recalling slot 1 before LIVE resumes"));
+    // Slot 1 is active again and its image reached the engine.
+    EXPECT_EQ(rig.ops.memories.last().left(656), sim.processor.slot(0));
+    EXPECT_TRUE(rig.manager.liveEnabled());
+}
+
 TEST_F(StoreTest, MassUploadWaitsForEachBeginAnswer)
 {
     connectUsb();
