@@ -7,6 +7,7 @@
 // read blocks (560 ms) plus the time the bytes need on the wire; a connect adds the delay
 // before the first probe.
 
+#include "SimBenchMain.h"
 #include "link/LinkTimings.h"
 #include "link/T388DeviceManager.h"
 #include "sim/SimHidDevice.h"
@@ -195,20 +196,5 @@ void printSummary()
 
 int main(int argc, char **argv)
 {
-    // Settings of this run stay in a folder of its own.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Halvoret"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velquart T388 bench"));
-    QSettings().clear();
-    t388sim::SimPty::clearExposedPorts();
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printSummary();
-    return 0;
+    return runSimBenchmarks(argc, argv, &printSummary);
 }

@@ -6,6 +6,7 @@
 // a recall frame, 80 ms after a Save's or Upload's store begin, 35 ms between read blocks),
 // so an extra wait shows as a large remainder per request/answer exchange.
 
+#include "SimBenchMain.h"
 #include "link/LinkFrames.h"
 #include "link/LinkTimings.h"
 #include "link/T388DeviceManager.h"
@@ -250,20 +251,5 @@ void printSummary()
 
 int main(int argc, char **argv)
 {
-    // Settings of this run stay in a folder of its own.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Halvoret"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velquart T388 bench"));
-    QSettings().clear();
-    t388sim::SimPty::clearExposedPorts();
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printSummary();
-    return 0;
+    return runSimBenchmarks(argc, argv, &printSummary);
 }
