@@ -1,6 +1,7 @@
 #include "presets/CatalogueSync.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,6 +54,14 @@ QString catalogueFileName(const QString &name)
     return name;
 }
 
+QString catalogueCachePath(const QString &cacheFolder, const QString &name)
+{
+    QString folder = QDir::cleanPath(cacheFolder);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + name;
+}
+
 bool isHttpsOnHost(const QUrl &url, const QString &hostAndPort)
 {
     const QUrl expected(QStringLiteral("https://%1/").arg(hostAndPort.trimmed()), QUrl::StrictMode);
@@ -75,8 +84,14 @@ bool isTrustedDownloadUrl(const QString &urlText, const QString &rawContentHost)
     if (url.authority(QUrl::FullyEncoded).contains(QLatin1Char('@')) || url.hasFragment())
         return false;
     const QString path = url.path(QUrl::FullyDecoded);
-    return path.startsWith(kDownloadPathPrefix) && !path.contains(QLatin1Char('\\')) && !hasDotSegment(path)
-        && !hasEncodedPathCharacter(path) && !hasDotSegment(url.path(QUrl::FullyEncoded));
+    if (!path.startsWith(kDownloadPathPrefix) || path.contains(QLatin1Char('\\')) || hasDotSegment(path)
+        || hasEncodedPathCharacter(path) || hasDotSegment(url.path(QUrl::FullyEncoded)))
+        return false;
+    // HTTP requests go out with their path segments normalised, and this Qt also rewrites
+    // segments that merely start with a dot ("/.a/x" is sent as "//x"): the path requested
+    // must be the path checked.
+    const QString encoded = url.path(QUrl::FullyEncoded);
+    return url.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyEncoded) == encoded;
 }
 
 CatalogueListing parseCatalogueListing(const QByteArray &body, const QString &rawContentHost)

@@ -26,10 +26,15 @@ struct CatalogueListing
 // Otherwise the empty text.
 QString catalogueFileName(const QString &name);
 
+// The cache file of an accepted catalogue name, always directly inside the folder. (A QDir
+// join would take a name that starts with ':' for a resource path.)
+QString catalogueCachePath(const QString &cacheFolder, const QString &name);
+
 // True when the address may be downloaded from: a valid https address on the raw-content
 // host ("host" or "host:port"; the port must match, 443 when none is given) whose path
 // begins with "/halvoret/t388/". Refused: user information, a fragment, another port, dot
-// segments, backslashes and encoded dots, slashes or backslashes ("%2e", "%2f", "%5c").
+// segments, backslashes and encoded dots, slashes or backslashes ("%2e", "%2f", "%5c"),
+// and a path the network layer would send in another form than it reads.
 bool isTrustedDownloadUrl(const QString &urlText, const QString &rawContentHost);
 
 // True when the address is https on the given host with its port ("host" or "host:port").

@@ -734,7 +734,7 @@ void T388PresetFileBridge::onOfficialIndexReply(QNetworkReply *reply)
     QVariantList queue;
     for (const CatalogueFile &file : listing.files) {
         names.append(file.name);
-        const PresetFileRead cached = readPresetFile(QDir(cache).filePath(file.name));
+        const PresetFileRead cached = readPresetFile(catalogueCachePath(cache, file.name));
         const bool current = cached.status == PresetFileRead::Ok && isValidPresetFile(cached.bytes)
             && settings.value(kGitShaKey.arg(file.name)).toString() == file.gitSha;
         if (!current) {
@@ -768,7 +768,7 @@ void T388PresetFileBridge::removeStaleCatalogueNames(const QStringList &names)
         // a plain catalogue file name touches neither the disk nor other settings keys.
         if (catalogueFileName(old).isEmpty())
             continue;
-        const QFileInfo info(QDir(cache).filePath(old));
+        const QFileInfo info(catalogueCachePath(cache, old));
         if (info.isFile() && !info.isSymLink() && QDir::cleanPath(info.absolutePath()) == cache)
             QFile::remove(info.filePath());
         settings.remove(kGitShaKey.arg(old));
@@ -812,7 +812,7 @@ void T388PresetFileBridge::onOfficialFileReply(QNetworkReply *reply, const QStri
             m_officialSyncError =
                 QStringLiteral("%1 failed git SHA-1 verification; cached copy was kept.").arg(name);
         } else {
-            QSaveFile file(QDir(officialCacheDir()).filePath(name));
+            QSaveFile file(catalogueCachePath(officialCacheDir(), name));
             // The explicit flush matters: after a partly written buffer commit() alone can
             // still report success for a truncated file.
             if (file.open(QIODevice::WriteOnly) && file.write(outcome.body) == outcome.body.size() && file.flush()

@@ -83,6 +83,10 @@ TEST(CatalogueDownloadUrl, AcceptsHttpsOnTheRawHostUnderTheProjectPath)
         {"https://raw.githubusercontent.com/halvoret/t388/..%5cevil/a.t388", false},
         {"https://raw.githubusercontent.com/halvoret/t388/..\\evil/a.t388", false},
         {"https://raw.githubusercontent.com/halvoret/t388/%252e%252e/a.t388", false},
+        // Segments starting with a dot that the network layer would send rewritten.
+        {"https://raw.githubusercontent.com/halvoret/t388/.a/x/a.t388", false},
+        {"https://raw.githubusercontent.com/halvoret/t388/.&/x/a.t388", false},
+        {"https://raw.githubusercontent.com/halvoret/t388/a/.x/.y/.z.t388", false},
         // Userinfo, fragments and ports.
         {"https://user@raw.githubusercontent.com/halvoret/t388/a.t388", false},
         {"https://user:pw@raw.githubusercontent.com/halvoret/t388/a.t388", false},
@@ -99,6 +103,16 @@ TEST(CatalogueDownloadUrl, AcceptsHttpsOnTheRawHostUnderTheProjectPath)
     };
     for (const Case &c : cases)
         EXPECT_EQ(isTrustedDownloadUrl(QString::fromUtf8(c.url), kRaw), c.trusted) << c.url;
+}
+
+TEST(CatalogueFileName, CachePathLiesDirectlyInTheFolder)
+{
+    // A name starting with ':' would otherwise be read as a resource path.
+    EXPECT_EQ(catalogueCachePath(QStringLiteral("/c/official"), QStringLiteral(":Rock.t388")),
+              QStringLiteral("/c/official/:Rock.t388"));
+    EXPECT_EQ(catalogueCachePath(QStringLiteral("/c/official/"), QStringLiteral("a.t388")),
+              QStringLiteral("/c/official/a.t388"));
+    EXPECT_EQ(catalogueCachePath(QStringLiteral("/"), QStringLiteral("a.t388")), QStringLiteral("/a.t388"));
 }
 
 TEST(CatalogueDownloadUrl, HonoursTheConfiguredPort)

@@ -320,6 +320,23 @@ TEST_F(CatalogueTest, NamesEqualIgnoringCaseAreFetchedOnce)
     EXPECT_FALSE(QFileInfo::exists(cachePath("EXTRA.T388")));
 }
 
+TEST_F(CatalogueTest, NameStartingWithAColonIsCachedAsAFile)
+{
+    // Such a name once went to a resource path: every sync downloaded it and failed to write it.
+    const QByteArray bytes = makePreset("COLON", 4);
+    serveListing({serveFile(QStringLiteral(":Colon.t388"), bytes)});
+    auto bridge = makeBridge();
+    sync(*bridge);
+    EXPECT_TRUE(bridge->officialSyncError().isEmpty()) << qPrintable(bridge->officialSyncError());
+    EXPECT_EQ(readFile(T388PresetFileBridge::officialCacheDir() + QStringLiteral("/:Colon.t388")), bytes);
+    EXPECT_EQ(gitShaSetting(":Colon.t388"), gitSha(bytes));
+
+    server->clearRequests();
+    auto again = makeBridge();
+    sync(*again);
+    EXPECT_EQ(fileRequests(), 0) << "the cached copy is current";
+}
+
 TEST_F(CatalogueTest, NamesThatLeftTheCatalogueLoseTheirCacheAndKeys)
 {
     const QByteArray kept = makePreset("KEPT", 1);
