@@ -85,7 +85,7 @@ void checkTrustedAddress(const QString &text, const QString &hostSetting)
     // Read back the way the network layer reads it: the same host, port and path.
     const QUrl reparsed(requested, QUrl::StrictMode);
     FUZZ_CHECK(reparsed.isValid() && reparsed.host().toLower() == host.name && reparsed.port(443) == host.port
-                   && reparsed.path(QUrl::FullyDecoded) == decoded,
+                   && reparsed.path(QUrl::FullyEncoded) == url.path(QUrl::FullyEncoded),
                "request '%s' reads back as another address", qPrintable(requested));
 }
 
