@@ -440,7 +440,10 @@ bool T388WinIo::workerRunning() const
     return impl && !m_shutDown && worker.isRunning();
 }
 
-bool T388WinIo::openSerial(const QString &port, QString *error)
+// Both kinds of link open the same way: on the worker, waiting for it, tagged with the
+// current generation.
+template <typename OpenFn>
+bool T388WinIo::openOnWorker(Mode mode, OpenFn open, QString *labelOut, QString *error)
 {
     close();
     if (!workerRunning()) {
@@ -454,45 +457,38 @@ bool T388WinIo::openSerial(const QString &port, QString *error)
     Impl *half = impl;
     const quint64 gen = m_generation;
     QMetaObject::invokeMethod(
-        half, [&] { ok = half->openSerial(port, gen, &label, &failure); }, Qt::BlockingQueuedConnection);
+        half, [&] { ok = open(half, gen, &label, &failure); }, Qt::BlockingQueuedConnection);
     if (!ok) {
         if (error)
             *error = failure;
         return false;
     }
     m_open = true;
-    m_mode = Serial;
-    m_label = label;
-    return true;
-}
-
-bool T388WinIo::openHid(quint16 vendorId, quint16 productId, QString *labelOut, QString *error)
-{
-    close();
-    if (!workerRunning()) {
-        if (error)
-            *error = kWorkerNotRunning;
-        return false;
-    }
-    bool ok = false;
-    QString label;
-    QString failure;
-    Impl *half = impl;
-    const quint64 gen = m_generation;
-    QMetaObject::invokeMethod(
-        half, [&] { ok = half->openHid(vendorId, productId, gen, &label, &failure); },
-        Qt::BlockingQueuedConnection);
-    if (!ok) {
-        if (error)
-            *error = failure;
-        return false;
-    }
-    m_open = true;
-    m_mode = Hid;
+    m_mode = mode;
     m_label = label;
     if (labelOut)
         *labelOut = label;
     return true;
+}
+
+bool T388WinIo::openSerial(const QString &port, QString *error)
+{
+    return openOnWorker(
+        Serial,
+        [&port](Impl *half, quint64 gen, QString *label, QString *failure) {
+            return half->openSerial(port, gen, label, failure);
+        },
+        nullptr, error);
+}
+
+bool T388WinIo::openHid(quint16 vendorId, quint16 productId, QString *labelOut, QString *error)
+{
+    return openOnWorker(
+        Hid,
+        [vendorId, productId](Impl *half, quint64 gen, QString *label, QString *failure) {
+            return half->openHid(vendorId, productId, gen, label, failure);
+        },
+        labelOut, error);
 }
 
 void T388WinIo::close()

@@ -43,6 +43,8 @@ private:
     class Impl;
 
     bool workerRunning() const;
+    template <typename OpenFn>
+    bool openOnWorker(Mode mode, OpenFn open, QString *labelOut, QString *error);
     void deliverBytes(quint64 generation, const QByteArray &bytes);
     void deliverError(quint64 generation, const QString &message);
 
