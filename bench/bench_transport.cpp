@@ -42,6 +42,34 @@ private:
     int m_answers = 0;
 };
 
+void runHeartbeats(benchmark::State &state, T388WinIo &io)
+{
+    Exchange exchange(io);
+    const QByteArray heartbeat = buildHeartbeatFrame();
+    for (auto _ : state) {
+        if (!exchange.roundTrip(heartbeat)) {
+            state.SkipWithError("no answer");
+            break;
+        }
+    }
+}
+
+// The simulated processor behind the fake USB HID device, and the link to it.
+struct HidRig
+{
+    HidRig() { hid.start(); }
+    bool open(benchmark::State &state)
+    {
+        if (io.openHid(0x10C4, 0x0321))
+            return true;
+        state.SkipWithError("cannot open the fake HID device");
+        return false;
+    }
+    t388sim::SimProcessor processor;
+    t388sim::SimHidDevice hid{&processor};
+    T388WinIo io;
+};
+
 void BM_SerialHeartbeatRoundTrip(benchmark::State &state)
 {
     t388sim::SimProcessor processor;
@@ -53,50 +81,26 @@ void BM_SerialHeartbeatRoundTrip(benchmark::State &state)
         state.SkipWithError("cannot open the pseudo-terminal");
         return;
     }
-    Exchange exchange(io);
-    const QByteArray heartbeat = buildHeartbeatFrame();
-    for (auto _ : state) {
-        if (!exchange.roundTrip(heartbeat)) {
-            state.SkipWithError("no answer");
-            break;
-        }
-    }
+    runHeartbeats(state, io);
     t388sim::SimPty::clearExposedPorts();
 }
 BENCHMARK(BM_SerialHeartbeatRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
 void BM_HidHeartbeatRoundTrip(benchmark::State &state)
 {
-    t388sim::SimProcessor processor;
-    t388sim::SimHidDevice hid(&processor);
-    hid.start();
-    T388WinIo io;
-    if (!io.openHid(0x10C4, 0x0321)) {
-        state.SkipWithError("cannot open the fake HID device");
+    HidRig rig;
+    if (!rig.open(state))
         return;
-    }
-    Exchange exchange(io);
-    const QByteArray heartbeat = buildHeartbeatFrame();
-    for (auto _ : state) {
-        if (!exchange.roundTrip(heartbeat)) {
-            state.SkipWithError("no answer");
-            break;
-        }
-    }
+    runHeartbeats(state, rig.io);
 }
 BENCHMARK(BM_HidHeartbeatRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_HidReadback939(benchmark::State &state)
 {
-    t388sim::SimProcessor processor;
-    t388sim::SimHidDevice hid(&processor);
-    hid.start();
-    T388WinIo io;
-    if (!io.openHid(0x10C4, 0x0321)) {
-        state.SkipWithError("cannot open the fake HID device");
+    HidRig rig;
+    if (!rig.open(state))
         return;
-    }
-    Exchange exchange(io);
+    Exchange exchange(rig.io);
     for (auto _ : state) {
         for (int offset = 0; offset < 939; offset += 58) {
             if (!exchange.roundTrip(buildReadBlockFrame(offset, std::min(58, 939 - offset), 0))) {
