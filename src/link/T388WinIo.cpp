@@ -62,6 +62,8 @@ private:
     void onWriteCompleted();
     void later(void (Impl::*step)());
 
+    template <typename Deliver>
+    void postToOwner(Deliver deliver);
     void postBytes(const QByteArray &bytes);
     void postError(const QString &message);
     void postWindowsError(const QString &context, int code);
@@ -85,7 +87,10 @@ private:
     quint64 linkSerial = 0; // changes at every close, so a continuation of an old link does nothing
 };
 
-void T388WinIo::Impl::postBytes(const QByteArray &bytes)
+// Hands a result to the owner on its thread, tagged with the link it belongs to; nothing
+// is posted once the owner is gone.
+template <typename Deliver>
+void T388WinIo::Impl::postToOwner(Deliver deliver)
 {
     QPointer<T388WinIo> target = owner;
     if (!target)
@@ -93,28 +98,23 @@ void T388WinIo::Impl::postBytes(const QByteArray &bytes)
     const quint64 gen = generation;
     QMetaObject::invokeMethod(
         target.data(),
-        [target, gen, bytes] {
+        [target, gen, deliver] {
             if (target)
-                target->deliverBytes(gen, bytes);
+                deliver(target.data(), gen);
         },
         Qt::QueuedConnection);
+}
+
+void T388WinIo::Impl::postBytes(const QByteArray &bytes)
+{
+    postToOwner([bytes](T388WinIo *io, quint64 gen) { io->deliverBytes(gen, bytes); });
 }
 
 void T388WinIo::Impl::postError(const QString &message)
 {
     if (closing)
         return;
-    QPointer<T388WinIo> target = owner;
-    if (!target)
-        return;
-    const quint64 gen = generation;
-    QMetaObject::invokeMethod(
-        target.data(),
-        [target, gen, message] {
-            if (target)
-                target->deliverError(gen, message);
-        },
-        Qt::QueuedConnection);
+    postToOwner([message](T388WinIo *io, quint64 gen) { io->deliverError(gen, message); });
 }
 
 void T388WinIo::Impl::postWindowsError(const QString &context, int code)

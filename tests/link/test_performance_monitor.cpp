@@ -2,6 +2,7 @@
 // and report writes, driven through the device manager's and the controller's signals.
 
 #include "test_devicemanager_harness.h"
+#include "JsonKeys.h"
 
 #include "link/DevicePerformanceMonitor.h"
 #include "state/T388Controller.h"
@@ -21,19 +22,6 @@
 using namespace devmgr_test;
 
 namespace {
-
-QStringList sortedKeys(const QJsonObject &o)
-{
-    QStringList keys = o.keys();
-    keys.sort();
-    return keys;
-}
-
-QStringList sorted(QStringList l)
-{
-    l.sort();
-    return l;
-}
 
 QJsonObject readJson(const QString &path)
 {

@@ -2,6 +2,7 @@
 // when they exist, and saving it atomically where the user chose.
 
 #include "test_devicemanager_harness.h"
+#include "JsonKeys.h"
 
 #include "link/Frames.h"
 #include "link/SupportReport.h"
@@ -21,19 +22,6 @@
 using namespace devmgr_test;
 
 namespace {
-
-QStringList sortedKeys(const QJsonObject &o)
-{
-    QStringList keys = o.keys();
-    keys.sort();
-    return keys;
-}
-
-QStringList sorted(QStringList l)
-{
-    l.sort();
-    return l;
-}
 
 QJsonObject reportOf(const T388DeviceManager &manager)
 {
