@@ -62,14 +62,6 @@ struct Samples
 };
 std::map<std::string, Samples> g_samples;
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
-    return done();
-}
-
 // One connect; false when it did not reach Live within 10 s.
 bool connectOnce(T388DeviceManager &manager, double *connectMs, double *readbackMs)
 {

@@ -78,14 +78,6 @@ struct Samples
 };
 std::map<std::string, Samples> g_samples;
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
-    return done();
-}
-
 QByteArray slotImage(int seed)
 {
     QByteArray image(kSlotImageBytes, '\0');
