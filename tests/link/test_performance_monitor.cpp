@@ -8,6 +8,7 @@
 #include "state/T388Controller.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,6 +60,38 @@ private:
     static inline MessageCapture *instance = nullptr;
     QtMessageHandler previous = nullptr;
 };
+
+// Qt's threads are detached: QThread::wait() returns while the ending thread may still be
+// a task of the process for a moment. Thread counts are therefore read once they are steady.
+unsigned settledThreadCount()
+{
+    QElapsedTimer total, steady;
+    total.start();
+    steady.start();
+    unsigned last = takeResourceSample().threadCount;
+    while (steady.elapsed() < 100 && total.elapsed() < 5000) {
+        QThread::msleep(5);
+        const unsigned now = takeResourceSample().threadCount;
+        if (now != last) {
+            last = now;
+            steady.restart();
+        }
+    }
+    return last;
+}
+
+// Waits (without running the event loop) until the process has the given number of threads.
+bool waitForThreadCount(unsigned expected)
+{
+    QElapsedTimer total;
+    total.start();
+    while (takeResourceSample().threadCount != expected) {
+        if (total.elapsed() > 5000)
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
 
 class PerformanceMonitorTest : public ::testing::Test
 {
@@ -468,6 +501,7 @@ TEST_F(PerformanceMonitorTest, EventLoopLagIsCountedBeyondTheFiftyMillisecondTic
 
 TEST(ResourceSampleLinux, TheProcessFiguresComeFromProc)
 {
+    settledThreadCount();
     const ResourceSample first = takeResourceSample();
     ASSERT_TRUE(first.valid);
     EXPECT_GT(first.workingSetBytes, 0);
@@ -591,6 +625,7 @@ TEST_F(PerformanceMonitorTest, TheBaselineIsTakenAtTheFirstConnectedOnly)
     T388DeviceManager manager;
     DevicePerformanceMonitor &monitor = manager.performanceMonitor();
     startEventLoop();
+    settledThreadCount();
     manager.setStatus("connected");
     const QJsonObject runtime = monitor.reportJson()["runtime"].toObject();
     const QJsonObject baseline = runtime["qualificationBaselineFirstConnected"].toObject();
@@ -615,6 +650,7 @@ TEST_F(PerformanceMonitorTest, TheBaselineIsTakenAtTheFirstConnectedOnly)
     EXPECT_FALSE(monitor.reportJson()["gates"].toObject()["steadyStateResourcePass"].toBool());
 
     // With the threads gone the growth is back within bounds, the maximum stays.
+    ASSERT_TRUE(waitForThreadCount(unsigned(baseline["threadCount"].toInt())));
     monitor.sampleResources();
     const QJsonObject after = monitor.reportJson();
     EXPECT_EQ(after["runtime"].toObject()["deltaFromQualificationBaseline"].toObject()["threadCount"].toInt(), 0);

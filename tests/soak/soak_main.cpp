@@ -267,6 +267,8 @@ int main(int argc, char **argv)
     std::printf("cycles: %d over Bluetooth serial and %d over USB HID in %.1f s, %d failed connects\n", cycles, cycles,
                 cycleClock.elapsed() / 1000.0, failures);
 
+    // A thread that has just been joined can stay a task of the process for a moment.
+    waitUntil([&] { return measure().threads <= baseline.threads; }, 2000);
     const Figures end = measure();
     report("end, disconnected", end);
     const double growthMiB = (end.privateKiB - baseline.privateKiB) / 1024.0;
