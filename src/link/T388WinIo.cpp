@@ -58,8 +58,10 @@ private:
     void pollSerial();
     void startRead();
     void onReadCompleted();
+    bool takeReport(const QString &failure);
     void startWrite();
     void onWriteCompleted();
+    void settleWrite(t388sys::HidDevice::Io io, qint64 written, int code, const QString &failure);
     void later(void (Impl::*step)());
 
     template <typename Deliver>
@@ -306,22 +308,8 @@ void T388WinIo::Impl::startRead()
     if (closing || mode != Hid || !hid.isOpen() || !readNotifier)
         return;
     readPending = false;
-    QByteArray report;
-    int code = 0;
-    switch (hid.readReport(inputReportLength, &report, &code)) {
-    case t388sys::HidDevice::Io::Done:
-        if (report.size() > 1)
-            postBytes(report.mid(1));
+    if (takeReport(QStringLiteral("USB HID read failed")))
         later(&Impl::startRead);
-        break;
-    case t388sys::HidDevice::Io::WouldBlock:
-        readPending = true;
-        readNotifier->setEnabled(true);
-        break;
-    case t388sys::HidDevice::Io::Failed:
-        postWindowsError(QStringLiteral("USB HID read failed"), code);
-        break;
-    }
 }
 
 void T388WinIo::Impl::onReadCompleted()
@@ -330,25 +318,34 @@ void T388WinIo::Impl::onReadCompleted()
         return;
     readNotifier->setEnabled(false);
     for (int taken = 0; taken < kReportsPerWake; ++taken) {
-        QByteArray report;
-        int code = 0;
-        switch (hid.readReport(inputReportLength, &report, &code)) {
-        case t388sys::HidDevice::Io::Done:
-            if (report.size() > 1)
-                postBytes(report.mid(1));
-            continue;
-        case t388sys::HidDevice::Io::WouldBlock:
-            readPending = true;
-            readNotifier->setEnabled(true);
+        if (!takeReport(QStringLiteral("USB HID read completion failed")))
             return;
-        case t388sys::HidDevice::Io::Failed:
-            readPending = false;
-            postWindowsError(QStringLiteral("USB HID read completion failed"), code);
-            return;
-        }
     }
     readPending = true;
     readNotifier->setEnabled(true);
+}
+
+// Takes one input report and passes its data on. False when none is waiting (the read
+// notifier is then armed) or when the read failed (reported with `failure`).
+bool T388WinIo::Impl::takeReport(const QString &failure)
+{
+    QByteArray report;
+    int code = 0;
+    switch (hid.readReport(inputReportLength, &report, &code)) {
+    case t388sys::HidDevice::Io::Done:
+        if (report.size() > 1)
+            postBytes(report.mid(1));
+        return true;
+    case t388sys::HidDevice::Io::WouldBlock:
+        readPending = true;
+        readNotifier->setEnabled(true);
+        return false;
+    case t388sys::HidDevice::Io::Failed:
+        readPending = false;
+        postWindowsError(failure, code);
+        return false;
+    }
+    return false;
 }
 
 void T388WinIo::Impl::startWrite()
@@ -360,29 +357,8 @@ void T388WinIo::Impl::startWrite()
     currentReport = reportQueue.takeFirst();
     qint64 written = 0;
     int code = 0;
-    switch (hid.writeReport(currentReport, &written, &code)) {
-    case t388sys::HidDevice::Io::Done:
-        if (written == currentReport.size()) {
-            currentReport.clear();
-            later(&Impl::startWrite);
-        } else {
-            postError(QStringLiteral("USB HID write completed partially (%1/%2 bytes)")
-                          .arg(written)
-                          .arg(currentReport.size()));
-            reportQueue.clear();
-            currentReport.clear();
-        }
-        break;
-    case t388sys::HidDevice::Io::WouldBlock:
-        writePending = true;
-        writeNotifier->setEnabled(true);
-        break;
-    case t388sys::HidDevice::Io::Failed:
-        currentReport.clear();
-        reportQueue.clear();
-        postWindowsError(QStringLiteral("USB HID write failed"), code);
-        break;
-    }
+    const auto io = hid.writeReport(currentReport, &written, &code);
+    settleWrite(io, written, code, QStringLiteral("USB HID write failed"));
 }
 
 void T388WinIo::Impl::onWriteCompleted()
@@ -392,12 +368,20 @@ void T388WinIo::Impl::onWriteCompleted()
     writeNotifier->setEnabled(false);
     qint64 written = 0;
     int code = 0;
-    switch (hid.writeReport(currentReport, &written, &code)) {
+    const auto io = hid.writeReport(currentReport, &written, &code);
+    settleWrite(io, written, code, QStringLiteral("USB HID write completion failed"));
+}
+
+// Ends one attempt to write the current report: the next one follows, the attempt waits
+// for the device, or the queue is dropped with the error (`failure` names the step).
+void T388WinIo::Impl::settleWrite(t388sys::HidDevice::Io io, qint64 written, int code, const QString &failure)
+{
+    switch (io) {
     case t388sys::HidDevice::Io::Done:
         writePending = false;
         if (written == currentReport.size()) {
             currentReport.clear();
-            startWrite();
+            later(&Impl::startWrite);
         } else {
             postError(QStringLiteral("USB HID write completed partially (%1/%2 bytes)")
                           .arg(written)
@@ -407,13 +391,14 @@ void T388WinIo::Impl::onWriteCompleted()
         }
         break;
     case t388sys::HidDevice::Io::WouldBlock:
+        writePending = true;
         writeNotifier->setEnabled(true);
         break;
     case t388sys::HidDevice::Io::Failed:
         writePending = false;
         currentReport.clear();
         reportQueue.clear();
-        postWindowsError(QStringLiteral("USB HID write completion failed"), code);
+        postWindowsError(failure, code);
         break;
     }
 }

@@ -153,6 +153,16 @@ QString HidDevice::rawName() const
     return QString::fromUtf8(name).trimmed();
 }
 
+// The outcome of a read or write that failed with errno (other than EINTR).
+static HidDevice::Io outcomeOfErrno(int *error)
+{
+    if (errno == EAGAIN || errno == EWOULDBLOCK)
+        return HidDevice::Io::WouldBlock;
+    if (error)
+        *error = errno;
+    return HidDevice::Io::Failed;
+}
+
 HidDevice::Io HidDevice::readReport(int inputReportLength, QByteArray *report, int *error)
 {
     report->clear();
@@ -181,11 +191,7 @@ HidDevice::Io HidDevice::readReport(int inputReportLength, QByteArray *report, i
         }
         if (errno == EINTR)
             continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return Io::WouldBlock;
-        if (error)
-            *error = errno;
-        return Io::Failed;
+        return outcomeOfErrno(error);
     }
 }
 
@@ -200,11 +206,7 @@ HidDevice::Io HidDevice::writeReport(const QByteArray &report, qint64 *written, 
         }
         if (errno == EINTR)
             continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return Io::WouldBlock;
-        if (error)
-            *error = errno;
-        return Io::Failed;
+        return outcomeOfErrno(error);
     }
 }
 
