@@ -3,6 +3,7 @@
 // plays the release API host (127.0.0.1) and the four release-asset hosts
 // (127.0.0.2 to 127.0.0.5); 127.0.0.9 is a host off every list.
 
+#include "../support/QtPrinters.h"
 #include "app/AppUpdateManager.h"
 #include "support/HttpsTestServer.h"
 
@@ -19,11 +20,6 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 struct AppUpdateManagerTestAccess
 {

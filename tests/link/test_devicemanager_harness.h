@@ -3,6 +3,7 @@
 // Shared pieces of the device manager tests: the simulated processor behind a
 // pseudo-terminal or a fake HID device, and a recorder of everything the manager says.
 
+#include "../support/QtPrinters.h"
 #include "link/LinkTimings.h"
 #include "link/T388DeviceManager.h"
 #include "link/sys/SerialDevice.h"
@@ -19,12 +20,6 @@
 
 #include <memory>
 #include <ostream>
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace devmgr_test {
 

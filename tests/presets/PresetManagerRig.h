@@ -31,6 +31,10 @@ inline const LinkTimings &scaledTimings()
 constexpr int kConnectWaitMs = 8000;
 constexpr int kOperationWaitMs = 10000;
 
+// The refusals every preset operation shares.
+inline const QString kNotReady = QStringLiteral("T388 belum berada pada state Ready/LIVE.");
+inline const QString kBusy = QStringLiteral("T388 sedang menjalankan operasi preset lain.");
+
 enum class Link { Bluetooth, Usb };
 
 inline const char *linkName(Link link)

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the preset tests: built-in files and hand-made preset bytes.
+#include "../support/QtPrinters.h"
 #include "presets/PresetCodec.h"
 
 #include <QByteArray>
@@ -8,12 +9,6 @@
 #include <QStringList>
 
 #include <ostream>
-
-// Readable test output for texts.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace presettest {
 

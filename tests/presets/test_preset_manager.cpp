@@ -12,9 +12,6 @@ using t388sim::SimFrame;
 
 namespace {
 
-const QString kNotReady = QStringLiteral("T388 belum berada pada state Ready/LIVE.");
-const QString kBusy = QStringLiteral("T388 sedang menjalankan operasi preset lain.");
-
 QList<SimFrame> framesAfter(const QList<SimFrame> &frames, quint8 command)
 {
     QList<SimFrame> out;

@@ -18,8 +18,6 @@ using t388sim::SimFrame;
 
 namespace {
 
-const QString kNotReady = QStringLiteral("T388 belum berada pada state Ready/LIVE.");
-const QString kBusy = QStringLiteral("T388 sedang menjalankan operasi preset lain.");
 const QString kSaveUsbOnly =
     QStringLiteral("Permanent Save hanya diaktifkan melalui USB HID; capture native Store tersedia untuk USB.");
 const QString kUploadUsbOnly = QStringLiteral("Upload preset PC hanya diaktifkan melalui USB HID.");

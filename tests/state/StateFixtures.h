@@ -3,6 +3,7 @@
 // Writers for synthetic active-memory images and a recorder of signal order, shared by the
 // state tests and benchmarks.
 
+#include "../support/QtPrinters.h"
 #include "app/EngineSelfTest.h"
 #include "state/DeviceMemory.h"
 #include "state/StudioEngine.h"
@@ -15,13 +16,6 @@
 #include <ostream>
 #include <utility>
 #include <vector>
-
-// Readable gtest messages for Qt texts.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList &list, std::ostream *os)
-{
-    *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
-}
 
 namespace statefixtures {
 

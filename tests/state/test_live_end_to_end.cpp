@@ -1,6 +1,7 @@
 // A StudioEngine edit travels through the live controller and the device manager to the
 // simulated processor, over the Bluetooth serial link and over USB HID, wired as at start-up.
 
+#include "../link/test_devicemanager_harness.h"
 #include "ControllerHarness.h"
 
 #include "link/Frames.h"
@@ -83,21 +84,8 @@ struct Studio
 class LiveEndToEnd : public ::testing::TestWithParam<bool>
 {
 protected:
-    void SetUp() override
-    {
-        QCoreApplication::setOrganizationName(QStringLiteral("Halvoret"));
-        QCoreApplication::setApplicationName(QStringLiteral("Velquart T388"));
-        QSettings().clear();
-        QSettings().sync();
-        setLinkTimingsForTesting(LinkTimings().scaled(0.2));
-        t388sim::SimPty::clearExposedPorts();
-    }
-    void TearDown() override
-    {
-        setLinkTimingsForTesting(LinkTimings());
-        t388sim::SimPty::clearExposedPorts();
-        t388sys::setSerialPortsForTesting(std::nullopt);
-    }
+    void SetUp() override { devmgr_test::resetEnvironment(LinkTimings().scaled(0.2)); }
+    void TearDown() override { devmgr_test::restoreEnvironment(); }
 };
 
 // The frame as the processor sees it on the wire of this transport.
