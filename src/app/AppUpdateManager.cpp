@@ -1,6 +1,7 @@
 #include "app/AppUpdateManager.h"
 
 #include "app/BuildConfig.h"
+#include "app/GuardedRequest.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -37,12 +38,8 @@ constexpr qint64 kThrottleSeconds = 21600;
 // Replies are small JSON or text documents; anything far larger is not what we asked for.
 constexpr qint64 kReleaseBodyCap = 4 * 1024 * 1024;
 constexpr qint64 kMetadataBodyCap = 1024 * 1024;
-// A transfer is given up after this long without any data.
-constexpr int kTransferTimeoutMs = 30000;
 
 // Reply markers for outcomes the updater decides itself.
-const char kRefusedRedirectProperty[] = "velquartRefusedRedirect";
-const char kTooLargeProperty[] = "velquartBodyTooLarge";
 const char kOversizedProperty[] = "velquartDownloadOversized";
 const char kWriteFailedProperty[] = "velquartWriteFailed";
 
@@ -210,33 +207,13 @@ QNetworkReply *AppUpdateManager::startRequest(const QUrl &url, Trust trust, qint
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", "Velquart-T388/" + QCoreApplication::applicationVersion().toUtf8());
     request.setRawHeader("Accept", kAccept);
-    // Every redirect is vetted here: only https on the trusted hosts is followed, so no
-    // request ever reaches another host.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setTransferTimeout(g_transferTimeoutOverride > 0 ? g_transferTimeoutOverride : kTransferTimeoutMs);
-
-    QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::redirected, this, [reply, trust](const QUrl &target) {
-        const bool trusted = trust == Trust::Api ? isTrustedApiUrl(target) : isTrustedAssetUrl(target);
-        if (trusted) {
-            emit reply->redirectAllowed();
-            return;
-        }
-        reply->setProperty(kRefusedRedirectProperty, target);
-        reply->abort();
-    });
-    if (bodyCap > 0) {
-        connect(reply, &QNetworkReply::downloadProgress, this, [reply, bodyCap](qint64 received, qint64 total) {
-            if (received > bodyCap || total > bodyCap) {
-                reply->setProperty(kTooLargeProperty, true);
-                reply->abort();
-            }
-        });
-    }
-    return reply;
+    // Only https on the trusted hosts is followed, so no request ever reaches another host.
+    return t388net::startGuardedGet(
+        m_network, request,
+        [trust](const QUrl &target) {
+            return trust == Trust::Api ? isTrustedApiUrl(target) : isTrustedAssetUrl(target);
+        },
+        bodyCap, g_transferTimeoutOverride > 0 ? g_transferTimeoutOverride : t388net::kTransferTimeoutMs);
 }
 
 AppUpdateManager::ReplyResult AppUpdateManager::takeReply(QNetworkReply *reply, bool readBody)
@@ -245,8 +222,8 @@ AppUpdateManager::ReplyResult AppUpdateManager::takeReply(QNetworkReply *reply, 
     if (readBody && reply->isOpen())
         result.body = reply->readAll();
     result.finalUrl = reply->url();
-    const QUrl refused = reply->property(kRefusedRedirectProperty).toUrl();
-    if (reply->property(kTooLargeProperty).toBool()) {
+    const QUrl refused = t388net::refusedRedirect(reply);
+    if (t388net::bodyWasTooLarge(reply)) {
         result.networkFailed = true;
         result.errorText = kTooLargeText;
     } else if (!refused.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "presets/T388PresetFileBridge.h"
 
 #include "app/BuildConfig.h"
+#include "app/GuardedRequest.h"
 #include "presets/CatalogueSync.h"
 #include "presets/PresetCodec.h"
 #include "presets/PresetEditSerializer.h"
@@ -90,13 +91,9 @@ const QString kInvalidListingText = QStringLiteral("Official preset catalog resp
 const QString kListingRedirectedText = QStringLiteral("Official preset catalog was redirected to an untrusted address.");
 const QString kStoppedRespondingText = QStringLiteral("Official preset catalog stopped responding.");
 const char kSyncUserAgent[] = "Velquart-T388/0.6 official-preset-sync";
-const char kRefusedRedirectProperty[] = "velquartRefusedRedirect";
-const char kTooLargeProperty[] = "velquartBodyTooLarge";
 
 // A listing of a few hundred files is far below this; a preset file is exactly 1144 bytes.
 constexpr qint64 kListingBodyCap = 4 * 1024 * 1024;
-// A transfer is given up after this long without any data.
-constexpr int kTransferTimeoutMs = 30000;
 
 QString g_releaseApiHostOverride;
 QString g_rawContentHostOverride;
@@ -123,9 +120,9 @@ ReplyOutcome takeReply(QNetworkReply *reply, bool listing)
     ReplyOutcome outcome;
     if (reply->isOpen())
         outcome.body = reply->readAll();
-    if (reply->property(kTooLargeProperty).toBool()) {
+    if (t388net::bodyWasTooLarge(reply)) {
         outcome.kind = ReplyOutcome::TooLarge;
-    } else if (reply->property(kRefusedRedirectProperty).toBool()) {
+    } else if (t388net::redirectWasRefused(reply)) {
         outcome.kind = ReplyOutcome::Refused;
     } else if (reply->error() == QNetworkReply::OperationCanceledError
                || reply->error() == QNetworkReply::TimeoutError) {
@@ -652,31 +649,12 @@ QNetworkReply *T388PresetFileBridge::startCatalogueRequest(const QUrl &url, Cata
         request.setRawHeader("Accept", "application/vnd.github+json");
         request.setRawHeader("X-GitHub-Api-Version", "2022-11-28");
     }
-    // Each redirect is vetted before it is followed, so no request leaves the catalogue's
-    // hosts; no cookie or stored credential goes with any request.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setTransferTimeout(g_transferTimeoutOverride > 0 ? g_transferTimeoutOverride : kTransferTimeoutMs);
-
-    QNetworkReply *reply = m_networkManager->get(request);
-    connect(reply, &QNetworkReply::redirected, this, [reply, kind](const QUrl &target) {
-        if (isTrustedCatalogueUrl(target, kind == CatalogueReply::Listing)) {
-            emit reply->redirectAllowed();
-            return;
-        }
-        reply->setProperty(kRefusedRedirectProperty, true);
-        reply->abort();
-    });
-    const qint64 cap = kind == CatalogueReply::Listing ? kListingBodyCap : qint64(kPresetFileSize);
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply, cap](qint64 received, qint64 total) {
-        if (received > cap || total > cap) {
-            reply->setProperty(kTooLargeProperty, true);
-            reply->abort();
-        }
-    });
-    return reply;
+    // No request leaves the catalogue's hosts, even through a redirect.
+    const bool listing = kind == CatalogueReply::Listing;
+    return t388net::startGuardedGet(
+        m_networkManager, request, [listing](const QUrl &target) { return isTrustedCatalogueUrl(target, listing); },
+        listing ? kListingBodyCap : qint64(kPresetFileSize),
+        g_transferTimeoutOverride > 0 ? g_transferTimeoutOverride : t388net::kTransferTimeoutMs);
 }
 
 void T388PresetFileBridge::syncOfficialPresets()

@@ -1,0 +1,61 @@
+#include "app/GuardedRequest.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+namespace t388net {
+
+namespace {
+const char kRefusedRedirectProperty[] = "velquartRefusedRedirect";
+const char kRefusedTargetProperty[] = "velquartRefusedRedirectTarget";
+const char kTooLargeProperty[] = "velquartBodyTooLarge";
+} // namespace
+
+QNetworkReply *startGuardedGet(QNetworkAccessManager *network, QNetworkRequest request,
+                               std::function<bool(const QUrl &)> trusted, qint64 bodyCap, int timeoutMs)
+{
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    request.setTransferTimeout(timeoutMs);
+
+    QNetworkReply *reply = network->get(request);
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [reply, trusted = std::move(trusted)](const QUrl &target) {
+                         if (trusted(target)) {
+                             emit reply->redirectAllowed();
+                             return;
+                         }
+                         reply->setProperty(kRefusedRedirectProperty, true);
+                         reply->setProperty(kRefusedTargetProperty, target);
+                         reply->abort();
+                     });
+    if (bodyCap > 0) {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [reply, bodyCap](qint64 received, qint64 total) {
+                             if (received > bodyCap || total > bodyCap) {
+                                 reply->setProperty(kTooLargeProperty, true);
+                                 reply->abort();
+                             }
+                         });
+    }
+    return reply;
+}
+
+QUrl refusedRedirect(const QNetworkReply *reply)
+{
+    return reply->property(kRefusedTargetProperty).toUrl();
+}
+
+bool redirectWasRefused(const QNetworkReply *reply)
+{
+    return reply->property(kRefusedRedirectProperty).toBool();
+}
+
+bool bodyWasTooLarge(const QNetworkReply *reply)
+{
+    return reply->property(kTooLargeProperty).toBool();
+}
+
+} // namespace t388net

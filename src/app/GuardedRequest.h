@@ -1,0 +1,31 @@
+#pragma once
+
+// GET requests that keep to trusted places, shared by the updater and the preset catalogue.
+
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace t388net {
+
+// A transfer is given up after this long without any data.
+constexpr int kTransferTimeoutMs = 30000;
+
+// Sends `request` as a GET. Every redirect is vetted with `trusted` before it is followed,
+// so no request leaves the trusted places; no cookie or stored credential goes with it; the
+// transfer is given up after `timeoutMs` without data; a body larger than `bodyCap` bytes
+// (0: no cap) is aborted. Both refusals mark the reply (see below) before aborting it.
+QNetworkReply *startGuardedGet(QNetworkAccessManager *network, QNetworkRequest request,
+                               std::function<bool(const QUrl &)> trusted, qint64 bodyCap, int timeoutMs);
+
+// The redirect target the reply was stopped for, or an empty address.
+QUrl refusedRedirect(const QNetworkReply *reply);
+bool redirectWasRefused(const QNetworkReply *reply);
+// True when the reply was stopped for a body beyond its cap.
+bool bodyWasTooLarge(const QNetworkReply *reply);
+
+} // namespace t388net
