@@ -199,6 +199,16 @@ inline QStringList readbackProgress(const QString &name)
     return out;
 }
 
+// The progress texts of one whole store into a slot ("Save", "Upload" or "Mass upload").
+inline QStringList storeProgress(const QString &what, int slot)
+{
+    QStringList out{QStringLiteral("%1 slot %2 · begin 0x41").arg(what).arg(slot)};
+    for (int block = 1; block <= 11; ++block)
+        out << QStringLiteral("Slot %1 · block %2/11").arg(slot).arg(block);
+    out << QStringLiteral("Slot %1 · commit 0x43").arg(slot) << QStringLiteral("Slot %1 saved · commit acknowledged").arg(slot);
+    return out;
+}
+
 // A slot image with a recognisable filling; byte 0 is the top music volume.
 inline QByteArray patternedSlot(int seed)
 {

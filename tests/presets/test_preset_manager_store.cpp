@@ -77,15 +77,6 @@ QStringList storeTxLabels(int slot)
     return out;
 }
 
-QStringList storeProgress(const QString &what, int slot)
-{
-    QStringList out{QStringLiteral("%1 slot %2 · begin 0x41").arg(what).arg(slot)};
-    for (int block = 1; block <= 11; ++block)
-        out << QStringLiteral("Slot %1 · block %2/11").arg(slot).arg(block);
-    out << QStringLiteral("Slot %1 · commit 0x43").arg(slot) << QStringLiteral("Slot %1 saved · commit acknowledged").arg(slot);
-    return out;
-}
-
 QByteArray builtInFile(const char *name)
 {
     QFile file(QStringLiteral(":/presets/") + name);

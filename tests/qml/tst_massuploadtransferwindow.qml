@@ -509,6 +509,24 @@ Item {
             verify(colorIs(row.border.color, data.border), "border " + row.border.color)
         }
 
+        function test_ten_rows_scroll_in_a_short_window() {
+            make()
+            win.height = win.minimumHeight
+            openShown(library(12))
+            win.addAll()
+            const list = child("targetList")
+            list.forceLayout()
+            compare(list.contentHeight, 407)
+            verify(list.height < 407, "list height " + list.height)
+            verify(list.clip)
+            compare(list.contentY, 0)
+            mouseWheel(list, 40, 40, 0, -120)
+            tryVerify(() => list.contentY > 0)
+            const before = list.contentY
+            mouseDrag(list, 40, list.height - 20, 0, 80)
+            tryVerify(() => list.contentY < before)
+        }
+
         function test_long_names_are_elided() {
             make()
             const longName = "A VERY LONG PRESET NAME THAT DOES NOT FIT INTO THE ROW AT ALL ".repeat(3)

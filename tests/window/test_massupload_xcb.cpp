@@ -1,0 +1,282 @@
+// The mass-upload window on the X server against the real core objects and the simulated
+// processor over the fake USB HID device, driven by mouse clicks: the ten built-ins
+// uploaded, a file spoiled after it was added, the link lost mid-upload, and pictures of
+// the window empty, filled and busy. Link timers at a fifth.
+
+#include "StudioWindowRig.h"
+
+#include "../presets/PresetTestFiles.h"
+#include "presets/PresetCodec.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
+
+using namespace presettest;
+using namespace window_test;
+using t388sim::SimFaults;
+
+namespace {
+
+const QString kWindowUrl = QStringLiteral("qrc:/VelquartStudio/components/MassUploadTransferWindow.qml");
+const QColor kBackground(QStringLiteral("#060A0E"));
+const QColor kAmber(QStringLiteral("#FFB200"));
+const QColor kTextDim(QStringLiteral("#8A939D"));
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QString builtInPath(int row)
+{
+    return QStringLiteral(":/presets/") + builtInFileNames().at(row);
+}
+
+int storeFrameCount(t388sim::SimProcessor &processor)
+{
+    return int(processor.frames(0x41).size() + processor.frames(0x42).size() + processor.frames(0x43).size());
+}
+
+// The progress texts of a whole mass upload of rows slots 1..count, highest slot first.
+QStringList massUploadProgress(int count)
+{
+    QStringList out{QStringLiteral("Mass upload · %1 slot").arg(count)};
+    for (int n = 1; n <= count; ++n) {
+        const int slot = count + 1 - n;
+        out << QStringLiteral("Mass upload %1/%2 · slot %3").arg(n).arg(count).arg(slot)
+            << storeProgress(QStringLiteral("Mass upload"), slot);
+    }
+    out << QStringLiteral("%1 slot uploaded · recalling slot 1 before LIVE resumes").arg(count)
+        << QStringLiteral("Mass Upload · slot 1 refresh handshake") << readbackProgress(QStringLiteral("Mass Upload"))
+        << QStringLiteral("Mass upload complete · slot 1 active · 939-byte resync complete");
+    return out;
+}
+
+class MassUploadWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resetEnvironment(scaledTimings());
+        QDir(T388PresetFileBridge::officialCacheDir()).removeRecursively();
+    }
+    void TearDown() override
+    {
+        restoreEnvironment();
+        QDir(T388PresetFileBridge::officialCacheDir()).removeRecursively();
+    }
+
+    // Opens the window as the System page's "Mass" key does and waits for its reveal.
+    QQuickWindow *openWindow()
+    {
+        if (!window) {
+            window = loader.load(kWindowUrl, {{"fileBridge", QVariant::fromValue<QObject *>(core.bridge())},
+                                              {"presetManager", QVariant::fromValue<QObject *>(core.presets())}});
+            if (!window)
+                return nullptr;
+        }
+        QMetaObject::invokeMethod(window, "openTransfer");
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->opacity() == 1.0; }, 5000));
+        return window;
+    }
+
+    QQuickItem *item(const QString &name) { return waitForItem(window, name); }
+    QAbstractItemModel *targetModel() { return window->property("targetModel").value<QAbstractItemModel *>(); }
+
+    QStringList targetPaths()
+    {
+        QStringList paths;
+        QAbstractItemModel *model = targetModel();
+        for (int row = 0; row < model->rowCount(); ++row)
+            paths << modelValue(model, row, "path").toString();
+        return paths;
+    }
+
+    // Scrolls the source list to a row and returns it, laid out and inside the window.
+    QQuickItem *sourceRow(int row)
+    {
+        QMetaObject::invokeMethod(findItem(window, QStringLiteral("sourceList")), "positionViewAtIndex",
+                                  Q_ARG(int, row), Q_ARG(int, 2 /* ListView.End */));
+        return item(QStringLiteral("sourceRow%1").arg(row));
+    }
+
+    QString footer() { return item(QStringLiteral("footerText"))->property("text").toString(); }
+    QColor footerColour() { return item(QStringLiteral("footerText"))->property("color").value<QColor>(); }
+
+    StudioCore core;
+    OpRecorder ops{core.presets()};
+    WindowLoader loader;
+    QQuickWindow *window = nullptr;
+};
+
+} // namespace
+
+TEST_F(MassUploadWindowTest, TheTenBuiltInsGoToSlotsOneToTenInRowOrder)
+{
+    ASSERT_TRUE(core.connectUsb()) << core.manager.lastError().toStdString();
+    ASSERT_TRUE(openWindow());
+    EXPECT_EQ(window->title(), QString("Mass Upload Presets"));
+    EXPECT_EQ(window->size(), QSize(960, 590));
+    EXPECT_EQ(window->modality(), Qt::ApplicationModal);
+    EXPECT_EQ(footer(), QString("Ready · upload validates every preset before any hardware write."));
+    const QImage empty = shoot(window, QStringLiteral("massupload-empty.png"));
+    ASSERT_FALSE(empty.isNull());
+    EXPECT_EQ(empty.pixelColor(4, 4), kBackground);
+
+    ASSERT_EQ(window->property("sourcePresets").toList().size(), 10);
+    click(item(QStringLiteral("addAllKey")));
+    ASSERT_EQ(targetModel()->rowCount(), 10);
+    EXPECT_FALSE(item(QStringLiteral("addAllKey"))->isEnabled());
+    EXPECT_EQ(item(QStringLiteral("targetCounter"))->property("text").toString(), QString("10 / 10"));
+    shoot(window, QStringLiteral("massupload-filled.png"));
+
+    const QStringList paths = targetPaths();
+    for (int row = 0; row < 10; ++row)
+        EXPECT_EQ(QFileInfo(paths.at(row)).fileName(), builtInFileNames().at(row));
+
+    ops.clear();
+    click(item(QStringLiteral("uploadKey")));
+    // Handed over: the manager runs the upload, the window is gone.
+    EXPECT_TRUE(core.presets()->storeBusy());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->opacity(), 0.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ops.ended() > 0; }, 60000));
+    ASSERT_TRUE(ops.failed.isEmpty()) << ops.failed.first().second.toStdString();
+    EXPECT_EQ(ops.completed, (QList<QPair<QString, int>>{{"Mass Upload", 1}}));
+    EXPECT_EQ(ops.progress, massUploadProgress(10));
+
+    for (int row = 0; row < 10; ++row)
+        EXPECT_EQ(core.sim.processor.slot(row), presetToSlotImage(readFile(paths.at(row)))) << paths.at(row).toStdString();
+    EXPECT_EQ(core.presets()->activeSlot(), 1);
+    EXPECT_EQ(core.sim.processor.activeSlot(), 0);
+    EXPECT_EQ(core.engine.deviceState().value("mic").toMap().isEmpty(), false);
+    EXPECT_TRUE(core.manager.liveEnabled());
+
+    // The next opening starts empty again.
+    ASSERT_TRUE(openWindow());
+    EXPECT_EQ(targetModel()->rowCount(), 0);
+    EXPECT_EQ(item(QStringLiteral("targetCounter"))->property("text").toString(), QString("0 / 10"));
+}
+
+TEST_F(MassUploadWindowTest, AFileSpoiledAfterItWasAddedKeepsTheWindowOpenAndSendsNothing)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString local = QDir(folder.path()).filePath(QStringLiteral("local.t388"));
+    const QByteArray good = makePreset("LOCAL STAGE", 7);
+    ASSERT_TRUE(writeFile(local, good));
+    ASSERT_TRUE(core.bridge()->setPresetFolder(QUrl::fromLocalFile(folder.path())));
+    ASSERT_TRUE(core.connectUsb()) << core.manager.lastError().toStdString();
+    ASSERT_TRUE(openWindow());
+    ASSERT_EQ(window->property("sourcePresets").toList().size(), 11);
+
+    // The folder preset by a double click, then the first built-in by click and "Add".
+    doubleClick(sourceRow(10));
+    click(sourceRow(0));
+    click(item(QStringLiteral("addKey")));
+    ASSERT_EQ(targetPaths(), (QStringList{local, builtInPath(0)}));
+
+    QByteArray spoiled = good;
+    spoiled[500] = char(spoiled.at(500) + 1);
+    ASSERT_TRUE(writeFile(local, spoiled));
+    ops.clear();
+    click(item(QStringLiteral("uploadKey")));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->opacity(), 1.0);
+    EXPECT_EQ(footer(), QString("Checksum tidak valid pada local.t388; seluruh batch dibatalkan."));
+    EXPECT_EQ(footerColour(), kAmber);
+    EXPECT_EQ(targetModel()->rowCount(), 2);
+    EXPECT_FALSE(core.presets()->busy());
+    QTest::qWait(scaledTimings().presetStoreAnswerMs);
+    EXPECT_EQ(storeFrameCount(core.sim.processor), 0);
+    EXPECT_TRUE(ops.failed.isEmpty());
+    EXPECT_TRUE(ops.progress.isEmpty());
+
+    // Mended on disk, the same list uploads.
+    ASSERT_TRUE(writeFile(local, good));
+    click(item(QStringLiteral("uploadKey")));
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ops.ended() > 0; }, 30000));
+    ASSERT_TRUE(ops.failed.isEmpty()) << ops.failed.first().second.toStdString();
+    EXPECT_EQ(core.sim.processor.slot(0), presetToSlotImage(good));
+    EXPECT_EQ(core.sim.processor.slot(1), presetToSlotImage(builtIn(0)));
+    EXPECT_EQ(core.bridge()->lastError(), QString());
+}
+
+TEST_F(MassUploadWindowTest, ALinkLostMidUploadEndsQuietly)
+{
+    ASSERT_TRUE(core.connectUsb()) << core.manager.lastError().toStdString();
+    ASSERT_TRUE(openWindow());
+    click(item(QStringLiteral("addAllKey")));
+    ASSERT_EQ(targetModel()->rowCount(), 10);
+    ops.clear();
+    click(item(QStringLiteral("uploadKey")));
+    ASSERT_TRUE(core.presets()->busy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ops.progress.contains("Mass upload 3/10 · slot 8"); }, kOperationWaitMs));
+
+    // The progress as it stood when the link went away (an answer in flight may still
+    // have moved it on after the hang-up).
+    QString progressAtDrop;
+    QObject::connect(&core.manager, &T388DeviceManager::statusChanged, &ops.context, [&] {
+        if (progressAtDrop.isEmpty())
+            progressAtDrop = core.presets()->progress();
+    });
+    core.sim.hid.hangUp();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !core.presets()->busy(); }, kOperationWaitMs));
+    QTest::qWait(scaledTimings().presetStoreAnswerMs + 100);
+    EXPECT_TRUE(ops.failed.isEmpty());
+    EXPECT_TRUE(ops.completed.isEmpty());
+    // The text stays as it was; with busy false the slots card shows it dim.
+    EXPECT_EQ(core.presets()->progress(), progressAtDrop);
+    // It was a step of slot 8, the third stored.
+    const QStringList steps = massUploadProgress(10);
+    EXPECT_GE(steps.indexOf(progressAtDrop), steps.indexOf("Mass upload 3/10 · slot 8")) << progressAtDrop.toStdString();
+    EXPECT_LT(steps.indexOf(progressAtDrop), steps.indexOf("Mass upload 4/10 · slot 7")) << progressAtDrop.toStdString();
+    EXPECT_FALSE(core.presets()->storeBusy());
+    EXPECT_EQ(core.presets()->activeSlot(), 0);
+    EXPECT_EQ(core.manager.status(), QString("error"));
+    EXPECT_FALSE(window->isVisible());
+
+    // Opened again without the link: the list can be composed, not uploaded.
+    ASSERT_TRUE(openWindow());
+    click(item(QStringLiteral("addAllKey")));
+    EXPECT_EQ(targetModel()->rowCount(), 10);
+    EXPECT_FALSE(item(QStringLiteral("uploadKey"))->isEnabled());
+    EXPECT_EQ(footer(), QString("Prepare the list offline; connect T388 via USB to enable final Mass Upload."));
+    EXPECT_EQ(footerColour(), kTextDim);
+}
+
+TEST_F(MassUploadWindowTest, WhileAStoreRunsTheUploadKeyReadsUploading)
+{
+    ASSERT_TRUE(core.connectUsb()) << core.manager.lastError().toStdString();
+    ASSERT_TRUE(openWindow());
+    click(item(QStringLiteral("addAllKey")));
+    click(item(QStringLiteral("targetRow3")));
+    click(sourceRow(4));
+    // Answers come late so the store is still running when the picture is taken.
+    SimFaults slow;
+    slow.latencyMs = 150;
+    core.sim.processor.setFaults(slow);
+    ops.clear();
+    core.presets()->saveCurrentToSlot(4);
+    ASSERT_TRUE(core.presets()->storeBusy());
+    QQuickItem *key = item(QStringLiteral("uploadKey"));
+    EXPECT_EQ(key->property("text").toString(), QString("Uploading…"));
+    EXPECT_FALSE(key->isEnabled());
+    shoot(window, QStringLiteral("massupload-busy.png"));
+    EXPECT_TRUE(core.presets()->storeBusy()) << "the picture shows a running store";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ops.ended() > 0; }, 30000));
+    EXPECT_EQ(key->property("text").toString(), QString("Upload to T388"));
+    EXPECT_TRUE(key->isEnabled());
+}
