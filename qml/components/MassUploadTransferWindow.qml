@@ -19,15 +19,14 @@ Window {
     readonly property var sourcePresets: fileBridge ? fileBridge.combinedPresets : []
     readonly property ListModel targetModel: ListModel {}
 
-    readonly property bool targetFull: targetModel.count >= maxSlots
-    readonly property bool uploadReady: targetModel.count > 0 && !!presetManager
-                                        && presetManager.usbStoreAvailable && !presetManager.busy
-
     QtObject {
         id: d
         readonly property int revealMs: 50
         readonly property int margin: 18
         readonly property int gap: 12
+        readonly property bool targetFull: root.targetModel.count >= root.maxSlots
+        readonly property bool uploadReady: root.targetModel.count > 0 && !!root.presetManager
+                                            && root.presetManager.usbStoreAvailable && !root.presetManager.busy
         // The preset manager's refusal of the last hand-over: it is reported synchronously
         // from inside the call, and the window stays open to show it.
         property bool handingOver: false
@@ -234,7 +233,7 @@ Window {
                         Layout.fillWidth: true
                         compact: true
                         text: "Add  >"
-                        enabled: root.sourceIndex >= 0 && !root.targetFull
+                        enabled: root.sourceIndex >= 0 && !d.targetFull
                         onClicked: root.addSelected()
                     }
                     SoftButton {
@@ -242,7 +241,7 @@ Window {
                         Layout.fillWidth: true
                         compact: true
                         text: "Add All  >>"
-                        enabled: root.sourcePresets.length > 0 && !root.targetFull
+                        enabled: root.sourcePresets.length > 0 && !d.targetFull
                         onClicked: root.addAll()
                     }
                     Item {
@@ -312,7 +311,7 @@ Window {
                     Layout.preferredWidth: 150
                     compact: true
                     text: root.presetManager && root.presetManager.storeBusy ? "Uploading…" : "Upload to T388"
-                    enabled: root.uploadReady
+                    enabled: d.uploadReady
                     onClicked: root.uploadTransfer()
                 }
             }
