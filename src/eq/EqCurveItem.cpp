@@ -6,6 +6,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace eqcurve;
@@ -47,12 +48,22 @@ QColor mixColor(const QColor &from, const QColor &to, double t)
                             mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
 }
 
-void setColoredVertex(QSGGeometry::ColoredPoint2D &vertex, float x, float y, const QColor &color)
+// A colour as the vertex stores it: premultiplied by alpha, rounded.
+struct VertexColor
+{
+    uchar r, g, b, a;
+};
+
+VertexColor premultiplied(const QColor &color)
 {
     const int alpha = color.alpha();
-    auto premultiplied = [alpha](int channel) { return uchar((channel * alpha + 127) / 255); };
-    vertex.set(x, y, premultiplied(color.red()), premultiplied(color.green()), premultiplied(color.blue()),
-               uchar(alpha));
+    auto channel = [alpha](int value) { return uchar((value * alpha + 127) / 255); };
+    return {channel(color.red()), channel(color.green()), channel(color.blue()), uchar(alpha)};
+}
+
+inline void setColoredVertex(QSGGeometry::ColoredPoint2D &vertex, float x, float y, VertexColor color)
+{
+    vertex.set(x, y, color.r, color.g, color.b, color.a);
 }
 
 QSGGeometryNode *makeCurveGeometryNode(QSGGeometry *geometry)
@@ -138,8 +149,8 @@ float curveValue(const Values &curve, int index)
 template<typename Values>
 void writeFill(QSGGeometryNode *node, const Values &total, const CurveMapping &mapping, const QColor &accent)
 {
-    const QColor atCurve = withAlpha(accent, 60);
-    const QColor atZero = withAlpha(accent, 3);
+    const VertexColor atCurve = premultiplied(withAlpha(accent, 60));
+    const VertexColor atZero = premultiplied(withAlpha(accent, 3));
     const float zeroY = float(mapping.zeroLineY());
     QSGGeometry::ColoredPoint2D *vertices = node->geometry()->vertexDataAsColoredPoint2D();
     for (int i = 0; i < kCurvePoints; ++i) {
@@ -158,22 +169,27 @@ void writeRibbon(QSGGeometryNode *node, const Values &curve, const CurveMapping 
 {
     const double half = std::max(style.lineWidth * 0.5, 0.05);
     const double outer = std::max(double(style.feather), 0.4) + half;
-    const QColor fringe = withAlpha(color, 0);
+    const VertexColor solid = premultiplied(color);
+    const VertexColor fringe = premultiplied(withAlpha(color, 0));
+    // Each point's y is needed three times (as a neighbour on either side and as itself).
+    std::array<double, kCurvePoints> ys;
+    for (int i = 0; i < kCurvePoints; ++i)
+        ys[i] = mapping.y(curveValue(curve, i));
     QSGGeometry::ColoredPoint2D *vertices = node->geometry()->vertexDataAsColoredPoint2D();
     for (int i = 0; i < kCurvePoints; ++i) {
         const int p = std::max(i - 1, 0);
         const int q = std::min(i + 1, kCurvePoints - 1);
         const double dx = mapping.x(q) - mapping.x(p);
-        const double dy = mapping.y(curveValue(curve, q)) - mapping.y(curveValue(curve, p));
-        const double length = std::max(std::hypot(dx, dy), 1e-4);
+        const double dy = ys[q] - ys[p];
+        const double length = std::max(std::sqrt(dx * dx + dy * dy), 1e-4);
         const double nx = -dy / length;
         const double ny = dx / length;
         const double x = mapping.x(i);
-        const double y = mapping.y(curveValue(curve, i));
+        const double y = ys[i];
         QSGGeometry::ColoredPoint2D *point = vertices + kRibbonVerticesPerPoint * i;
         setColoredVertex(point[0], float(x + nx * outer), float(y + ny * outer), fringe);
-        setColoredVertex(point[1], float(x + nx * half), float(y + ny * half), color);
-        setColoredVertex(point[2], float(x - nx * half), float(y - ny * half), color);
+        setColoredVertex(point[1], float(x + nx * half), float(y + ny * half), solid);
+        setColoredVertex(point[2], float(x - nx * half), float(y - ny * half), solid);
         setColoredVertex(point[3], float(x - nx * outer), float(y - ny * outer), fringe);
     }
     node->markDirty(QSGNode::DirtyGeometry);

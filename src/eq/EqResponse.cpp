@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace eqcurve {
 
@@ -79,7 +82,8 @@ double besselMagnitude(int order, double ratio)
         }
         power *= x;
     }
-    return bessel.coefficients[0] / std::max(std::hypot(real, imaginary), kPowerFloor);
+    // The terms stay far below overflow (x is at most 20000 x 2.2 and the order at most 4).
+    return bessel.coefficients[0] / std::max(std::sqrt(real * real + imaginary * imaginary), kPowerFloor);
 }
 
 double integerPower(double base, int exponent)
@@ -91,6 +95,32 @@ double integerPower(double base, int exponent)
 }
 
 } // namespace
+
+double log10Positive(double value)
+{
+    if (!(value >= std::numeric_limits<double>::min() && value <= std::numeric_limits<double>::max()))
+        return std::log10(value);
+    constexpr double kSqrt2 = 1.41421356237309504880;
+    constexpr double kLn2 = 0.69314718055994530942;
+    constexpr double kLog10OfE = 0.43429448190325182765;
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    int exponent = int((bits >> 52) & 0x7ff) - 1023;
+    bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+    double mantissa;
+    std::memcpy(&mantissa, &bits, sizeof mantissa);
+    if (mantissa > kSqrt2) {
+        mantissa *= 0.5;
+        ++exponent;
+    }
+    // ln m = 2 atanh(s) with s = (m - 1) / (m + 1), |s| <= 0.1716: eight terms of the series.
+    const double s = (mantissa - 1.0) / (mantissa + 1.0);
+    const double s2 = s * s;
+    const double series =
+        1.0
+        + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7 + s2 * (1.0 / 9 + s2 * (1.0 / 11 + s2 * (1.0 / 13 + s2 / 15))))));
+    return (exponent * kLn2 + 2.0 * s * series) * kLog10OfE;
+}
 
 double gridFrequency(int index)
 {
@@ -172,7 +202,7 @@ Curve bandResponseDb(const BandBiquad &biquad, const CurveGrid &grid)
         const double numerator = numeratorReal * numeratorReal + numeratorImaginary * numeratorImaginary;
         const double denominator = denominatorReal * denominatorReal + denominatorImaginary * denominatorImaginary;
         const double power = std::max(numerator / std::max(denominator, kPowerFloor), kPowerFloor);
-        curve[i] = float(10.0 * std::log10(power));
+        curve[i] = float(10.0 * log10Positive(power));
     }
     return curve;
 }
@@ -216,7 +246,7 @@ double crossoverEdgeDb(const CrossoverEdge &edge, double frequencyHz)
         magnitude = 1.0 / std::sqrt(1.0 + integerPower(ratio, 2 * edge.order));
         break;
     }
-    return 20.0 * std::log10(std::max(magnitude, kPowerFloor));
+    return 20.0 * log10Positive(std::max(magnitude, kPowerFloor));
 }
 
 double crossoverEdgeDb(bool lowPass, const QString &label, double cutoffHz, double frequencyHz)

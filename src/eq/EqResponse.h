@@ -29,6 +29,12 @@ struct CurveGrid
     std::array<double, kCurvePoints> sin2W;
 };
 
+// log10 of a positive value, computed inline. The curve loops take one per point; a call
+// into the maths library there costs more than the biquad itself on processors where the
+// library's vector code and this scalar code hand the register state back and forth.
+// Agrees with std::log10 to about 1e-13.
+double log10Positive(double value);
+
 double gridFrequency(int index);
 CurveGrid makeCurveGrid();
 // One grid shared by every curve item: built on first use, never changed.

@@ -21,6 +21,12 @@ public:
     using EqBandModel::EqBandModel;
     // dataChanged over rows top..bottom, whether or not the model has them.
     void announceRows(int top, int bottom) { emit dataChanged(createIndex(top, 0), createIndex(bottom, 0)); }
+    // A reset that changes nothing, as a view sees it.
+    void announceReset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
     // Changes a row without telling anyone (a stale cache then shows what was recomputed).
     void setBandSilently(int row, double frequency, double gain, double q)
     {

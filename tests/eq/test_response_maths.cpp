@@ -34,6 +34,19 @@ TEST(EqResponseGrid, SpansThreeDecadesLogarithmically)
     EXPECT_EQ(&curveGrid(), &grid) << "one grid for every item";
 }
 
+TEST(EqResponseLog, InlineLogarithmAgreesWithTheLibrary)
+{
+    for (double value = 1e-12; value < 1e13; value *= 1.0137)
+        ASSERT_NEAR(log10Positive(value), std::log10(value), 1e-12) << value;
+    for (double value : {1.0, 10.0, 0.1, 1.4142135623730951, 1.4142135623730954, 0.7071067811865475, 2.0, 0.5})
+        EXPECT_NEAR(log10Positive(value), std::log10(value), 1e-13) << value;
+    // Outside the normal range the library answers.
+    EXPECT_EQ(log10Positive(std::numeric_limits<double>::denorm_min()), std::log10(std::numeric_limits<double>::denorm_min()));
+    EXPECT_TRUE(std::isinf(log10Positive(0.0)));
+    EXPECT_TRUE(std::isinf(log10Positive(std::numeric_limits<double>::infinity())));
+    EXPECT_TRUE(std::isnan(log10Positive(std::numeric_limits<double>::quiet_NaN())));
+}
+
 struct BandCase
 {
     const char *name;
