@@ -97,12 +97,14 @@ QSGGeometryNode *makeRibbonNode(int pointCount)
     geometry->setIndexDataPattern(QSGGeometry::StaticPattern);
     quint16 *indices = geometry->indexDataAsUShort();
     for (int j = 0; j < segments; ++j) {
-        const quint16 a = quint16(kRibbonVerticesPerPoint * j);
-        const quint16 triangles[kRibbonIndicesPerSegment] = {
-            a,               quint16(a + 4), quint16(a + 1), quint16(a + 1), quint16(a + 4), quint16(a + 5),
-            quint16(a + 1), quint16(a + 5), quint16(a + 2), quint16(a + 2), quint16(a + 5), quint16(a + 6),
-            quint16(a + 2), quint16(a + 6), quint16(a + 3), quint16(a + 3), quint16(a + 6), quint16(a + 7)};
-        std::copy(std::begin(triangles), std::end(triangles), indices + j * kRibbonIndicesPerSegment);
+        const int a = kRibbonVerticesPerPoint * j;
+        const int triangles[kRibbonIndicesPerSegment] = {
+            a,     a + 4, a + 1, a + 1, a + 4, a + 5, // fringe on the normal's side
+            a + 1, a + 5, a + 2, a + 2, a + 5, a + 6, // solid core
+            a + 2, a + 6, a + 3, a + 3, a + 6, a + 7, // fringe on the other side
+        };
+        for (int k = 0; k < kRibbonIndicesPerSegment; ++k)
+            indices[j * kRibbonIndicesPerSegment + k] = quint16(triangles[k]);
     }
     return makeCurveGeometryNode(geometry);
 }
@@ -140,14 +142,13 @@ public:
     QSGGeometryNode *coreNode = nullptr;
 };
 
-template<typename Values>
-float curveValue(const Values &curve, int index)
+// A curve shorter than the grid reads as 0 dB where it has no value.
+float curveValue(const std::vector<float> &curve, int index)
 {
     return index < int(curve.size()) ? curve[index] : 0.0f;
 }
 
-template<typename Values>
-void writeFill(QSGGeometryNode *node, const Values &total, const CurveMapping &mapping, const QColor &accent)
+void writeFill(QSGGeometryNode *node, const std::vector<float> &total, const CurveMapping &mapping, const QColor &accent)
 {
     const VertexColor atCurve = premultiplied(withAlpha(accent, 60));
     const VertexColor atZero = premultiplied(withAlpha(accent, 3));
@@ -163,8 +164,7 @@ void writeFill(QSGGeometryNode *node, const Values &total, const CurveMapping &m
 
 // A solid core of the line width with a fringe on each side fading to transparent; the ends
 // use one-sided neighbours, so the ribbon ends square.
-template<typename Values>
-void writeRibbon(QSGGeometryNode *node, const Values &curve, const CurveMapping &mapping, RibbonStyle style,
+void writeRibbon(QSGGeometryNode *node, const std::vector<float> &curve, const CurveMapping &mapping, RibbonStyle style,
                  const QColor &color)
 {
     const double half = std::max(style.lineWidth * 0.5, 0.05);
