@@ -200,6 +200,14 @@ bool isActiveBand(const std::vector<float> &curve)
     return std::any_of(curve.begin(), curve.end(), [](float value) { return std::abs(value) > kActiveBandDb; });
 }
 
+template<typename T>
+bool sameParameter(const T &stored, const T &value)
+{
+    return stored == value;
+}
+// Margins are compared as Qt compares doubles (relative 1e-12).
+bool sameParameter(double stored, double value) { return qFuzzyCompare(stored, value); }
+
 // Sizes compare as Qt compares them: relative 1e-12, absolute when either side is zero.
 bool sameLength(double a, double b)
 {
@@ -351,55 +359,30 @@ void EqCurveItem::crossoverEdges(CrossoverEdge &highPass, CrossoverEdge &lowPass
     lowPass = crossoverEdge(true, m_bandModel->lpType(), m_bandModel->lpfHz());
 }
 
-void EqCurveItem::setSelectedIndex(int index)
+template<typename T>
+void EqCurveItem::setParameter(T &stored, const T &value, void (EqCurveItem::*changed)())
 {
-    if (index == m_selectedIndex)
-        return;
-    m_selectedIndex = index;
-    emit selectedIndexChanged();
-    update();
-}
-
-void EqCurveItem::setSelectedTarget(const QString &target)
-{
-    if (target == m_selectedTarget)
-        return;
-    m_selectedTarget = target;
-    emit selectedTargetChanged();
-    update();
-}
-
-void EqCurveItem::setPad(double &stored, double value)
-{
-    if (qFuzzyCompare(stored, value))
+    if (sameParameter(stored, value))
         return;
     stored = value;
-    emit geometryParametersChanged();
+    emit (this->*changed)();
     update();
 }
 
-void EqCurveItem::setLeftPad(double value) { setPad(m_leftPad, value); }
-void EqCurveItem::setRightPad(double value) { setPad(m_rightPad, value); }
-void EqCurveItem::setTopPad(double value) { setPad(m_topPad, value); }
-void EqCurveItem::setPlotBottom(double value) { setPad(m_plotBottom, value); }
-
-void EqCurveItem::setAccentColor(const QColor &color)
+void EqCurveItem::setSelectedIndex(int index) { setParameter(m_selectedIndex, index, &EqCurveItem::selectedIndexChanged); }
+void EqCurveItem::setSelectedTarget(const QString &target)
 {
-    if (color == m_accentColor)
-        return;
-    m_accentColor = color;
-    emit colorsChanged();
-    update();
+    setParameter(m_selectedTarget, target, &EqCurveItem::selectedTargetChanged);
 }
-
-void EqCurveItem::setAmberColor(const QColor &color)
+void EqCurveItem::setLeftPad(double value) { setParameter(m_leftPad, value, &EqCurveItem::geometryParametersChanged); }
+void EqCurveItem::setRightPad(double value) { setParameter(m_rightPad, value, &EqCurveItem::geometryParametersChanged); }
+void EqCurveItem::setTopPad(double value) { setParameter(m_topPad, value, &EqCurveItem::geometryParametersChanged); }
+void EqCurveItem::setPlotBottom(double value)
 {
-    if (color == m_amberColor)
-        return;
-    m_amberColor = color;
-    emit colorsChanged();
-    update();
+    setParameter(m_plotBottom, value, &EqCurveItem::geometryParametersChanged);
 }
+void EqCurveItem::setAccentColor(const QColor &color) { setParameter(m_accentColor, color, &EqCurveItem::colorsChanged); }
+void EqCurveItem::setAmberColor(const QColor &color) { setParameter(m_amberColor, color, &EqCurveItem::colorsChanged); }
 
 void EqCurveItem::requestPaint()
 {

@@ -82,7 +82,9 @@ private:
     void updateCrossoverCurve();
     eqcurve::Curve bandResponseDb(int row) const;
     void crossoverEdges(eqcurve::CrossoverEdge &highPass, eqcurve::CrossoverEdge &lowPass) const;
-    void setPad(double &stored, double value);
+    // Stores a changed value, then notifies and schedules a repaint.
+    template<typename T>
+    void setParameter(T &stored, const T &value, void (EqCurveItem::*changed)());
 
     EqBandModel *m_bandModel = nullptr; // not owned: the engine's models outlive the interface
     QList<QMetaObject::Connection> m_connections;
