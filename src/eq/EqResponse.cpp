@@ -1,5 +1,7 @@
 #include "eq/EqResponse.h"
 
+#include "state/EqBandModel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,11 +13,8 @@ namespace eqcurve {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kMinFrequencyHz = 20.0;
-constexpr double kMaxFrequencyHz = 20000.0;
-constexpr double kMaxGainDb = 24.0;
-constexpr double kMinQ = 0.1;
-constexpr double kMaxQ = 30.0;
+constexpr double kGridLowHz = 20.0;
+constexpr double kGridHighHz = 20000.0;
 constexpr double kMaxShelfQ = 10.0;
 // Below this a band draws flat and adds nothing to the total.
 constexpr double kAudibleGainDb = 0.001;
@@ -125,10 +124,10 @@ double log10Positive(double value)
 double gridFrequency(int index)
 {
     if (index <= 0)
-        return kMinFrequencyHz;
+        return kGridLowHz;
     if (index >= kCurvePoints - 1)
-        return kMaxFrequencyHz;
-    return kMinFrequencyHz * std::pow(1000.0, index / double(kCurvePoints - 1));
+        return kGridHighHz;
+    return kGridLowHz * std::pow(kGridHighHz / kGridLowHz, index / double(kCurvePoints - 1));
 }
 
 CurveGrid makeCurveGrid()
@@ -156,9 +155,10 @@ BandBiquad bandCoefficients(double frequencyHz, double gainDb, double q, const Q
 {
     if (!std::isfinite(frequencyHz) || !std::isfinite(gainDb) || !std::isfinite(q))
         return BandBiquad();
-    const double frequency = clampTo(frequencyHz, kMinFrequencyHz, kMaxFrequencyHz);
-    const double gain = clampTo(gainDb, -kMaxGainDb, kMaxGainDb);
-    const double bandQ = clampTo(q, kMinQ, kMaxQ);
+    // Clamped as the model clamps what it stores.
+    const double frequency = clampTo(frequencyHz, EqBandModel::kMinFrequencyHz, EqBandModel::kMaxFrequencyHz);
+    const double gain = clampTo(gainDb, EqBandModel::kMinGainDb, EqBandModel::kMaxGainDb);
+    const double bandQ = clampTo(q, EqBandModel::kMinQ, EqBandModel::kMaxQ);
     if (std::abs(gain) < kAudibleGainDb)
         return BandBiquad();
 
@@ -174,7 +174,7 @@ BandBiquad bandCoefficients(double frequencyHz, double gainDb, double q, const Q
     }
 
     // The shelf's q stands in for the cookbook's slope.
-    const double shelfQ = clampTo(bandQ, kMinQ, kMaxShelfQ);
+    const double shelfQ = clampTo(bandQ, EqBandModel::kMinQ, kMaxShelfQ);
     const double k = std::max((1.0 / shelfQ - 1.0) * (A + 1.0 / A) + 2.0, 1e-6);
     const double beta = 2.0 * std::sqrt(A) * (s / 2.0) * std::sqrt(k);
     if (isHighShelf(type)) {

@@ -10,12 +10,6 @@ bool sameFrequency(double a, double b) { return qFuzzyCompare(a, b); }
 // Gains may be 0, so they are compared shifted into a range that never contains 0.
 bool sameGain(double a, double b) { return qFuzzyCompare(a + 25.0, b + 25.0); }
 
-constexpr double kMinFrequency = 20;
-constexpr double kMaxFrequency = 20000;
-constexpr double kMinGain = -24;
-constexpr double kMaxGain = 24;
-constexpr double kMinQ = 0.1;
-constexpr double kMaxQ = 30;
 
 } // namespace
 
@@ -82,8 +76,8 @@ void EqBandModel::setBand(int index, double frequency, double gain, double q)
 {
     if (index < 0 || index >= m_bands.size())
         return;
-    frequency = clampValue(frequency, kMinFrequency, kMaxFrequency);
-    gain = clampValue(gain, kMinGain, kMaxGain);
+    frequency = clampValue(frequency, kMinFrequencyHz, kMaxFrequencyHz);
+    gain = clampValue(gain, kMinGainDb, kMaxGainDb);
     q = clampValue(q, kMinQ, kMaxQ);
     EqBand &band = m_bands[index];
     if (sameFrequency(band.frequency, frequency) && sameGain(band.gain, gain) && sameFrequency(band.q, q))
@@ -136,7 +130,7 @@ void EqBandModel::resetAll()
 
 void EqBandModel::setHpfHz(double value)
 {
-    value = clampValue(value, kMinFrequency, kMaxFrequency);
+    value = clampValue(value, kMinFrequencyHz, kMaxFrequencyHz);
     if (sameFrequency(m_hpfHz, value))
         return;
     m_hpfHz = value;
@@ -146,7 +140,7 @@ void EqBandModel::setHpfHz(double value)
 
 void EqBandModel::setLpfHz(double value)
 {
-    value = clampValue(value, kMinFrequency, kMaxFrequency);
+    value = clampValue(value, kMinFrequencyHz, kMaxFrequencyHz);
     if (sameFrequency(m_lpfHz, value))
         return;
     m_lpfHz = value;
@@ -188,8 +182,8 @@ void EqBandModel::configureBands(int count, const QList<double> &frequencies, do
 
 void EqBandModel::setCrossover(double hpfHz, double lpfHz, const QString &hpType, const QString &lpType)
 {
-    hpfHz = clampValue(hpfHz, kMinFrequency, kMaxFrequency);
-    lpfHz = clampValue(lpfHz, kMinFrequency, kMaxFrequency);
+    hpfHz = clampValue(hpfHz, kMinFrequencyHz, kMaxFrequencyHz);
+    lpfHz = clampValue(lpfHz, kMinFrequencyHz, kMaxFrequencyHz);
     if (sameFrequency(m_hpfHz, hpfHz) && sameFrequency(m_lpfHz, lpfHz) && m_hpType == hpType && m_lpType == lpType)
         return;
     m_hpfHz = hpfHz;
@@ -203,8 +197,8 @@ void EqBandModel::applyDeviceBand(int row, double frequency, double gain, double
 {
     if (row < 0 || row >= m_bands.size())
         return;
-    frequency = clampValue(frequency, kMinFrequency, kMaxFrequency);
-    gain = clampValue(gain, kMinGain, kMaxGain);
+    frequency = clampValue(frequency, kMinFrequencyHz, kMaxFrequencyHz);
+    gain = clampValue(gain, kMinGainDb, kMaxGainDb);
     q = clampValue(q, kMinQ, kMaxQ);
     const QString normalized = normalizeBandType(typeName);
     EqBand &band = m_bands[row];

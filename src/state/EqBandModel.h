@@ -31,6 +31,14 @@ public:
         TypeNameRole,
     };
 
+    // The ranges every stored band value is clamped to (the edges share the frequency range).
+    static constexpr double kMinFrequencyHz = 20;
+    static constexpr double kMaxFrequencyHz = 20000;
+    static constexpr double kMinGainDb = -24;
+    static constexpr double kMaxGainDb = 24;
+    static constexpr double kMinQ = 0.1;
+    static constexpr double kMaxQ = 30;
+
     explicit EqBandModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
