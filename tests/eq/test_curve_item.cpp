@@ -226,7 +226,7 @@ TEST(EqCurveItemCaches, AModelResetRebuildsEveryCurve)
 
 TEST(EqCurveItemCaches, ACrossoverChangeLeavesEveryBandCurveUntouched)
 {
-    EqBandModel model;
+    RangeBandModel model;
     shapeBands(model);
     EqCurveItem item;
     setBandModel(item, &model);
@@ -235,12 +235,18 @@ TEST(EqCurveItemCaches, ACrossoverChangeLeavesEveryBandCurveUntouched)
     for (const std::vector<float> &band : item.bandCurves())
         storage.push_back(band.data());
 
+    // A row changed behind the item's back stays as cached: the crossover path reads no band.
+    model.setBandSilently(4, 3000, 15, 2);
     model.setHpfHz(250);
     model.setLpType(QStringLiteral("LP Bessel 24"));
     model.setHpType(QStringLiteral("Bypass"));
     EXPECT_EQ(item.bandCurves(), bands);
     for (size_t row = 0; row < storage.size(); ++row)
         EXPECT_EQ(item.bandCurves()[row].data(), storage[row]) << "band " << row << " was reallocated";
+    EXPECT_EQ(item.crossoverCurve(), freshCrossoverCurve(model));
+    expectTotalIsCrossoverPlusBands(item);
+
+    model.announceRows(4, 4);
     expectCachesMatchTheModel(item, model);
 }
 
