@@ -97,6 +97,42 @@ TEST_F(CurveWindow, TheTotalLineIsDrawnWhereTheMathsPutsIt)
     EXPECT_FALSE(isBrightLine(image.pixel(peakX, int(std::lround(mapping.zeroLineY() * ratio)))));
 }
 
+TEST_F(CurveWindow, TheSelectedBandIsDrawnInAmberOnItsOwnCurve)
+{
+    // Two bands pulling against each other: each band's own curve lies away from the total.
+    model.setBand(3, 630, 12, 1.2);
+    model.setBand(4, 1300, -12, 1.2);
+    model.setHpType(QStringLiteral("HP Bessel 24"));
+    model.setHpfHz(80);
+    model.setLpType(QStringLiteral("LP LR 24"));
+    model.setLpfHz(12000);
+    curve->setProperty("selectedIndex", 3);
+    ASSERT_TRUE(showAndWaitForFirstPaint());
+    ASSERT_TRUE(nextFrame());
+    const QImage image = window.grabWindow();
+    image.save(QDir::home().filePath(QStringLiteral("eq_curve_selected.png")));
+    const qreal ratio = image.devicePixelRatio();
+    const eqcurve::CurveMapping mapping = eqcurve::curveMapping(1040, 56, 22, 24, 316);
+    int checked = 0;
+    for (int i = 300; i < 420; i += 6) {
+        const double bandY = mapping.y(curve->bandCurves()[3][i]);
+        if (std::abs(bandY - mapping.y(curve->totalCurve()[i])) < 10)
+            continue;
+        // The line is 1.25 px wide: take the strongest of the pixels it may cover.
+        const int x = int(std::lround(mapping.x(i) * ratio));
+        const int y = int(std::lround(bandY * ratio));
+        QRgb pixel = image.pixel(x, y);
+        for (int dy : {-1, 1}) {
+            if (qRed(image.pixel(x, y + dy)) > qRed(pixel))
+                pixel = image.pixel(x, y + dy);
+        }
+        EXPECT_GT(qRed(pixel), 60) << "point " << i << std::hex << " pixel " << pixel;
+        EXPECT_GT(qRed(pixel), qBlue(pixel)) << "point " << i << std::hex << " pixel " << pixel;
+        ++checked;
+    }
+    EXPECT_GT(checked, 5);
+}
+
 TEST_F(CurveWindow, AMoveDoesNotRepaintButAResizeDoes)
 {
     ASSERT_TRUE(showAndWaitForFirstPaint());
