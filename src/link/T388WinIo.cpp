@@ -1,6 +1,7 @@
 #include "link/T388WinIo.h"
 
 #include "link/Frames.h"
+#include "link/LinkTimings.h"
 #include "link/sys/HidDevice.h"
 #include "link/sys/SerialDevice.h"
 #include "link/sys/SysError.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int kSerialPollMs = 25;
 constexpr int kSerialWriteLimitMs = 900;
 constexpr int kSerialReadMaxBytes = 4096;
 constexpr int kDefaultReportLength = 65;
@@ -85,6 +85,9 @@ private:
     QList<QByteArray> reportQueue;
     int outputReportLength = kDefaultReportLength;
     bool writePending = false;
+    // Set when a serial write of this open failed or ran out of time: the writes queued
+    // behind it are dropped, so a stalled line holds the worker for one bounded write only.
+    bool writesDropped = false;
     quint64 generation = 0; // of the open link, carried by every post
     quint64 linkSerial = 0; // changes at every close, so a continuation of an old link does nothing
 };
@@ -151,6 +154,7 @@ void T388WinIo::Impl::close()
     readPending = false;
     writePending = false;
     currentReport.clear();
+    writesDropped = false;
     serial.close();
     hid.close();
     mode = None;
@@ -166,9 +170,13 @@ void T388WinIo::Impl::write(const QByteArray &frame)
         return;
     }
     if (mode == Serial) {
+        if (writesDropped)
+            return;
         int code = 0;
-        if (!serial.write(frame, kSerialWriteLimitMs, &code))
+        if (!serial.write(frame, kSerialWriteLimitMs, &code)) {
+            writesDropped = true;
             postError(QStringLiteral("Serial write failed on %1 (Windows error %2)").arg(label).arg(code));
+        }
         return;
     }
     const QByteArray widened = widenFrameLength(frame);
@@ -211,7 +219,7 @@ bool T388WinIo::Impl::openSerial(const QString &port, quint64 gen, QString *labe
     generation = gen;
     closing = false;
     pollTimer = new QTimer(this);
-    pollTimer->setInterval(kSerialPollMs);
+    pollTimer->setInterval(linkTimings().serialPollMs);
     pollTimer->setTimerType(Qt::PreciseTimer);
     QObject::connect(pollTimer, &QTimer::timeout, this, [this] { pollSerial(); });
     pollTimer->start();

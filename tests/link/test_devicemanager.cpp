@@ -11,6 +11,8 @@
 
 #include <QSettings>
 
+#include <iostream>
+
 using namespace devmgr_test;
 using t388sim::SimFaults;
 using Stage = T388DeviceManager::LinkStage;
@@ -528,6 +530,50 @@ TEST_F(DeviceManagerTest, HeartbeatSilenceDropsTheLink)
     EXPECT_LT(trace.lastIndexOf("log:ERR:device error"), trace.lastIndexOf("live:off"));
     EXPECT_LT(trace.lastIndexOf("live:off"), trace.lastIndexOf("muted:off"));
     EXPECT_LT(trace.lastIndexOf("muted:off"), trace.lastIndexOf("status:error"));
+}
+
+TEST_F(DeviceManagerTest, BadChecksumHeartbeatAnswersDoNotKeepTheLinkAlive)
+{
+    BtSim sim(QStringLiteral("COM3"));
+    T388DeviceManager manager;
+    Recorder rec(manager);
+    manager.connectDevice();
+    ASSERT_TRUE(waitForStatus(manager, "connected", kConnectWaitMs));
+    SimFaults bad;
+    bad.badChecksum = true;
+    sim.processor.setFaults(bad);
+
+    ASSERT_TRUE(waitForStatus(manager, "error", kT.heartbeatSilenceMs + 3 * kT.heartbeatIntervalMs));
+    EXPECT_EQ(manager.lastError(), "T388 heartbeat timeout; koneksi dilepas agar live write berhenti.");
+    // The heartbeats were answered all along, only never validly.
+    EXPECT_GE(rec.logLabels("RX").count("RSP 0XE3 BAD-CS"), 2);
+}
+
+// A line that stops taking bytes while live frames are queued: the first write runs out its
+// bound and drops the link; the frames behind it must not hold up the next connect.
+TEST_F(DeviceManagerTest, ConnectAfterAStalledLineDoesNotWaitForQueuedFrames)
+{
+    constexpr int kQueuedFrames = 10;
+    constexpr qint64 kOneWriteBoundMs = 900;
+    BtSim sim(QStringLiteral("COM3"));
+    T388DeviceManager manager;
+    manager.connectDevice();
+    ASSERT_TRUE(waitForStatus(manager, "connected", kConnectWaitMs));
+    sim.pty.setReadingPaused(true);
+    // Each frame alone is more than the line holds while nobody reads it.
+    for (int i = 0; i < kQueuedFrames; ++i)
+        manager.sendLiveFrame(QByteArray(64 * 1024, char(0x20 + i)), QStringLiteral("Bulk %1").arg(i));
+    ASSERT_TRUE(waitForStatus(manager, "error", 5000));
+    EXPECT_TRUE(manager.lastError().startsWith("Serial write failed on COM3")) << manager.lastError().toStdString();
+
+    QElapsedTimer blocked;
+    blocked.start();
+    manager.connectDevice();
+    const qint64 took = blocked.elapsed();
+    std::cout << "[ info ] connect after " << kQueuedFrames << " live frames on a stalled line blocked " << took
+              << " ms\n";
+    EXPECT_LT(took, 2 * kOneWriteBoundMs);
+    EXPECT_EQ(manager.status(), "connecting");
 }
 
 TEST_F(DeviceManagerTest, HangUpInLiveFailsWithTheTransportText)

@@ -8,7 +8,9 @@
 #include "sim/SimHidDevice.h"
 #include "sim/SimProcessor.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -270,11 +272,30 @@ TEST(Hid, FirstMatchingNodeInNumericOrderIsTaken)
     EXPECT_TRUE(g.open()) << g.error.toStdString();
 }
 
-TEST(Hid, MissingHidListGivesTheEnumerationText)
+// hidraw not loaded: no class folder, so no device, as with an empty list.
+TEST(Hid, MissingHidrawFolderGivesTheNotFoundText)
 {
     t388sys::HidTestRoots roots;
     roots.sysfsClassRoot = QStringLiteral("/nonexistent/sys/class/hidraw");
     roots.devRoot = QStringLiteral("/nonexistent/dev");
+    t388sys::setHidTestRootsForTesting(roots);
+    T388WinIo io;
+    QString error;
+    EXPECT_FALSE(io.openHid(kVendor, kProduct, nullptr, &error));
+    EXPECT_EQ(error, QStringLiteral("USB HID DSP AUDIO 10C4:0321 NOT FOUND"));
+    t388sys::setHidTestRootsForTesting(std::nullopt);
+}
+
+TEST(Hid, UnlistableHidrawFolderGivesTheEnumerationText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile notAFolder(dir.filePath(QStringLiteral("hidraw")));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    t388sys::HidTestRoots roots;
+    roots.sysfsClassRoot = notAFolder.fileName();
+    roots.devRoot = dir.path();
     t388sys::setHidTestRootsForTesting(roots);
     T388WinIo io;
     QString error;

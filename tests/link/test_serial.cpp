@@ -1,8 +1,9 @@
 // The Bluetooth serial link over a pseudo-terminal: port listing, line settings, writes,
-// the 25 ms poll and its failures.
+// the poll and its failures, stalls and closing.
 
 #include "link/Frames.h"
 #include "link/LinkFrames.h"
+#include "link/LinkTimings.h"
 #include "link/T388WinIo.h"
 #include "link/sys/SerialDevice.h"
 #include "sim/SimProcessor.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iostream>
 #include <sys/stat.h>
 #include <termios.h>
 
@@ -114,6 +116,24 @@ TEST_F(SerialTest, PollDeliversAtMost4096BytesInOrder)
     EXPECT_GE(deliveries.size(), 2);
     for (const QByteArray &d : deliveries)
         EXPECT_LE(d.size(), 4096);
+}
+
+TEST_F(SerialTest, PollIntervalComesFromTheLinkTimings)
+{
+    ASSERT_TRUE(started);
+    LinkTimings slow;
+    slow.serialPollMs = 400;
+    setLinkTimingsForTesting(slow);
+    const bool opened = open();
+    setLinkTimingsForTesting(LinkTimings());
+    ASSERT_TRUE(opened) << error.toStdString();
+    QSignalSpy bytes(&io, &T388WinIo::bytesReceived);
+    QElapsedTimer clock;
+    clock.start();
+    pty.sendRaw(buildHeartbeatFrame());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bytes.count() >= 1; }, 3000));
+    // The first poll comes one interval after the open.
+    EXPECT_GE(clock.elapsed(), 300);
 }
 
 TEST_F(SerialTest, QuietLinePostsNothing)
@@ -219,6 +239,58 @@ TEST_F(SerialTest, WriteGivesUpAfter900Milliseconds)
               QStringLiteral("Serial write failed on COM7 (Windows error %1)").arg(ETIMEDOUT));
     EXPECT_GE(took, 850);
     EXPECT_LT(took, 4000);
+}
+
+// Writes queued behind one that found the line stalled are dropped, so a blocking call
+// after a stall waits at most one bounded write, not the whole backlog.
+TEST(SerialStall, OpenAndShutdownAfterAStalledLineWaitAtMostOneWrite)
+{
+    constexpr int kQueuedWrites = 5;
+    constexpr qint64 kOneWriteBoundMs = 900;
+    for (const bool reopen : {true, false}) {
+        SCOPED_TRACE(reopen ? "open" : "shutdown");
+        SimProcessor processor;
+        SimPty pty(&processor);
+        ASSERT_TRUE(pty.start());
+        pty.exposeAsPort(QStringLiteral("COM7"));
+        T388WinIo io;
+        QString error;
+        ASSERT_TRUE(io.openSerial(QStringLiteral("COM7"), &error)) << error.toStdString();
+        pty.setReadingPaused(true);
+        // Each frame alone is more than the line holds while nobody reads it.
+        for (int i = 0; i < kQueuedWrites; ++i)
+            ASSERT_TRUE(io.write(QByteArray(128 * 1024, char(0x11 + i))));
+
+        QElapsedTimer blocked;
+        blocked.start();
+        if (reopen)
+            EXPECT_TRUE(io.openSerial(QStringLiteral("COM7"), &error)) << error.toStdString();
+        else
+            io.shutdown();
+        const qint64 took = blocked.elapsed();
+        std::cout << "[ info ] " << (reopen ? "open" : "shutdown") << " after " << kQueuedWrites
+                  << " writes on a stalled line blocked " << took << " ms\n";
+        EXPECT_LT(took, 2 * kOneWriteBoundMs);
+        SimPty::clearExposedPorts();
+    }
+}
+
+// Closing never waits for the line to drain: what the port has not sent yet is dropped.
+TEST_F(SerialTest, CloseDiscardsOutputTheLineHasNotSent)
+{
+    ASSERT_TRUE(started && open());
+    pty.setReadingPaused(true);
+    // Fits into the line at once, so the write itself succeeds before the close runs.
+    constexpr int kFrames = 2000;
+    QByteArray beats;
+    for (int i = 0; i < kFrames; ++i)
+        beats += buildHeartbeatFrame();
+    ASSERT_TRUE(io.write(beats));
+    io.close();
+    io.shutdown(); // waits for the worker, so the close has run
+    pty.setReadingPaused(false);
+    EXPECT_FALSE(processor.waitForFrames(kFrames, 1000));
+    EXPECT_LT(processor.frames(0x1C).size(), kFrames);
 }
 
 TEST_F(SerialTest, PortsAreListedByComNameFromTheDeviceFolder)

@@ -63,11 +63,12 @@ QList<HidDeviceInfo> enumerateHidDevices(bool *ok)
     const QString devRoot = testRoots() ? testRoots()->devRoot : QStringLiteral("/dev");
     QList<HidDeviceInfo> devices;
     const QDir dir(classRoot);
-    if (!dir.exists()) {
-        *ok = false;
+    const QFileInfo folder(classRoot);
+    // Without the hidraw driver loaded there is no folder, and no device to find either;
+    // only a folder that is there but cannot be listed makes the list fail.
+    *ok = folder.exists() ? folder.isDir() && folder.isReadable() : true;
+    if (!folder.exists() || !*ok)
         return devices;
-    }
-    *ok = true;
 
     static const QRegularExpression nodeName(QStringLiteral("^hidraw(\\d{1,6})$"));
     QList<QPair<int, QString>> nodes;

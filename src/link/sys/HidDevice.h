@@ -22,8 +22,9 @@ struct HidDeviceInfo
     HidReportLengths lengths;
 };
 
-// Every hidraw node in numeric order (hidraw2 before hidraw10). ok is false when the
-// system's list of hidraw nodes cannot be read at all.
+// Every hidraw node in numeric order (hidraw2 before hidraw10); none when the hidraw
+// class folder does not exist (the driver is not loaded). ok is false when the folder is
+// there but cannot be listed.
 QList<HidDeviceInfo> enumerateHidDevices(bool *ok);
 
 // In-process tests only: a fake sysfs class folder, a fake device folder and the

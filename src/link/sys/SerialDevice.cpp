@@ -169,6 +169,9 @@ bool SerialDevice::open(const QString &portName, OpenStep *failedStep, int *erro
 void SerialDevice::close()
 {
     if (m_fd >= 0) {
+        // Drop what the line has not sent yet: closing a Bluetooth or USB serial device
+        // would otherwise wait for it to drain.
+        ::tcflush(m_fd, TCOFLUSH);
         // Give up exclusive use explicitly: another holder of the line (a simulator, a
         // getty) may keep it open, and the flag would outlive this descriptor.
         ::ioctl(m_fd, TIOCNXCL);
