@@ -45,7 +45,6 @@ const char kWriteFailedProperty[] = "velquartWriteFailed";
 
 const QString kTooLargeText = QStringLiteral("The update server sent more data than expected.");
 const QString kTimeoutText = QStringLiteral("The update server stopped responding.");
-const QString kInsecureRedirectText = QStringLiteral("Insecure redirect");
 const QString kNoUpdateFolderText = QStringLiteral("No application data folder is available for the update.");
 const QString kUnsupportedLaunchText = QStringLiteral("Installing updates is not supported on this platform.");
 
@@ -228,12 +227,11 @@ AppUpdateManager::ReplyResult AppUpdateManager::takeReply(QNetworkReply *reply, 
         result.errorText = kTooLargeText;
     } else if (!refused.isEmpty()) {
         result.finalUrl = refused;
-        if (isHttps(refused)) {
-            result.refusedRedirect = true;
-        } else {
-            // Leaving https is a transport failure, as the no-less-safe policy reports it.
+        if (t388net::redirectLeftHttps(reply)) {
             result.networkFailed = true;
-            result.errorText = kInsecureRedirectText;
+            result.errorText = t388net::insecureRedirectText();
+        } else {
+            result.refusedRedirect = true;
         }
     } else if (reply->error() != QNetworkReply::NoError) {
         result.networkFailed = true;

@@ -53,6 +53,17 @@ bool redirectWasRefused(const QNetworkReply *reply)
     return reply->property(kRefusedRedirectProperty).toBool();
 }
 
+bool redirectLeftHttps(const QNetworkReply *reply)
+{
+    return redirectWasRefused(reply)
+        && refusedRedirect(reply).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+}
+
+QString insecureRedirectText()
+{
+    return QStringLiteral("Insecure redirect");
+}
+
 bool bodyWasTooLarge(const QNetworkReply *reply)
 {
     return reply->property(kTooLargeProperty).toBool();

@@ -3,6 +3,7 @@
 // GET requests that keep to trusted places, shared by the updater and the preset catalogue.
 
 #include <QNetworkRequest>
+#include <QString>
 #include <QUrl>
 
 #include <functional>
@@ -25,6 +26,10 @@ QNetworkReply *startGuardedGet(QNetworkAccessManager *network, QNetworkRequest r
 // The redirect target the reply was stopped for, or an empty address.
 QUrl refusedRedirect(const QNetworkReply *reply);
 bool redirectWasRefused(const QNetworkReply *reply);
+// True when the refused redirect left https (for plain http). That is a transport failure,
+// reported with insecureRedirectText() as Qt's no-less-safe redirect policy reports it.
+bool redirectLeftHttps(const QNetworkReply *reply);
+QString insecureRedirectText();
 // True when the reply was stopped for a body beyond its cap.
 bool bodyWasTooLarge(const QNetworkReply *reply);
 

@@ -47,6 +47,16 @@ const BuiltInRow kBuiltInRows[] = {
     {"REGGAE", "Relaxed rhythmic vocal support", "10_REGGAE.t388"},
 };
 
+// A catalogue cache file is only ever a regular file directly in the cache folder: a
+// symbolic link placed there would lead the sync to read a file from elsewhere.
+PresetFileRead readCacheFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return PresetFileRead();
+    return readPresetFile(path);
+}
+
 QString resourcePath(const BuiltInRow &row)
 {
     return QStringLiteral(":/presets/") + QLatin1String(row.fileName);
@@ -122,6 +132,10 @@ ReplyOutcome takeReply(QNetworkReply *reply, bool listing)
         outcome.body = reply->readAll();
     if (t388net::bodyWasTooLarge(reply)) {
         outcome.kind = ReplyOutcome::TooLarge;
+    } else if (t388net::redirectLeftHttps(reply)) {
+        // Leaving https is a network failure, not an untrusted address.
+        outcome.kind = ReplyOutcome::Failed;
+        outcome.errorText = t388net::insecureRedirectText();
     } else if (t388net::redirectWasRefused(reply)) {
         outcome.kind = ReplyOutcome::Refused;
     } else if (reply->error() == QNetworkReply::OperationCanceledError
@@ -293,7 +307,7 @@ void T388PresetFileBridge::rebuildBuiltInPresets()
         QString path;
         QString source;
         for (const QString &candidate : candidates) {
-            const PresetFileRead read = readPresetFile(candidate);
+            const PresetFileRead read = readCacheFile(candidate);
             if (read.status == PresetFileRead::Ok && isValidPresetFile(read.bytes)) {
                 bytes = read.bytes;
                 path = candidate;
@@ -712,7 +726,7 @@ void T388PresetFileBridge::onOfficialIndexReply(QNetworkReply *reply)
     QVariantList queue;
     for (const CatalogueFile &file : listing.files) {
         names.append(file.name);
-        const PresetFileRead cached = readPresetFile(catalogueCachePath(cache, file.name));
+        const PresetFileRead cached = readCacheFile(catalogueCachePath(cache, file.name));
         const bool current = cached.status == PresetFileRead::Ok && isValidPresetFile(cached.bytes)
             && settings.value(kGitShaKey.arg(file.name)).toString() == file.gitSha;
         if (!current) {
@@ -740,7 +754,8 @@ void T388PresetFileBridge::removeStaleCatalogueNames(const QStringList &names)
     const QString cache = QDir::cleanPath(officialCacheDir());
     const QStringList previous = settings.value(kRemoteNamesKey).toStringList();
     for (const QString &old : previous) {
-        if (names.contains(old, Qt::CaseInsensitive))
+        // Exactly: on a case-sensitive file system a renamed file is another file.
+        if (names.contains(old))
             continue;
         // The stored list is only as trustworthy as the settings file: a name that is not
         // a plain catalogue file name touches neither the disk nor other settings keys.
@@ -790,10 +805,13 @@ void T388PresetFileBridge::onOfficialFileReply(QNetworkReply *reply, const QStri
             m_officialSyncError =
                 QStringLiteral("%1 failed git SHA-1 verification; cached copy was kept.").arg(name);
         } else {
-            QSaveFile file(catalogueCachePath(officialCacheDir(), name));
+            const QString path = catalogueCachePath(officialCacheDir(), name);
+            // The new file replaces a symbolic link found in its place, never the link's target.
+            const bool noLink = !QFileInfo(path).isSymLink() || QFile::remove(path);
+            QSaveFile file(path);
             // The explicit flush matters: after a partly written buffer commit() alone can
             // still report success for a truncated file.
-            if (file.open(QIODevice::WriteOnly) && file.write(outcome.body) == outcome.body.size() && file.flush()
+            if (noLink && file.open(QIODevice::WriteOnly) && file.write(outcome.body) == outcome.body.size() && file.flush()
                 && file.commit()) {
                 QSettings settings;
                 settings.setValue(kGitShaKey.arg(name), gitSha);

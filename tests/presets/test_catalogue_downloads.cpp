@@ -34,6 +34,10 @@ TEST_F(CatalogueTest, FailedDownloadsKeepTheCachedCopy)
     unannounced.announceLength = false;
     HttpResponse slowTooLarge = HttpResponse::slow(QByteArray(4000, 'z'), 1000, 10);
     slowTooLarge.announceLength = false;
+    // Past the size of a preset file, then nothing more: stopped at once, not by the time-out.
+    HttpResponse overThenStalled = HttpResponse::ok(QByteArray(1200, 'z'));
+    overThenStalled.announceLength = false;
+    overThenStalled.stallAfterBodyBytes = 1200;
 
     struct Row
     {
@@ -57,7 +61,7 @@ TEST_F(CatalogueTest, FailedDownloadsKeepTheCachedCopy)
         {"redirect to another port", HttpResponse::redirect(QUrl(QStringLiteral("https://127.0.0.2:1") + rockPath)),
          gitSha(newRock), redirected, false},
         {"redirect to http", HttpResponse::redirect(QUrl(QStringLiteral("http://127.0.0.2:") + port + rockPath)),
-         gitSha(newRock), redirected, false},
+         gitSha(newRock), QStringLiteral("04_ROCK.t388: Insecure redirect"), false},
         {"redirect outside the project",
          HttpResponse::redirect(server->url(QStringLiteral("/elsewhere/04_ROCK.t388"), QStringLiteral("127.0.0.2"))),
          gitSha(newRock), redirected, false},
@@ -69,6 +73,7 @@ TEST_F(CatalogueTest, FailedDownloadsKeepTheCachedCopy)
         {"announced too large", HttpResponse::filler(5000), gitSha(newRock), validation, false},
         {"unannounced too large", unannounced, gitSha(newRock), validation, false},
         {"slowly too large", slowTooLarge, gitSha(newRock), validation, false},
+        {"too large, then stalled", overThenStalled, gitSha(newRock), validation, false},
     };
 
     for (const Row &row : rows) {

@@ -201,7 +201,7 @@ TEST_F(CatalogueTest, UnusableListingsFallBackAndChangeNothing)
          HttpResponse::redirect(QUrl(QStringLiteral("https://127.0.0.1:1") + QLatin1String(kListingTarget))), kRedirected},
         {"redirect to http",
          HttpResponse::redirect(QUrl(QStringLiteral("http://") + server->authority() + QLatin1String(kListingTarget))),
-         kRedirected},
+         QStringLiteral("idle|Offline · using bundled/cached Velquart presets|Insecure redirect")},
         {"stalled", HttpResponse::stalled(), kStopped},
     };
 
@@ -356,10 +356,17 @@ TEST_F(CatalogueTest, NamesThatLeftTheCatalogueLoseTheirCacheAndKeys)
     EXPECT_FALSE(QSettings().contains(QStringLiteral("officialPresetLibrary/sha256/gone.t388")));
     EXPECT_EQ(readFile(cachePath("kept.t388")), kept);
     EXPECT_EQ(gitShaSetting("kept.t388"), gitSha(kept));
-    // Compared ignoring letter case, "Case.T388" is still listed.
-    EXPECT_EQ(readFile(cachePath("Case.T388")), renamed);
-    EXPECT_EQ(gitShaSetting("Case.T388"), gitSha(renamed));
+    // Names compare exactly, as the file system does: "Case.T388" left, "case.t388" is new.
+    EXPECT_FALSE(QFileInfo::exists(cachePath("Case.T388")));
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("officialPresetLibrary/gitSha/Case.T388")));
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("officialPresetLibrary/sha256/Case.T388")));
+    EXPECT_EQ(readFile(cachePath("case.t388")), renamed);
+    EXPECT_EQ(gitShaSetting("case.t388"), gitSha(renamed));
     EXPECT_EQ(remoteNames(), (QStringList{"kept.t388", "case.t388"}));
+    int caseRows = 0;
+    for (const QVariant &row : bridge->builtInPresets())
+        caseRows += row.toMap().value("fileName").toString().compare("case.t388", Qt::CaseInsensitive) == 0;
+    EXPECT_EQ(caseRows, 1) << "the old spelling is listed no more";
     EXPECT_TRUE(bridge->officialSyncError().isEmpty()) << "a stale file that is already gone is no error";
 }
 
@@ -405,6 +412,50 @@ TEST_F(CatalogueTest, TamperedRemoteNamesDeleteNothingOutsideTheCache)
     EXPECT_EQ(sha256Setting("current.t388"), sha256(current));
     EXPECT_FALSE(QSettings().contains(QStringLiteral("officialPresetLibrary/gitSha/link.t388")));
     EXPECT_EQ(remoteNames(), QStringList{"current.t388"});
+}
+
+// A symbolic link where a cache file goes leads nowhere: the sync neither reads its target
+// as the cached copy nor writes through it, and the built-in list does not take it.
+TEST_F(CatalogueTest, LinksInTheCacheAreNeitherReadNorWrittenThrough)
+{
+    const QString rock = QStringLiteral("04_ROCK.t388");
+    const QByteArray victim = makePreset("VICTIM", 9);
+    const QByteArray newRock = makePreset("NEW ROCK", 2);
+    struct Row
+    {
+        const char *label;
+        QByteArray served;
+    };
+    // The target's own hash recorded and listed: only a read through the link would call
+    // it current. New bytes listed: only a write through the link would reach the target.
+    const Row rows[] = {{"listed bytes equal the target", victim}, {"new bytes listed", newRock}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        QDir(T388PresetFileBridge::officialCacheDir()).removeRecursively();
+        QSettings().clear();
+        const QString target = inOther(QStringLiteral("victim.t388"));
+        QFile::remove(target);
+        ASSERT_TRUE(writeFile(target, victim));
+        ASSERT_TRUE(QFile::link(target, cachePath(rock)));
+        QSettings().setValue(QStringLiteral("officialPresetLibrary/gitSha/") + rock, gitSha(victim));
+        server->clearRequests();
+        serveListing({serveFile(rock, row.served)});
+
+        auto bridge = makeBridge();
+        EXPECT_EQ(bridge->builtInPresets().at(3).toMap().value("source").toString(), "official-bundled");
+        sync(*bridge);
+
+        EXPECT_EQ(fileRequests(), 1) << "the linked copy is not current";
+        EXPECT_EQ(bridge->officialSyncStatus(), QStringLiteral("Updated 1 preset(s) · 10 official ready"));
+        EXPECT_EQ(readFile(target), victim) << "nothing is written through the link";
+        const QFileInfo cached(cachePath(rock));
+        EXPECT_FALSE(cached.isSymLink());
+        EXPECT_TRUE(cached.isFile());
+        EXPECT_EQ(readFile(cachePath(rock)), row.served);
+        const QVariantMap row3 = bridge->builtInPresets().at(3).toMap();
+        EXPECT_EQ(row3.value("source").toString(), "official-cache");
+        EXPECT_EQ(row3.value("path").toString(), cachePath(rock));
+    }
 }
 
 TEST_F(CatalogueTest, SecondCallWhileBusyIsIgnored)
