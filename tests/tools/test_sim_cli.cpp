@@ -166,8 +166,30 @@ TEST_F(SimCommand, RefusesBadArguments)
     EXPECT_EQ(runToEnd({QStringLiteral("--link"), link, QStringLiteral("--slot"), QStringLiteral("11")}, &err), 2);
     EXPECT_EQ(runToEnd({QStringLiteral("--link"), link, QStringLiteral("--latency-ms"), QStringLiteral("x")}, &err), 2);
     EXPECT_EQ(runToEnd({QStringLiteral("--link"), occupied}, &err), 2);
+    EXPECT_TRUE(err.contains("already exists")) << err.toStdString();
     QFile kept(occupied);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("keep"));
     EXPECT_FALSE(QFileInfo(link).exists());
+}
+
+// A link that is already there is the user's: refused, and still there afterwards.
+TEST_F(SimCommand, LeavesAnExistingLinkAlone)
+{
+    const QString target = dir.filePath(QStringLiteral("users-device"));
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling link" : "link");
+        QFile::remove(link);
+        QFile::remove(target);
+        if (!dangling) {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(QFile::link(target, link));
+        QByteArray err;
+        EXPECT_EQ(runToEnd({QStringLiteral("--link"), link}, &err), 2);
+        EXPECT_TRUE(err.contains("already exists")) << err.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    }
 }

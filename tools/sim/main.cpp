@@ -2,8 +2,8 @@
 //
 //   t388-sim --link PATH [--image FILE] [--slot N] [--latency-ms N] [--log FILE] [--silent]
 //
-// Makes a pseudo-terminal, makes PATH a symbolic link to it and answers as the processor
-// until SIGINT or SIGTERM; then removes the link. As root, "--link /dev/rfcomm200" makes
+// Makes a pseudo-terminal, makes PATH (which must not exist yet) a symbolic link to it and
+// answers as the processor until SIGINT or SIGTERM; then removes the link it made. As root, "--link /dev/rfcomm200" makes
 // the studio list the simulator as port COM200.
 
 #include "link/Frames.h"
@@ -121,12 +121,11 @@ int main(int argc, char **argv)
     if (!pty.start(&error))
         return fail(error);
 
+    // Whatever is there belongs to someone else (a link too, even a dangling one): it is
+    // never replaced, so ending the simulator cannot take it away.
     const QFileInfo existing(linkPath);
-    if (existing.exists() || existing.isSymLink()) {
-        if (!existing.isSymLink())
-            return fail(QStringLiteral("%1 exists and is not a symbolic link").arg(linkPath));
-        QFile::remove(linkPath);
-    }
+    if (existing.exists() || existing.isSymLink())
+        return fail(QStringLiteral("%1 already exists; remove it or choose another path").arg(linkPath));
     if (!QFile::link(pty.slavePath(), linkPath))
         return fail(QStringLiteral("cannot make the link %1").arg(linkPath));
     std::fprintf(stderr, "t388-sim: %s -> %s\n", qPrintable(linkPath), qPrintable(pty.slavePath()));
