@@ -116,18 +116,25 @@ int runStudio(QGuiApplication &app, const StudioRunOptions &options)
     if (arguments.contains(QStringLiteral("--trace-t388")))
         connectTracePrinters(deviceManager, controller);
 
+    // A self-test that ends before the event loop still leaves the performance report it
+    // announced (the event loop writes it at quit otherwise).
+    auto endSelfTest = [&deviceManager](int code) {
+        deviceManager.performanceMonitor().writeReport();
+        return code;
+    };
+
     if (arguments.contains(QStringLiteral("--protocol-self-test")))
-        return runProtocolSelfTestCommand(options.protocolFilter, options.protocolParser);
+        return endSelfTest(runProtocolSelfTestCommand(options.protocolFilter, options.protocolParser));
 
     const bool engineSelfTest = arguments.contains(QStringLiteral("--engine-self-test"));
     if (engineSelfTest) {
         if (!runEngineSetterTest(engine, options.afterSetters))
-            return 2;
+            return endSelfTest(2);
         QByteArray image = engineFixtureImage();
         if (options.fixtureImage)
             options.fixtureImage(image);
         if (!runEngineHydrationTest(engine, image))
-            return 7;
+            return endSelfTest(7);
     }
 
     QQmlApplicationEngine qml;
@@ -143,7 +150,7 @@ int runStudio(QGuiApplication &app, const StudioRunOptions &options)
     if (engineSelfTest) {
         if (qml.rootObjects().isEmpty()) {
             qCritical("UI section self-test failed: Main root object missing");
-            return 8;
+            return endSelfTest(8);
         }
         startNavigationTest(app, qml.rootObjects().first());
     }

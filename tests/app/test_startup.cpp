@@ -1,6 +1,7 @@
 #include "app/EngineSelfTest.h"
 #include "app/StartupDefaults.h"
 #include "app/StudioMain.h"
+#include "link/DevicePerformanceMonitor.h"
 #include "link/T388DeviceManager.h"
 #include "state/StudioEngine.h"
 #include "state/T388Controller.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSettings>
@@ -210,6 +213,42 @@ TEST(Startup, NavigationStepsThroughEverySectionInOrder)
     EXPECT_EQ(runStudio(*qobject_cast<QGuiApplication *>(QCoreApplication::instance()), options), 0);
     EXPECT_GE(clock.elapsed(), 21 * 90 - 100);
     EXPECT_EQ(written, (QList<int>{0, 1, 2, 1, 2, 3, 2, 4, 5, 6, 7, 8, 7, 6, 5, 4, 3, 2, 1, 2, 1, 0}));
+}
+
+// The report switch announces a report; a self-test run that ends before its event loop
+// writes it too, passing or failing.
+TEST(Startup, SelfTestsWriteTheAnnouncedPerformanceReport)
+{
+    struct Row
+    {
+        const char *name;
+        QStringList arguments;
+        std::function<void(StudioRunOptions &)> seam;
+        int code;
+    };
+    const Row rows[] = {
+        {"protocol self-test", {"studio", "--protocol-self-test"}, nullptr, 0},
+        {"engine setter test fails", {"studio", "--engine-self-test"},
+         [](StudioRunOptions &o) { o.afterSetters = [](StudioEngine &e) { e.setBass(1.0); }; }, 2},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString report = dir.filePath("perf/report.json");
+        const QStringList arguments = row.arguments + QStringList{"--device-perf-report=" + report};
+        DevicePerformanceMonitor::setArgumentsForTesting(arguments);
+        StudioRunOptions options;
+        options.arguments = arguments;
+        if (row.seam)
+            row.seam(options);
+        const int code = runStudio(*qobject_cast<QGuiApplication *>(QCoreApplication::instance()), options);
+        QCoreApplication::processEvents();
+        DevicePerformanceMonitor::setArgumentsForTesting(std::nullopt);
+        EXPECT_EQ(code, row.code);
+        QFile file(report);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no report at " << report.toStdString();
+        EXPECT_TRUE(QJsonDocument::fromJson(file.readAll()).object().contains("gates"));
+    }
 }
 
 TEST(Startup, TracePrintersWriteOneInfoLineEach)
