@@ -8,12 +8,18 @@
 #   bash tools/run-soak.sh [--live-seconds N] [--cycles N] [--edit-interval-ms N]
 #
 #   T388_SANITIZE=1   run it in the AddressSanitizer build (build-asan) instead
+#
+# Under AddressSanitizer freed memory is held in a quarantine (to catch uses after free);
+# that alone grows private memory by tens of MiB in minutes, so the soak turns it off and
+# the growth it measures is what the program holds. Leaks are still reported at exit.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/tools/install-deps.sh"
 if [ "${T388_SANITIZE:-0}" = 1 ]; then
   build="${T388_BUILD_DIR:-$here/build-asan}"
   extra=(-DT388_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  export ASAN_OPTIONS="quarantine_size_mb=0:thread_local_quarantine_size_kb=0:detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+  export LSAN_OPTIONS="suppressions=$here/tests/sanitizer/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 else
   build="${T388_BUILD_DIR:-$here/build-tests}"
   extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
