@@ -501,52 +501,46 @@ TEST_F(DeviceManagerTest, SeveralResponsesInOneDeliveryAreTakenInOrder)
 
 // ---- Live -------------------------------------------------------------------------------
 
+// Only a valid answer restarts the silence clock: a processor that falls silent and one
+// whose answers all carry a bad checksum are dropped alike.
 TEST_F(DeviceManagerTest, HeartbeatSilenceDropsTheLink)
 {
-    BtSim sim(QStringLiteral("COM3"));
-    T388DeviceManager manager;
-    Recorder rec(manager);
-    manager.connectDevice();
-    ASSERT_TRUE(waitForStatus(manager, "connected", kConnectWaitMs));
-    SimFaults silent;
-    silent.silent = true;
-    sim.processor.setFaults(silent);
+    for (const bool badChecksums : {false, true}) {
+        SCOPED_TRACE(badChecksums ? "answers with bad checksums" : "silent");
+        BtSim sim(QStringLiteral("COM3"));
+        T388DeviceManager manager;
+        Recorder rec(manager);
+        manager.connectDevice();
+        ASSERT_TRUE(waitForStatus(manager, "connected", kConnectWaitMs));
+        SimFaults faults;
+        faults.silent = !badChecksums;
+        faults.badChecksum = badChecksums;
+        sim.processor.setFaults(faults);
 
-    ASSERT_TRUE(waitForStatus(manager, "error", kT.heartbeatSilenceMs + 3 * kT.heartbeatIntervalMs));
-    // Dropped on the first tick after the limit, counted from the last answer.
-    qint64 lastAnswer = -1;
-    for (const Event &e : rec.of("log"))
-        if (e.a == "RX")
-            lastAnswer = e.ms;
-    const qint64 silence = rec.of("status").last().ms - lastAnswer;
-    EXPECT_GT(silence, kT.heartbeatSilenceMs);
-    EXPECT_LE(silence, kT.heartbeatSilenceMs + kT.heartbeatIntervalMs + 200);
-    EXPECT_EQ(manager.lastError(), "T388 heartbeat timeout; koneksi dilepas agar live write berhenti.");
-    EXPECT_FALSE(manager.liveEnabled());
-    EXPECT_EQ(manager.linkStage(), Stage::Idle);
-    // The port label keeps the last progress step.
-    EXPECT_EQ(manager.portLabel(), QStringLiteral("COM3 · Bluetooth SPP · LIVE"));
-    const QStringList trace = rec.trace();
-    EXPECT_LT(trace.lastIndexOf("log:ERR:device error"), trace.lastIndexOf("live:off"));
-    EXPECT_LT(trace.lastIndexOf("live:off"), trace.lastIndexOf("muted:off"));
-    EXPECT_LT(trace.lastIndexOf("muted:off"), trace.lastIndexOf("status:error"));
-}
-
-TEST_F(DeviceManagerTest, BadChecksumHeartbeatAnswersDoNotKeepTheLinkAlive)
-{
-    BtSim sim(QStringLiteral("COM3"));
-    T388DeviceManager manager;
-    Recorder rec(manager);
-    manager.connectDevice();
-    ASSERT_TRUE(waitForStatus(manager, "connected", kConnectWaitMs));
-    SimFaults bad;
-    bad.badChecksum = true;
-    sim.processor.setFaults(bad);
-
-    ASSERT_TRUE(waitForStatus(manager, "error", kT.heartbeatSilenceMs + 3 * kT.heartbeatIntervalMs));
-    EXPECT_EQ(manager.lastError(), "T388 heartbeat timeout; koneksi dilepas agar live write berhenti.");
-    // The heartbeats were answered all along, only never validly.
-    EXPECT_GE(rec.logLabels("RX").count("RSP 0XE3 BAD-CS"), 2);
+        ASSERT_TRUE(waitForStatus(manager, "error", kT.heartbeatSilenceMs + 3 * kT.heartbeatIntervalMs));
+        // Dropped on the first tick after the limit, counted from the last valid answer.
+        qint64 lastAnswer = -1;
+        int badAnswers = 0;
+        for (const Event &e : rec.of("log")) {
+            if (e.a == "RX" && !e.b.endsWith("BAD-CS"))
+                lastAnswer = e.ms;
+            badAnswers += e.a == "RX" && e.b == "RSP 0XE3 BAD-CS";
+        }
+        if (badChecksums)
+            EXPECT_GE(badAnswers, 2) << "the heartbeats were answered all along, only never validly";
+        const qint64 silence = rec.of("status").last().ms - lastAnswer;
+        EXPECT_GT(silence, kT.heartbeatSilenceMs);
+        EXPECT_LE(silence, kT.heartbeatSilenceMs + kT.heartbeatIntervalMs + 200);
+        EXPECT_EQ(manager.lastError(), "T388 heartbeat timeout; koneksi dilepas agar live write berhenti.");
+        EXPECT_FALSE(manager.liveEnabled());
+        EXPECT_EQ(manager.linkStage(), Stage::Idle);
+        // The port label keeps the last progress step.
+        EXPECT_EQ(manager.portLabel(), QStringLiteral("COM3 · Bluetooth SPP · LIVE"));
+        const QStringList trace = rec.trace();
+        EXPECT_LT(trace.lastIndexOf("log:ERR:device error"), trace.lastIndexOf("live:off"));
+        EXPECT_LT(trace.lastIndexOf("live:off"), trace.lastIndexOf("muted:off"));
+        EXPECT_LT(trace.lastIndexOf("muted:off"), trace.lastIndexOf("status:error"));
+    }
 }
 
 // A line that stops taking bytes while live frames are queued: the first write runs out its
