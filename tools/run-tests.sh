@@ -17,7 +17,9 @@ fi
 # starts can leave this machine; tests that need a server start their own and say so.
 hosts=(-DT388_RELEASE_API_HOST=127.0.0.1:9 -DT388_RAW_CONTENT_HOST=127.0.0.1:9
        "-DT388_RELEASE_ASSET_HOSTS=127.0.0.2:9;127.0.0.3:9;127.0.0.4:9;127.0.0.5:9")
-cmake -S "$here" -B "$build" -G Ninja "${extra[@]}" "${hosts[@]}"
+# Status lines are left out: Qt's package files look for optional keyboard-layout
+# (xkbcommon) headers the studio does not use and report "Could NOT find XKB".
+cmake -S "$here" -B "$build" -G Ninja --log-level=NOTICE "${extra[@]}" "${hosts[@]}"
 cmake --build "$build"
 cd "$build"
 jobs=$(nproc)
