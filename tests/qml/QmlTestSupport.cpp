@@ -1,5 +1,7 @@
 #include "QmlTestSupport.h"
 
+#include "app/EngineSelfTest.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -123,4 +125,22 @@ QString Gallery::folder() const
 bool Gallery::makePath(const QString &path) const
 {
     return QDir().mkpath(path);
+}
+
+StudioRig::StudioRig(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_engine, &StudioEngine::stateEdited, &m_controller, &T388Controller::handleStateEdit);
+    connect(&m_controller, &T388Controller::frameReady, this, [this] {
+        ++m_frames;
+        emit framesChanged();
+    });
+}
+
+QByteArray StudioRig::imageWithBand(int sectionBase, int band, int frequency, int qByte, int flagsByte,
+                                    int gainByte) const
+{
+    QByteArray image = engineFixtureImage();
+    writeEqRecord(image, sectionBase, band, frequency, qByte, flagsByte, gainByte);
+    return image;
 }

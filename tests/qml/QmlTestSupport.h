@@ -1,6 +1,11 @@
 #pragma once
 // Helpers the QML tests reach through the module "StudioTest": input events with
-// modifiers and fractional positions, a recorder of opened links, and the gallery folder.
+// modifiers and fractional positions, a recorder of opened links, the gallery folder, and
+// real engines wired to a controller.
+#include "state/StudioEngine.h"
+#include "state/T388Controller.h"
+
+#include <QByteArray>
 #include <QObject>
 #include <QPointF>
 #include <QStringList>
@@ -76,4 +81,41 @@ public:
     QString folder() const;
     Q_INVOKABLE bool makePath(const QString &path) const;
     Q_INVOKABLE QUrl fileUrl(const QString &path) const { return QUrl::fromLocalFile(path); }
+};
+
+// A real StudioEngine whose state edits reach a T388Controller first, as in the program.
+// Live writing stays off (no readback yet), so the controller must build no frame.
+class StudioRig : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *engine READ engine CONSTANT)
+    Q_PROPERTY(QObject *controller READ controller CONSTANT)
+    Q_PROPERTY(int frames READ frames NOTIFY framesChanged)
+public:
+    explicit StudioRig(QObject *parent = nullptr);
+
+    QObject *engine() { return &m_engine; }
+    QObject *controller() { return &m_controller; }
+    int frames() const { return m_frames; }
+
+    // The engine self-test's synthetic image with one EQ record written over it.
+    Q_INVOKABLE QByteArray imageWithBand(int sectionBase, int band, int frequency, int qByte, int flagsByte,
+                                         int gainByte) const;
+
+signals:
+    void framesChanged();
+
+private:
+    StudioEngine m_engine;
+    T388Controller m_controller;
+    int m_frames = 0;
+};
+
+class StudioRigs : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // The caller (the test's JavaScript) owns the rig.
+    Q_INVOKABLE StudioRig *create() const { return new StudioRig; }
 };

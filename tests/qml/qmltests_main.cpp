@@ -33,9 +33,11 @@ public slots:
         static TestEvents events;
         static LinkRecorder links;
         static Gallery gallery;
+        static StudioRigs rigs;
         qmlRegisterSingletonInstance("StudioTest", 1, 0, "TestEvents", &events);
         qmlRegisterSingletonInstance("StudioTest", 1, 0, "LinkRecorder", &links);
         qmlRegisterSingletonInstance("StudioTest", 1, 0, "Gallery", &gallery);
+        qmlRegisterSingletonInstance("StudioTest", 1, 0, "StudioRigs", &rigs);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
