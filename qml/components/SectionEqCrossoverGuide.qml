@@ -40,6 +40,7 @@ Item {
         Rectangle {
             required property int index
 
+            objectName: "dash"
             x: guide.width / 2
             y: d.dashPitch * index
             width: 1
