@@ -281,6 +281,7 @@ StudioPanel {
                 }
 
                 SectionEqGrid {
+                    objectName: "grid"
                     anchors.fill: parent
                     eq: root
                 }
