@@ -18,3 +18,6 @@ foreach(qml_test IN LISTS T388_QML_TEST_FILES)
   t388_test_environment(qml_${qml_name} xcb)
   set_tests_properties(qml_${qml_name} PROPERTIES RESOURCE_LOCK t388_x11_focus)
 endforeach()
+
+# The EQ card's frame-time measurement shows a window too.
+set_tests_properties(qml_section_eq_drag_frame_time_xcb PROPERTIES RESOURCE_LOCK t388_x11_focus)
