@@ -62,6 +62,9 @@ StudioPanel {
         readonly property real plotHeight: Math.max(1, root.plotBottom - root.topPad)
         readonly property int count: root.bands ? root.bands.count : 0
         readonly property int plotMargin: 12
+        // The curve item takes its model through a typed object property: the compiled
+        // binding of this Qt cannot hand a var on to the item's model type.
+        readonly property QtObject curveModel: root.bands
     }
 
     // Mapping and texts.
@@ -290,7 +293,7 @@ StudioPanel {
                     id: curve
                     objectName: "curve"
                     anchors.fill: parent
-                    bandModel: root.bands
+                    bandModel: d.curveModel
                     selectedIndex: root.selectedIndex
                     selectedTarget: root.selectedTarget
                     leftPad: root.leftPad

@@ -267,7 +267,7 @@ Item {
             compare(findChild(findChild(frame(), "gainGrid_0"), "hGridLine").color, g.curveAccent)
         }
 
-        function test_curveAccent_data() {
+        function test_curveBindings_data() {
             return [
                 { tag: "section page", props: { showMicSelector: false }, color: "#24e9f2" },
                 { tag: "mic A", props: { showMicSelector: true, micChannel: 0 }, color: "#55e58a" },
@@ -275,13 +275,17 @@ Item {
             ]
         }
 
-        function test_curveAccent(data) {
+        function test_curveBindings(data) {
             const g = make(data.props)
             compare(g.curveAccent.toString(), data.color)
             const curve = findChild(frame(), "curve")
             compare(curve.accentColor.toString(), data.color)
+            compare(curve.bandModel, g.bands)
             compare(curve.leftPad, g.leftPad)
+            compare(curve.rightPad, g.rightPad)
+            compare(curve.topPad, g.topPad)
             compare(curve.plotBottom, g.plotBottom)
+            compare(String(curve.amberColor), "#ffb200")
         }
 
         // Creation: both edges read "Bypass" at once, the host's configured types follow a
