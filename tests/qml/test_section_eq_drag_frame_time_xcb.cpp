@@ -115,6 +115,10 @@ TEST(SectionEqDragFrameTime, TenBandNodeDragOneMovePerFrame)
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(node, nullptr);
     ASSERT_EQ(engine.micAEqBands()->count(), 10);
+    // The figures mean something only while the curve draws the section's bands.
+    QQuickItem *curve = findItem(window->contentItem(), QStringLiteral("curve"));
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->property("bandModel").value<QObject *>(), engine.micAEqBands());
 
     QElapsedTimer clock;
     clock.start();
