@@ -314,6 +314,16 @@ Item {
             compare(scene.rig.controller.liveEnabled, false)
         }
 
+        // The rig's controller does build frames once live writing is on, so the zero above
+        // means the priming really stayed off the link.
+        function test_liveEditReachesTheController() {
+            const g = make()
+            scene.rig.controller.liveEnabled = true
+            g.setSelectedGain(3)
+            tryVerify(() => scene.rig.frames > 0, 2000)
+            scene.rig.controller.liveEnabled = false
+        }
+
         function test_startupPrimingLeavesBypassedEdgesAlone() {
             const model = scene.rig.engine.echoEqBands
             model.setHpType(" bypass ")
