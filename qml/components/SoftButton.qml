@@ -28,7 +28,7 @@ Rectangle {
     readonly property color resolvedAccent: amber ? Theme.amber : Theme.accent
     readonly property real activeBorderAlpha: amber ? 0.44 : 0.54
     readonly property bool labelHighlighted: mixerSelect ? mixerLit
-                                                         : (contextHighlighted || activeAccent || activeFocus)
+                                                         : (contextHighlighted || activeAccent || d.focused)
     readonly property int opticalIconSize: transport ? 15
                                          : (compact && iconName === "bluetooth") ? 15
                                          : compact ? 14 : 16
@@ -38,16 +38,34 @@ Rectangle {
                                         : transport ? 1.90
                                         : toolbar ? 1.90 : 1.95
 
+    // Pointer and focus as the face shows them: a disabled key shows none of them (its mouse
+    // area keeps the last hover while disabled, and Qt still reports it).
+    QtObject {
+        id: d
+        readonly property bool hovered: root.enabled && mouse.containsMouse
+        readonly property bool pressed: root.enabled && mouse.pressed
+        readonly property bool focused: root.enabled && root.activeFocus
+    }
+
     activeFocusOnTab: true
     clip: false
     implicitWidth: transport ? 29 : (compact ? 52 : 70)
     implicitHeight: transport ? 28 : (compact ? 26 : 30)
     radius: transport ? 6 : 7
-    transform: Translate {
-        id: pressShift
-        y: mouse.pressed ? 1 : 0
-        Behavior on y { NumberAnimation { duration: 55; easing.type: Easing.OutQuad } }
-    }
+    // An owner that centres a key of odd width (or lays it out at a fraction) leaves it on a
+    // half pixel, where its 1 px borders blur: the face is drawn at the nearest whole pixel.
+    transform: [
+        Translate {
+            id: pressShift
+            y: d.pressed ? 1 : 0
+            Behavior on y { NumberAnimation { duration: 55; easing.type: Easing.OutQuad } }
+        },
+        Translate {
+            objectName: "pixelSnap"
+            x: Math.round(root.x) - root.x
+            y: Math.round(root.y) - root.y
+        }
+    ]
 
     // Face: border, gradient and overlays, each a chain on the flags and the pointer.
     border.width: 1
@@ -55,15 +73,15 @@ Rectangle {
         if (mixerSelect) {
             if (mixerLit) return "#7BFAFD";
             if (primaryAction) return "#259BA3";
-            if (activeFocus) return "#60737D";
-            if (mouse.containsMouse) return "#566772";
+            if (d.focused) return "#60737D";
+            if (d.hovered) return "#566772";
             return "#34434C";
         }
-        if (activeFocus) return resolvedAccent;
+        if (d.focused) return resolvedAccent;
         if (danger) return "#71323A";
         if (activeAccent) return Qt.rgba(resolvedAccent.r, resolvedAccent.g, resolvedAccent.b, activeBorderAlpha);
-        if (mouse.containsMouse && toolbar) return "#46545E";
-        if (mouse.containsMouse) return "#3B4851";
+        if (d.hovered && toolbar) return "#46545E";
+        if (d.hovered) return "#3B4851";
         if (toolbar) return "#263139";
         return "#11171C";
     }
@@ -74,16 +92,16 @@ Rectangle {
             position: 0
             color: {
                 if (root.mixerSelect) {
-                    if (root.mixerLit) return mouse.pressed ? "#45E6EA" : "#6AF7F9";
-                    if (root.primaryAction) return mouse.pressed ? "#15262C" : "#284149";
-                    if (mouse.pressed) return "#12191E";
-                    if (mouse.containsMouse) return "#303B43";
+                    if (root.mixerLit) return d.pressed ? "#45E6EA" : "#6AF7F9";
+                    if (root.primaryAction) return d.pressed ? "#15262C" : "#284149";
+                    if (d.pressed) return "#12191E";
+                    if (d.hovered) return "#303B43";
                     return "#263139";
                 }
                 if (root.danger) return "#31181E";
                 if (root.activeAccent) return root.amber ? "#2B2818" : "#193B40";
-                if (mouse.pressed) return "#171D22";
-                if (mouse.containsMouse) return root.toolbar ? "#313A42" : "#343E45";
+                if (d.pressed) return "#171D22";
+                if (d.hovered) return root.toolbar ? "#313A42" : "#343E45";
                 return root.toolbar ? "#252E35" : "#2C353C";
             }
         }
@@ -94,7 +112,7 @@ Rectangle {
                     return root.mixerLit ? "#31E0E5" : (root.primaryAction ? "#122128" : "#141C21");
                 if (root.danger) return "#231218";
                 if (root.activeAccent) return root.amber ? "#18170E" : "#132D32";
-                if (mouse.containsMouse) return "#283139";
+                if (d.hovered) return "#283139";
                 return root.toolbar ? "#1A2228" : "#222A30";
             }
         }
@@ -134,11 +152,11 @@ Rectangle {
         height: 2
         radius: 1
         color: root.mixerLit ? "#08717A" : "#000000"
-        opacity: mouse.pressed ? 0.26 : (root.mixerLit ? 0.52 : 0.68)
+        opacity: d.pressed ? 0.26 : (root.mixerLit ? 0.52 : 0.68)
     }
     Rectangle {
         objectName: "mixerDropShadow"
-        visible: root.mixerSelect && !mouse.pressed
+        visible: root.mixerSelect && !d.pressed
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -175,7 +193,7 @@ Rectangle {
         radius: 1
         color: root.activeAccent ? root.resolvedAccent : "#FFFFFF"
         opacity: root.activeAccent ? (root.amber ? 0.18 : 0.22)
-                                   : mouse.containsMouse ? 0.13 : (root.toolbar ? 0.08 : 0.10)
+                                   : d.hovered ? 0.13 : (root.toolbar ? 0.08 : 0.10)
     }
     Rectangle {
         objectName: "standardBottomShade"
@@ -189,7 +207,7 @@ Rectangle {
         height: 1
         radius: 1
         color: "#000000"
-        opacity: mouse.pressed ? 0.18 : 0.50
+        opacity: d.pressed ? 0.18 : 0.50
     }
     Rectangle {
         objectName: "accentHalo"
@@ -249,7 +267,6 @@ Rectangle {
             renderType: Text.NativeRendering
             font.family: Theme.fontFamily
             font.pixelSize: root.compact ? 10 : Theme.textS
-            font.hintingPreference: Font.PreferFullHinting
             font.letterSpacing: 0.12
             font.weight: (root.mixerLit || root.primaryAction) ? Font.Bold
                        : root.labelHighlighted ? Font.DemiBold : Font.Medium

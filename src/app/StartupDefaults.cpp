@@ -30,9 +30,21 @@ void applyStartupDefaults()
 {
     QCoreApplication::setApplicationVersion(t388app::kApplicationVersion);
     seedPresetFolderSetting(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath());
+    applyStudioTextRendering();
+}
+
+void applyStudioTextRendering()
+{
     QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
 }
 
+QFont studioApplicationFont()
+{
+    QFont font(t388app::kFontFamily);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    return font;
+}
 
 bool loadEmbeddedFonts(const QStringList &files)
 {

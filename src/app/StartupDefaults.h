@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
+#include <QStringList>
 
 // Application identity and the values start-up fixes.
 namespace t388app {
@@ -20,7 +22,15 @@ void applyStartupDefaults();
 // reach every branch. Returns the folder written to the setting, or an empty text.
 QString seedPresetFolderSetting(const QString &documentsLocation, const QString &homeLocation);
 
-#include <QStringList>
+// Native text rendering for every Qt Quick window (part of the start-up defaults; the
+// interface tests apply it alone).
+void applyStudioTextRendering();
+
+// The application font: Plus Jakarta Sans, antialiased, hinted vertically only. Full
+// hinting rounds every advance to whole pixels and, with the fractional letter spacing of
+// the labels, leaves uneven gaps ("Install up date"); vertical hinting keeps the baselines
+// crisp and places the glyphs at their true positions, whatever the desktop's own setting.
+QFont studioApplicationFont();
 
 // Registers the font files in order (the four embedded ones by default); true when the
 // family is available. Stops at the first file that cannot be registered.

@@ -95,9 +95,7 @@ int runStudio(QGuiApplication &app, const StudioRunOptions &options)
         qCritical("Plus Jakarta Sans embedded font family is unavailable");
         return 5;
     }
-    QFont applicationFont(t388app::kFontFamily);
-    applicationFont.setStyleStrategy(QFont::PreferAntialias);
-    QGuiApplication::setFont(applicationFont);
+    QGuiApplication::setFont(studioApplicationFont());
 
     const QStringList arguments = options.arguments.isEmpty() ? QCoreApplication::arguments() : options.arguments;
     if (arguments.contains(QStringLiteral("--font-self-test")))

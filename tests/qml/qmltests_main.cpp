@@ -1,13 +1,11 @@
 // Qt Quick Test runner for the interface components: the module, the embedded fonts,
 // the Basic style and the test helpers are in place before the first test file loads.
 #include "QmlTestSupport.h"
+#include "app/StartupDefaults.h"
 
-#include <QFont>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickStyle>
-#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
@@ -19,16 +17,12 @@ class Setup : public QObject
 public slots:
     void applicationAvailable()
     {
-        for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"}) {
-            const QString path = QStringLiteral(":/fonts/PlusJakartaSans-%1.ttf").arg(QLatin1String(weight));
-            if (QFontDatabase::addApplicationFont(path) < 0)
-                qFatal("cannot register %s", qPrintable(path));
-        }
-        QFont font(QStringLiteral("Plus Jakarta Sans"));
-        font.setStyleStrategy(QFont::PreferAntialias);
-        QGuiApplication::setFont(font);
+        // The studio's own font and text set-up, so the tests and the gallery see what it shows.
+        if (!loadEmbeddedFonts())
+            qFatal("cannot register the embedded fonts");
+        QGuiApplication::setFont(studioApplicationFont());
         QQuickStyle::setStyle(QStringLiteral("Basic"));
-        QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+        applyStudioTextRendering();
 
         static TestEvents events;
         static LinkRecorder links;

@@ -25,6 +25,24 @@ Item {
         text: "OTHER"
     }
 
+    // Centres its key by arithmetic, as a layout does: an odd width lands on a half pixel.
+    Item {
+        id: holder
+        x: 10
+        y: 120
+        width: 200
+        height: 60
+
+        SoftButton {
+            id: centred
+            x: (holder.width - width) / 2
+            y: (holder.height - height) / 2
+            transport: true
+            iconOnly: true
+            iconName: "play"
+        }
+    }
+
     SignalSpy {
         id: clickSpy
         target: key
@@ -500,6 +518,97 @@ Item {
             verify(colorIs(key.gradient.stops[0].color, "#343E45"), "the fill changes at once");
             verify(!colorIs(key.border.color, "#3B4851"), "the border is still fading");
             tryVerify(() => colorIs(key.border.color, "#3B4851"), 500);
+        }
+
+        // A disabled key keeps the face of its flags: no hover, press or focus look, whether
+        // the pointer came before or after it was disabled (the key control's arrow at its end).
+        function test_disabledShowsNoPointerFace_data() {
+            return [
+                { tag: "standard, hovered then disabled", flags: {}, order: "hoverFirst",
+                  border: "#11171C", stops: ["#2C353C", "#222A30", "#080C10"], top: 0.10 },
+                { tag: "standard, disabled then hovered", flags: {}, order: "disableFirst",
+                  border: "#11171C", stops: ["#2C353C", "#222A30", "#080C10"], top: 0.10 },
+                { tag: "key control arrow, hovered then disabled", order: "hoverFirst",
+                  flags: { transport: true, iconOnly: true, accentIcon: true, iconName: "chevron-right" },
+                  border: "#11171C", stops: ["#2C353C", "#222A30", "#080C10"], top: 0.10 },
+                { tag: "toolbar, disabled then hovered", flags: { toolbar: true }, order: "disableFirst",
+                  border: "#263139", stops: ["#252E35", "#1A2228", "#080C10"], top: 0.08 },
+                { tag: "mixer, hovered then disabled", flags: { mixerSelect: true }, order: "hoverFirst",
+                  border: "#34434C", stops: ["#263139", "#141C21", "#060A0D"] },
+                { tag: "standard, pressed then disabled", flags: {}, order: "pressFirst",
+                  border: "#11171C", stops: ["#2C353C", "#222A30", "#080C10"], top: 0.10, shade: 0.50 },
+                { tag: "standard, focused then disabled", flags: {}, order: "focusFirst",
+                  border: "#11171C", stops: ["#2C353C", "#222A30", "#080C10"], top: 0.10 },
+            ];
+        }
+
+        function test_disabledShowsNoPointerFace(data) {
+            set(data.flags);
+            if (data.order === "hoverFirst") {
+                mouseMove(key, 10, 10);
+                key.enabled = false;
+            } else if (data.order === "disableFirst") {
+                key.enabled = false;
+                mouseMove(key, 10, 10);
+                mouseMove(key, 12, 11);
+            } else if (data.order === "pressFirst") {
+                mousePress(key, 10, 10);
+                key.enabled = false;
+            } else if (data.order === "focusFirst") {
+                key.forceActiveFocus();
+                key.enabled = false;
+            }
+            tryVerify(() => colorIs(key.border.color, data.border), 500,
+                      "border " + key.border.color + " expected " + data.border);
+            // The border animation has ended on the idle colour and stays there.
+            wait(120);
+            verify(colorIs(key.border.color, data.border), "border " + key.border.color);
+            for (let i = 0; i < 3; ++i)
+                verify(colorIs(key.gradient.stops[i].color, data.stops[i]),
+                       "stop " + i + " " + key.gradient.stops[i].color + " expected " + data.stops[i]);
+            if (data.top !== undefined)
+                fuzzyCompare(overlay("standardTopHighlight").opacity, data.top, 1e-9);
+            if (data.shade !== undefined)
+                fuzzyCompare(overlay("standardBottomShade").opacity, data.shade, 1e-9);
+            compare(key.transform[0].y, 0, "no press travel");
+            compare(label().font.weight, Font.Medium, "no focus weight");
+            if (data.order === "pressFirst")
+                mouseRelease(key, 10, 10);
+            compare(clickSpy.count, 0);
+        }
+
+        // Odd widths and heights centred by the owner still draw on whole pixels.
+        function test_wholePixelPlacement_data() {
+            return [
+                { tag: "transport 27 x 30", w: 27, h: 30 },
+                { tag: "transport 31 x 30", w: 31, h: 30 },
+                { tag: "implicit 29 x 28", w: 0, h: 0 },
+                { tag: "odd height 34 x 25", w: 34, h: 25 },
+                { tag: "even 34 x 34", w: 34, h: 34 },
+            ];
+        }
+
+        function test_wholePixelPlacement(data) {
+            centred.width = data.w || centred.implicitWidth;
+            centred.height = data.h || centred.implicitHeight;
+            const corner = centred.mapToItem(scene, 0, 0);
+            compare(corner.x, Math.round(corner.x), "left edge on a whole pixel");
+            compare(corner.y, Math.round(corner.y), "top edge on a whole pixel");
+            verify(Math.abs(corner.x - (holder.x + (holder.width - centred.width) / 2)) <= 0.5, "still centred");
+            // The press travel adds to the snap.
+            mousePress(centred, 5, 5);
+            tryCompare(centred.transform[0], "y", 1, 500);
+            compare(centred.mapToItem(scene, 0, 0).y, corner.y + 1);
+            mouseRelease(centred, 5, 5);
+            tryCompare(centred.transform[0], "y", 0, 500);
+        }
+
+        // Labels keep their fractional letter spacing at true positions: the key sets no
+        // hinting of its own, so the application's vertical hinting applies.
+        function test_labelHinting() {
+            compare(label().font.hintingPreference, Font.PreferVerticalHinting);
+            compare(label().renderType, Text.NativeRendering);
+            fuzzyCompare(label().font.letterSpacing, 0.12, 1e-6);
         }
     }
 }
