@@ -12,6 +12,16 @@ ComboBox {
 
     signal valueEdited(string newValue)
 
+    // Pointer and focus as the face shows them: Qt still reports hovered on a disabled
+    // control, which shows none of them.
+    QtObject {
+        id: d
+        readonly property bool hovered: control.enabled && control.hovered
+        readonly property bool focused: control.enabled && control.activeFocus
+        readonly property bool down: control.enabled && control.down
+        readonly property bool open: control.popup.visible
+    }
+
     function indexOfValue(v) {
         if (Array.isArray(model))
             return model.indexOf(v);
@@ -44,11 +54,11 @@ ComboBox {
         implicitHeight: 34
         radius: 6
         border.width: 1
-        border.color: (control.activeFocus || control.popup.visible) ? control.accentColor
-                    : control.hovered ? "#6B5B24" : Theme.borderSoft
+        border.color: (d.focused || d.open) ? control.accentColor
+                    : d.hovered ? "#6B5B24" : Theme.borderSoft
         gradient: Gradient {
-            GradientStop { position: 0; color: control.down ? "#0E100C" : (control.hovered ? "#1D1D15" : "#111518") }
-            GradientStop { position: 0.48; color: control.down ? "#080A0B" : "#0B0F12" }
+            GradientStop { position: 0; color: d.down ? "#0E100C" : (d.hovered ? "#1D1D15" : "#111518") }
+            GradientStop { position: 0.48; color: d.down ? "#080A0B" : "#0B0F12" }
             GradientStop { position: 1; color: "#050709" }
         }
 
@@ -61,7 +71,7 @@ ComboBox {
             anchors.rightMargin: 5
             height: 1
             color: control.accentColor
-            opacity: (control.activeFocus || control.popup.visible) ? 0.40 : 0.07
+            opacity: (d.focused || d.open) ? 0.40 : 0.07
         }
         Rectangle {
             objectName: "divider"
@@ -96,8 +106,8 @@ ComboBox {
             anchors.fill: parent
             name: "chevron-down"
             strokeWidth: 1.8
-            color: (control.popup.visible || control.hovered) ? control.accentColor : Theme.textDim
-            rotation: control.popup.visible ? 180 : 0
+            color: (d.open || d.hovered) ? control.accentColor : Theme.textDim
+            rotation: d.open ? 180 : 0
             Behavior on rotation { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
             Behavior on color { ColorAnimation { duration: 100 } }
         }
@@ -136,13 +146,36 @@ ComboBox {
         padding: 4
         z: 50
 
+        // The list gets its entries and its height as the popup opens; only then can it show
+        // the current entry. It opens at the top and scrolls no further than that entry needs.
+        onOpened: {
+            list.forceLayout()
+            list.positionViewAtBeginning()
+            list.positionViewAtIndex(control.currentIndex, ListView.Contain)
+        }
+
         contentItem: ListView {
+            id: list
             objectName: "list"
             clip: true
             implicitHeight: contentHeight
             spacing: 2
+            boundsBehavior: Flickable.StopAtBounds
             currentIndex: control.highlightedIndex
             model: control.popup.visible ? control.delegateModel : null
+
+            // Shows that a longer list has more above or below.
+            ScrollIndicator.vertical: ScrollIndicator {
+                objectName: "scrollIndicator"
+                active: list.contentHeight > list.height
+                padding: 1
+                contentItem: Rectangle {
+                    implicitWidth: 2
+                    radius: 1
+                    color: Theme.highlight
+                    visible: list.contentHeight > list.height
+                }
+            }
         }
 
         background: Rectangle {

@@ -1,6 +1,8 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import VelquartStudio
+import StudioTest
 
 Item {
     id: scene
@@ -245,6 +247,124 @@ Item {
             compare(lo.background.border.width, 0);
             combo.popup.close();
             combo.accentColor = Theme.amber;
+        }
+
+        // Index of the first entry the open list shows (entries 32 px apart), and how much of
+        // it the list's top edge cuts.
+        function firstVisible(list) {
+            return Math.floor(list.contentY / 32);
+        }
+
+        function entryWhollyShown(list, index) {
+            const top = index * 32 - list.contentY;
+            return top >= 0 && top + 30 <= list.height;
+        }
+
+        function openList() {
+            mouseClick(combo);
+            tryVerify(() => combo.popup.opened, 1000);
+            const list = combo.popup.contentItem;
+            tryCompare(combo.popup, "height", Math.min(list.contentHeight + 8, 224), 1000);
+            return list;
+        }
+
+        // The list opens at its top unless the current entry needs it to scroll, and then only
+        // as far as that entry; every entry stays reachable.
+        function test_opensWithCurrentEntryShown_data() {
+            return [
+                { tag: "first entry", value: "Bypass", first: 0, contentY: 0 },
+                { tag: "third entry", value: "LP Butter 12", first: 0, contentY: 0 },
+                { tag: "sixth entry", value: "LP Bessel 24", first: 0, contentY: 0 },
+                { tag: "seventh entry", value: "LP Butter 24", first: 0, contentY: 6 },
+                { tag: "last entry", value: "LP LR 24", first: 1, contentY: 38 },
+                { tag: "value not in the list", value: "BELL", first: 0, contentY: 0 },
+            ];
+        }
+
+        function test_opensWithCurrentEntryShown(data) {
+            combo.model = lpTypes;
+            scene.bandType = data.value;
+            const list = openList();
+            compare(list.height, 216);
+            fuzzyCompare(list.contentY, data.contentY, 0.5);
+            compare(firstVisible(list), data.first);
+            verify(entryWhollyShown(list, combo.currentIndex), "the current entry shows whole");
+            const indicator = list.ScrollIndicator.vertical;
+            verify(indicator.active && indicator.contentItem.visible, "the list shows it scrolls");
+            // Every entry can be reached: the wheel takes the list to either end.
+            for (let i = 0; i < 4; ++i) {
+                TestEvents.wheel(list, 40, 100, -120);
+                tryVerify(() => !list.moving, 2000);
+            }
+            verify(entryWhollyShown(list, 7), "last entry reached, contentY " + list.contentY);
+            for (let i = 0; i < 4; ++i) {
+                TestEvents.wheel(list, 40, 100, 120);
+                tryVerify(() => !list.moving, 2000);
+            }
+            verify(entryWhollyShown(list, 0), "first entry reached, contentY " + list.contentY);
+            combo.popup.close();
+            tryVerify(() => !combo.popup.visible, 1000);
+        }
+
+        function test_reopenStartsAfresh() {
+            combo.model = lpTypes;
+            scene.bandType = "Bypass";
+            let list = openList();
+            list.positionViewAtEnd();
+            combo.popup.close();
+            tryVerify(() => !combo.popup.visible, 1000);
+            list = openList();
+            compare(list.contentY, 0);
+            combo.popup.close();
+            tryVerify(() => !combo.popup.visible, 1000);
+        }
+
+        function test_keysScrollTheOpenList() {
+            combo.model = lpTypes;
+            scene.bandType = "Bypass";
+            const list = openList();
+            for (let i = 0; i < 7; ++i)
+                keyClick(Qt.Key_Down);
+            compare(combo.highlightedIndex, 7);
+            tryVerify(() => entryWhollyShown(list, 7), 1000, "contentY " + list.contentY);
+            for (let i = 0; i < 7; ++i)
+                keyClick(Qt.Key_Up);
+            tryVerify(() => entryWhollyShown(list, 0), 1000, "contentY " + list.contentY);
+            combo.popup.close();
+            tryVerify(() => !combo.popup.visible, 1000);
+        }
+
+        function test_shortListShowsNoScrolling() {
+            const list = openList();
+            compare(list.contentY, 0);
+            verify(!list.ScrollIndicator.vertical.contentItem.visible);
+            combo.popup.close();
+            tryVerify(() => !combo.popup.visible, 1000);
+        }
+
+        // A disabled list keeps its idle face under the pointer, whenever it was disabled.
+        function test_disabledShowsNoHoverFace_data() {
+            return [{ tag: "hovered then disabled", hoverFirst: true }, { tag: "disabled then hovered", hoverFirst: false }];
+        }
+
+        function test_disabledShowsNoHoverFace(data) {
+            if (data.hoverFirst) {
+                mouseMove(combo, 30, 10);
+                verify(combo.hovered);
+                combo.enabled = false;
+            } else {
+                combo.enabled = false;
+                mouseMove(combo, 30, 10);
+                mouseMove(combo, 32, 11);
+            }
+            const bg = combo.background;
+            const chevron = findChild(combo.indicator, "chevron");
+            verify(colorIs(bg.border.color, Theme.borderSoft), "border " + bg.border.color);
+            verify(colorIs(bg.gradient.stops[0].color, "#111518"), "stop 0 " + bg.gradient.stops[0].color);
+            // The chevron's colour animation has ended on the idle colour.
+            wait(150);
+            verify(colorIs(chevron.color, Theme.textDim), "chevron " + chevron.color);
+            verify(colorIs(combo.contentItem.color, Theme.textFaint));
         }
 
         function test_disabled() {
