@@ -24,8 +24,9 @@ Item {
     property real controlGap: 8
     property real trackGap: 6
 
-    readonly property bool hovered: editable && pointer.containsMouse
-    readonly property bool highlighted: editable && (hovered || dragging || activeFocus)
+    // A disabled slider shows no hover, drag or focus look (Qt still reports the hover).
+    readonly property bool hovered: enabled && editable && pointer.containsMouse
+    readonly property bool highlighted: enabled && editable && (hovered || dragging || activeFocus)
 
     // A logarithmic scale needs both ends above zero; otherwise the slider maps linearly,
     // so pointer input never turns into NaN or an infinity.

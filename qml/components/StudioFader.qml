@@ -23,9 +23,10 @@ Item {
     property real dragRawValue: value
     property real dragLastY: 0
     property bool dragging: false
-    property bool hovered: pointer.containsMouse
+    // A disabled fader shows no hover or active look (Qt still reports the hover).
+    property bool hovered: enabled && pointer.containsMouse
 
-    readonly property bool interactionActive: dragging || activeFocus
+    readonly property bool interactionActive: enabled && (dragging || activeFocus)
     readonly property bool highlighted: interactionActive
     readonly property bool hoverPreview: hovered && !interactionActive
 
@@ -101,7 +102,7 @@ Item {
     QtObject {
         id: look
         // 0 dragging, 1 active, 2 hover preview, 3 idle: the columns of the look table.
-        readonly property int state: root.dragging ? 0 : (root.interactionActive ? 1 : (root.hoverPreview ? 2 : 3))
+        readonly property int state: (root.enabled && root.dragging) ? 0 : (root.interactionActive ? 1 : (root.hoverPreview ? 2 : 3))
     }
 
     onValueChanged: {

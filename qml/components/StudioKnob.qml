@@ -25,10 +25,11 @@ Item {
 
     property real previewValue: value
     property bool dragging: false
-    property bool hovered: editable && pointer.containsMouse
+    // A disabled knob shows no hover, drag or focus look (Qt still reports the hover).
+    property bool hovered: enabled && editable && pointer.containsMouse
     property real pressY: 0
     property real pressNorm: 0
-    readonly property bool highlighted: editable && (hovered || dragging || activeFocus)
+    readonly property bool highlighted: enabled && editable && (hovered || dragging || activeFocus)
 
     implicitWidth: premium ? 92 : (compact ? 72 : 80)
     implicitHeight: premium ? 118 : (compact ? 102 : 110)
@@ -313,8 +314,8 @@ Item {
         radius: 7
         color: root.premium ? "#04080B" : "#05080A"
         border.width: 1
-        border.color: (root.editable && (root.dragging || root.hovered)) ? root.accentColor
-                    : (root.editable && root.activeFocus) ? Theme.focus : "#020304"
+        border.color: (root.enabled && root.editable && (root.dragging || root.hovered)) ? root.accentColor
+                    : (root.enabled && root.editable && root.activeFocus) ? Theme.focus : "#020304"
         Behavior on border.color { ColorAnimation { duration: 75 } }
 
         Text {

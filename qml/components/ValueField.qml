@@ -100,8 +100,10 @@ Item {
         height: 30
         radius: 6
         border.width: 1
-        color: pointer.pressed ? "#0A0E11" : (pointer.containsMouse ? "#080D10" : "#04070A")
-        border.color: root.activeFocus ? Theme.focus : (pointer.containsMouse ? Theme.highlight : "#11181E")
+        // A disabled field shows no press, hover or focus look (Qt still reports the hover).
+        color: (root.enabled && pointer.pressed) ? "#0A0E11" : ((root.enabled && pointer.containsMouse) ? "#080D10" : "#04070A")
+        border.color: (root.enabled && root.activeFocus) ? Theme.focus
+                    : ((root.enabled && pointer.containsMouse) ? Theme.highlight : "#11181E")
         Behavior on border.color { ColorAnimation { duration: 80 } }
 
         Row {

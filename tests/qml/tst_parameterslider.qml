@@ -393,6 +393,33 @@ TestCase {
         verify(!slider.highlighted)
     }
 
+    // A disabled slider keeps its plain look under the pointer and after losing focus.
+    function test_disabledShowsNoHighlight_data() {
+        return [
+            { tag: "disabled, then hovered", disable: "before", state: "hover" },
+            { tag: "hovered, then disabled", disable: "after", state: "hover" },
+            { tag: "focused, then disabled", disable: "after", state: "focus" },
+        ]
+    }
+
+    function test_disabledShowsNoHighlight(data) {
+        const owner = makeOwner(Object.assign({ accentColor: Theme.amber }, toneLevel), 0)
+        const slider = owner.slider
+        if (data.disable === "before")
+            slider.enabled = false
+        if (data.state === "hover") {
+            TestEvents.move(slider, 240, 3)
+            TestEvents.move(slider, 241, 4)
+        } else {
+            slider.forceActiveFocus()
+        }
+        if (data.disable === "after")
+            slider.enabled = false
+        verify(!slider.hovered)
+        verify(!slider.highlighted)
+        expectLook(owner, false)
+    }
+
     // Bounds or steps the owners never pass must still not produce NaN or infinities.
     function test_degenerateSettingsStayFinite_data() {
         return [

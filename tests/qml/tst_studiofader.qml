@@ -67,6 +67,7 @@ Item {
             fader.to = 10;
             fader.step = 0.5;
             fader.defaultValue = 0;
+            fader.enabled = true;
             scene.writeBack = true;
             scene.model = -6;
             // Clear a hover kept by Qt 6.4 after a release, then leave.
@@ -357,6 +358,13 @@ Item {
                   shadow: 0.52, cap: [26, 16, 1.5, A], line: [A, 0.96], highlighted: true },
                 { tag: "dragging", state: "drag", backdrop: [A, 0.13, 1], track: [9, A, 1], tick: [A, 0.36],
                   shadow: 0.66, cap: [27, 18, 1.5, A], line: [A, 0.96], highlighted: true },
+                // A disabled fader keeps its idle look under the pointer.
+                { tag: "disabled, then hovered", state: "hover", disable: "before", backdrop: ["#91A3AB", 0, 0], track: [8, "#010203", 1],
+                  tick: ["#89949C", 0.28], shadow: 0.52, cap: [24, 16, 1, "#090C0F"], line: ["#AAB4BA", 0.45], highlighted: false },
+                { tag: "hovered, then disabled", state: "hover", disable: "after", backdrop: ["#91A3AB", 0, 0], track: [8, "#010203", 1],
+                  tick: ["#89949C", 0.28], shadow: 0.52, cap: [24, 16, 1, "#090C0F"], line: ["#AAB4BA", 0.45], highlighted: false },
+                { tag: "focused, then disabled", state: "focus", disable: "after", backdrop: ["#91A3AB", 0, 0], track: [8, "#010203", 1],
+                  tick: ["#89949C", 0.28], shadow: 0.52, cap: [24, 16, 1, "#090C0F"], line: ["#AAB4BA", 0.45], highlighted: false },
             ];
         }
 
@@ -367,14 +375,19 @@ Item {
         }
 
         function test_looks(data) {
-            if (data.state === "hover")
+            if (data.disable === "before")
+                fader.enabled = false;
+            if (data.state === "hover") {
                 mouseMove(fader, 24, 80);
-            else if (data.state === "focus")
+                mouseMove(fader, 25, 81);
+            } else if (data.state === "focus")
                 fader.forceActiveFocus();
             else if (data.state === "drag")
                 TestEvents.press(fader, 24, 80);
+            if (data.disable === "after")
+                fader.enabled = false;
             compare(fader.highlighted, data.highlighted);
-            compare(fader.hoverPreview, data.state === "hover");
+            compare(fader.hoverPreview, data.state === "hover" && !data.disable);
             const backdrop = findChild(fader, "backdrop");
             verify(colorIs(backdrop.color, data.backdrop[0]));
             tryVerify(() => Math.abs(backdrop.opacity - data.backdrop[1]) < 1e-6, 500, "backdrop opacity " + backdrop.opacity);
@@ -407,6 +420,7 @@ Item {
             fuzzyCompare(line.opacity, data.line[1], 1e-9);
             if (data.state === "drag")
                 TestEvents.release(fader, 24, 80);
+            fader.enabled = true;
         }
 
         function test_capTravelEnds() {

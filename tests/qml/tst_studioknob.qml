@@ -76,6 +76,7 @@ FocusScope {
             knob.valuePrefix = "";
             knob.logarithmic = false;
             knob.editable = true;
+            knob.enabled = true;
             knob.defaultValue = 0;
             knob.premium = false;
             knob.compact = false;
@@ -370,20 +371,31 @@ FocusScope {
                 { tag: "hover", state: "hover", caption: [A, Text.Outline, Font.DemiBold], border: A },
                 { tag: "tab focus", state: "focus", caption: [A, Text.Outline, Font.DemiBold], border: "#24E9F2" },
                 { tag: "dragging", state: "drag", caption: [A, Text.Outline, Font.DemiBold], border: A },
+                // A disabled knob keeps its idle look under the pointer and after losing focus.
+                { tag: "disabled, then hovered", state: "hover", disable: "before", caption: ["#8A939D", Text.Normal, Font.Medium], border: "#020304" },
+                { tag: "hovered, then disabled", state: "hover", disable: "after", caption: ["#8A939D", Text.Normal, Font.Medium], border: "#020304" },
+                { tag: "focused, then disabled", state: "focus", disable: "after", caption: ["#8A939D", Text.Normal, Font.Medium], border: "#020304" },
             ];
         }
 
         function test_looks(data) {
             knob.accentColor = "#FF00FF";
             const accent = data.caption[0] === "#24E9F2" ? "#FF00FF" : data.caption[0];
-            const border = data.state === "focus" ? Theme.focus : (data.border === "#24E9F2" ? "#FF00FF" : data.border);
-            if (data.state === "hover")
+            const border = (data.state === "focus" && !data.disable) ? Theme.focus : (data.border === "#24E9F2" ? "#FF00FF" : data.border);
+            if (data.disable === "before")
+                knob.enabled = false;
+            if (data.state === "hover") {
                 mouseMove(dial(), dialX, dialY);
-            else if (data.state === "focus") {
+                mouseMove(dial(), dialX + 1, dialY + 1);
+            } else if (data.state === "focus") {
                 other.forceActiveFocus();
                 keyClick(Qt.Key_Backtab);
             } else if (data.state === "drag")
                 TestEvents.press(dial(), dialX, dialY);
+            if (data.disable === "after")
+                knob.enabled = false;
+            if (data.disable)
+                wait(120); // any colour animation ends on the idle look
             const title = findChild(knob, "titleLabel");
             tryVerify(() => colorIs(title.color, accent), 500, "caption " + title.color);
             compare(title.style, data.caption[1]);
@@ -395,6 +407,7 @@ FocusScope {
             if (data.state === "drag")
                 TestEvents.release(dial(), dialX, dialY);
             knob.accentColor = Theme.accent;
+            knob.enabled = true;
         }
 
         function test_noNonFiniteValue_data() {

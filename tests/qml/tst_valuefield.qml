@@ -363,6 +363,34 @@ TestCase {
         compare(valueText.font.family, "Plus Jakarta Sans")
     }
 
+    // A disabled field keeps its plain box under the pointer and after losing focus.
+    function test_disabledShowsNoPointerLook_data() {
+        return [
+            { tag: "disabled, then hovered", disable: "before", state: "hover" },
+            { tag: "hovered, then disabled", disable: "after", state: "hover" },
+            { tag: "focused, then disabled", disable: "after", state: "focus" },
+        ]
+    }
+
+    function test_disabledShowsNoPointerLook(data) {
+        const owner = makeOwner(gainField, 0)
+        const b = box(owner)
+        if (data.disable === "before")
+            owner.field.enabled = false
+        if (data.state === "hover") {
+            TestEvents.move(b, 10, 10)
+            TestEvents.move(b, 11, 11)
+        } else {
+            owner.field.forceActiveFocus()
+        }
+        if (data.disable === "after")
+            owner.field.enabled = false
+        compare(b.color, "#04070a")
+        tryColor(b, "border", "#11181e")
+        wait(120)
+        verify(Qt.colorEqual(b.border.color, "#11181e"), "border stays " + b.border.color)
+    }
+
     function test_unitSitsOnValueBaseline() {
         const owner = makeOwner(hzField, 1250)
         const valueText = findChild(owner.field, "valueText")
