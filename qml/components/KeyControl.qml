@@ -210,16 +210,14 @@ Item {
                             width: limits.markWidth
                             height: limits.markHeight
 
-                            Text {
+                            KeyStepText {
                                 id: markText
                                 anchors.centerIn: parent
-                                textFormat: Text.PlainText
                                 text: mark.inRange ? root.formatStep(mark.stepValue) : "\u00B7"
                                 color: mark.centre ? Theme.amber : Theme.textDim
                                 opacity: mark.centre ? 1 : 0.70
-                                font.family: Theme.fontFamily
-                                font.pixelSize: mark.centre ? 13 : 9
-                                font.weight: mark.centre ? Font.Bold : Font.Medium
+                                pixelSize: mark.centre ? 13 : 9
+                                weight: mark.centre ? Font.Bold : Font.Medium
                                 Behavior on color { ColorAnimation { duration: 80 } }
                             }
 
@@ -285,16 +283,14 @@ Item {
 
             Item { Layout.fillWidth: true }
 
-            Text {
+            KeyStepText {
                 id: readout
                 objectName: "keyReadout"
-                textFormat: Text.PlainText
                 text: root.key === 0 ? "ORIGINAL" : root.formatStep(root.key)
                 color: root.key === 0 ? Theme.accent : Theme.amber
-                font.family: Theme.fontFamily
-                font.pixelSize: 8
-                font.weight: Font.Bold
-                font.letterSpacing: 0.75
+                pixelSize: 8
+                weight: Font.Bold
+                letterSpacing: 0.75
             }
 
             Item { Layout.fillWidth: true }

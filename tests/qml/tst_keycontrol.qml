@@ -98,6 +98,62 @@ TestCase {
         compare(owner.control.formatStep(data.step), data.text)
     }
 
+    // Every text item under the item, depth first.
+    function textItems(item, out) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const c = item.children[i]
+            if (c.hasOwnProperty("textFormat") && c.hasOwnProperty("font"))
+                out.push(c)
+            textItems(c, out)
+        }
+        return out
+    }
+
+    // ♭ and ♯ are not in the interface font: they are drawn as shapes in the digits' size and
+    // weight, and no text item asks a fallback font for them.
+    function test_signsAreShapes_data() {
+        return [
+            { tag: "flats", key: -3, readout: "flatSign", marks: ["flatSign", "flatSign", "flatSign", "flatSign", "flatSign"] },
+            { tag: "sharps", key: 3, readout: "sharpSign", marks: ["sharpSign", "sharpSign", "sharpSign", "sharpSign", "sharpSign"] },
+            { tag: "original", key: 0, readout: "", marks: ["flatSign", "flatSign", "", "sharpSign", "sharpSign"] },
+            { tag: "bottom", key: -7, readout: "flatSign", marks: ["", "", "flatSign", "flatSign", "flatSign"] },
+        ]
+    }
+
+    function test_signsAreShapes(data) {
+        const owner = makeOwner(data.key)
+        for (const text of textItems(owner.control, [])) {
+            verify(!/[\u266D\u266F]/.test(text.text), "no text item shows a sign: " + text.text)
+            compare(text.font.family, Theme.fontFamily)
+        }
+        const holders = [child(owner, "keyReadout")]
+        const expected = [data.readout]
+        for (let i = 0; i < 5; ++i) {
+            holders.push(child(owner, "mark" + i))
+            expected.push(data.marks[i])
+        }
+        for (let i = 0; i < holders.length; ++i) {
+            const flat = findChild(holders[i], "flatSign")
+            const sharp = findChild(holders[i], "sharpSign")
+            verify(flat && sharp, "sign shapes in " + holders[i].objectName)
+            compare(flat.visible, expected[i] === "flatSign", holders[i].objectName + " flat")
+            compare(sharp.visible, expected[i] === "sharpSign", holders[i].objectName + " sharp")
+            const shown = expected[i] === "flatSign" ? flat : expected[i] === "sharpSign" ? sharp : null
+            if (!shown)
+                continue
+            const digits = findChild(holders[i], "digits")
+            compare(digits.text, String(Math.abs(data.key + (i === 0 ? 0 : i - 3))))
+            verify(shown.width > 2 && shown.x + shown.width <= digits.x, "the sign stands before the digits")
+            // The sign reaches about the digits' height: it reads as part of the same text.
+            verify(shown.c > digits.font.pixelSize * 0.6 && shown.c < digits.font.pixelSize * 0.9, "sign height " + shown.c)
+        }
+        // The centre mark's sign is heavier than a side mark's, as Bold is heavier than Medium.
+        const centre = findChild(child(owner, "mark2"), data.key < 0 ? "flatSign" : "sharpSign")
+        const side = findChild(child(owner, "mark1"), data.key <= 0 ? "flatSign" : "sharpSign")
+        if (data.key !== 0 && side.visible)
+            verify(centre.s / 13 > side.s / 9, "stroke " + centre.s + " at 13 px, " + side.s + " at 9 px")
+    }
+
     function test_marksAndReadout_data() {
         return [
             { tag: "original", key: 0, marks: ["\u266D2", "\u266D1", "0", "\u266F1", "\u266F2"],
