@@ -20,6 +20,7 @@ ComboBox {
         readonly property bool focused: control.enabled && control.activeFocus
         readonly property bool down: control.enabled && control.down
         readonly property bool open: control.popup.visible
+        readonly property int indicatorInset: 6
     }
 
     function indexOfValue(v) {
@@ -163,19 +164,6 @@ ComboBox {
             boundsBehavior: Flickable.StopAtBounds
             currentIndex: control.highlightedIndex
             model: control.popup.visible ? control.delegateModel : null
-
-            // Shows that a longer list has more above or below.
-            ScrollIndicator.vertical: ScrollIndicator {
-                objectName: "scrollIndicator"
-                active: list.contentHeight > list.height
-                padding: 1
-                contentItem: Rectangle {
-                    implicitWidth: 2
-                    radius: 1
-                    color: Theme.highlight
-                    visible: list.contentHeight > list.height
-                }
-            }
         }
 
         background: Rectangle {
@@ -183,6 +171,19 @@ ComboBox {
             color: "#0D1318"
             border.width: 1
             border.color: "#36424B"
+
+            // Shows where a list longer than the popup stands, in the gutter right of the
+            // entries, so that more above or below is plain.
+            Rectangle {
+                readonly property real track: parent.height - 2 * d.indicatorInset
+                objectName: "scrollIndicator"
+                visible: list.contentHeight > list.height
+                x: parent.width - 3
+                y: d.indicatorInset + Math.round(track * Math.max(0, list.visibleArea.yPosition))
+                width: 1
+                height: Math.round(track * Math.min(1, list.visibleArea.heightRatio))
+                color: Theme.highlight
+            }
         }
     }
 }

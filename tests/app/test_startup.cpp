@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +18,7 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
@@ -88,6 +90,48 @@ TEST(Startup, EmbeddedFontsRegisterAndProvideTheFamily)
 {
     EXPECT_TRUE(loadEmbeddedFonts());
     EXPECT_TRUE(QFontDatabase::families().contains("Plus Jakarta Sans"));
+}
+
+// X positions of the glyphs of a label as the font places them.
+static QList<qreal> glyphXs(QFont font, const QString &text)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QList<qreal> xs;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        for (const QPointF &p : run.positions())
+            xs.append(p.x());
+    return xs;
+}
+
+// The labels' fractional letter spacing keeps even gaps: the application font places glyphs
+// at their design positions (vertical hinting only), where full hinting moves them by up to
+// half a pixel ("Install up date").
+TEST(Startup, ApplicationFontPlacesGlyphsAtTheirTruePositions)
+{
+    ASSERT_TRUE(loadEmbeddedFonts());
+    const QFont font = studioApplicationFont();
+    EXPECT_EQ(font.family(), t388app::kFontFamily);
+    EXPECT_EQ(font.hintingPreference(), QFont::PreferVerticalHinting);
+    EXPECT_TRUE(font.styleStrategy() & QFont::PreferAntialias);
+
+    QFont label = font;
+    label.setPixelSize(10);
+    label.setWeight(QFont::Bold);
+    label.setLetterSpacing(QFont::AbsoluteSpacing, 0.12);
+    QFont design = label;
+    design.setHintingPreference(QFont::PreferNoHinting);
+    const QString text = QStringLiteral("Install update");
+    const QList<qreal> placed = glyphXs(label, text);
+    const QList<qreal> exact = glyphXs(design, text);
+    ASSERT_EQ(placed.size(), exact.size());
+    ASSERT_FALSE(placed.isEmpty());
+    qreal worst = 0;
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        worst = qMax(worst, qAbs(placed[i] - exact[i]));
+    EXPECT_LT(worst, 0.05);
 }
 
 TEST(Startup, FixtureWritersIgnoreBytesOutsideTheImage)

@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <QWheelEvent>
 
 namespace {
@@ -143,4 +145,27 @@ QByteArray StudioRig::imageWithBand(int sectionBase, int band, int frequency, in
     QByteArray image = engineFixtureImage();
     writeEqRecord(image, sectionBase, band, frequency, qByte, flagsByte, gainByte);
     return image;
+}
+
+bool Gallery::settle(QQuickItem *item, int quietMs, int timeoutMs) const
+{
+    QQuickWindow *window = item ? item->window() : nullptr;
+    if (!window)
+        return false;
+    // afterAnimating comes on the GUI thread once per frame, after the animations stepped.
+    QElapsedTimer sinceFrame;
+    sinceFrame.start();
+    const QMetaObject::Connection frames =
+        QObject::connect(window, &QQuickWindow::afterAnimating, this, [&sinceFrame] { sinceFrame.restart(); });
+    // One frame at least, so a change made just before is drawn (and its animations start).
+    window->update();
+    QElapsedTimer total;
+    total.start();
+    bool quiet = false;
+    while (!quiet && total.elapsed() < timeoutMs) {
+        QTest::qWait(10);
+        quiet = sinceFrame.elapsed() >= quietMs;
+    }
+    QObject::disconnect(frames);
+    return quiet;
 }

@@ -81,6 +81,10 @@ public:
     QString folder() const;
     Q_INVOKABLE bool makePath(const QString &path) const;
     Q_INVOKABLE QUrl fileUrl(const QString &path) const { return QUrl::fromLocalFile(path); }
+    // Waits until the item's window has drawn no frame for quietMs, that is until every
+    // animation has ended (a running animation asks for the next frame); a slow machine only
+    // takes longer. False when the window is still drawing after timeoutMs.
+    Q_INVOKABLE bool settle(QQuickItem *item, int quietMs = 150, int timeoutMs = 10000) const;
 };
 
 // A real StudioEngine whose state edits reach a T388Controller first, as in the program.

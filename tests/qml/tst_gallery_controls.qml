@@ -150,7 +150,7 @@ Item {
                 for (let s = 0; s < states.length; ++s) {
                     clearPointer(control);
                     enter(states[s]);
-                    wait(160);
+                    GalleryKit.settle(testCase, stage);
                     const path = GalleryKit.save(testCase, folder, stage, "cells/" + file + "-" + i + "-" + s + ".png");
                     images.push(Gallery.fileUrl(path));
                     leave(states[s]);
@@ -243,7 +243,7 @@ Item {
             openShort.popup.open();
             openLong.popup.open();
             tryVerify(() => openShort.popup.opened && openLong.popup.opened, 2000);
-            wait(200);
+            GalleryKit.settle(testCase, openSheet);
             GalleryKit.save(testCase, folder, openSheet.Window.contentItem, "controls-combobox-open.png");
             openShort.popup.close();
             openLong.popup.close();
@@ -253,8 +253,7 @@ Item {
         function test_meterAndStrips() {
             liveSheet.visible = true;
             findChild(focusedStrip, "channelFader").forceActiveFocus();
-            wait(1000);
-            waitForRendering(liveSheet);
+            GalleryKit.settle(testCase, liveSheet);
             GalleryKit.save(testCase, folder, liveSheet, "controls-meter-strip.png");
             liveSheet.visible = false;
         }

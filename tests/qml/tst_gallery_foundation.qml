@@ -267,7 +267,7 @@ Item {
                 mousePress(stageKey, stageKey.width / 2, stageKey.height / 2);
                 mouseMove(away, 5, 5, -1, Qt.LeftButton);
             }
-            wait(130);
+            GalleryKit.settle(testCase, stage);
             const result = Gallery.fileUrl(GalleryKit.save(testCase, folder, stage, "cells/" + file));
             if (state === "pressed")
                 mouseRelease(stageKey, stageKey.width / 2, stageKey.height / 2);

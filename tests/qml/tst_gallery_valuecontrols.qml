@@ -170,7 +170,7 @@ Item {
                 control.slideOffset = 13
                 control.slideOpacity = 0.48
             }
-            wait(160)
+            GalleryKit.settle(testCase, stage)
             const result = Gallery.fileUrl(GalleryKit.save(testCase, folder, stage, "cells/" + file))
             if (state === "pressed")
                 TestEvents.release(target, cx, cy)

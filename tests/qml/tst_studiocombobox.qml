@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtTest
 import VelquartStudio
 import StudioTest
@@ -289,8 +288,11 @@ Item {
             fuzzyCompare(list.contentY, data.contentY, 0.5);
             compare(firstVisible(list), data.first);
             verify(entryWhollyShown(list, combo.currentIndex), "the current entry shows whole");
-            const indicator = list.ScrollIndicator.vertical;
-            verify(indicator.active && indicator.contentItem.visible, "the list shows it scrolls");
+            const indicator = findChild(combo.popup.background, "scrollIndicator");
+            verify(indicator.visible, "the list shows it scrolls");
+            // The indicator stands in the gutter right of the entries and tracks the list.
+            verify(indicator.x >= list.x + list.width && indicator.x + indicator.width < combo.popup.width - 1);
+            compare(indicator.y, 6 + Math.round(212 * list.contentY / 254));
             // Every entry can be reached: the wheel takes the list to either end.
             for (let i = 0; i < 4; ++i) {
                 TestEvents.wheel(list, 40, 100, -120);
@@ -337,7 +339,7 @@ Item {
         function test_shortListShowsNoScrolling() {
             const list = openList();
             compare(list.contentY, 0);
-            verify(!list.ScrollIndicator.vertical.contentItem.visible);
+            verify(!findChild(combo.popup.background, "scrollIndicator").visible);
             combo.popup.close();
             tryVerify(() => !combo.popup.visible, 1000);
         }

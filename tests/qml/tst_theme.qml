@@ -108,4 +108,40 @@ TestCase {
             compare(sample.fontInfo.weight, w);
         }
     }
+    // Every label of every component is drawn natively with vertical hinting only: full
+    // hinting rounds each advance and, with fractional letter spacing, leaves uneven gaps.
+    function textsUnder(item, out) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const c = item.children[i];
+            if (c.hasOwnProperty("textFormat") && c.hasOwnProperty("font") && c.hasOwnProperty("renderType"))
+                out.push(c);
+            textsUnder(c, out);
+        }
+        return out;
+    }
+
+    function test_labelsKeepTruePositions_data() {
+        return [
+            { tag: "SoftButton", qml: "SoftButton { text: \"Install update\"; mixerSelect: true; primaryAction: true; checked: true }" },
+            { tag: "StudioComboBox", qml: "StudioComboBox { model: [\"P\", \"LS\"] }" },
+            { tag: "StudioKnob", qml: "StudioKnob { title: \"GAIN\" }" },
+            { tag: "ChannelStrip", qml: "ChannelStrip { height: 340; channelName: \"MIC A\" }" },
+            { tag: "KeyControl", qml: "KeyControl { width: 320; key: -3 }" },
+            { tag: "ValueField", qml: "ValueField { title: \"FREQ\"; unit: \"Hz\" }" },
+            { tag: "ParameterSlider", qml: "ParameterSlider { label: \"LEVEL\" }" },
+            { tag: "InputFader", qml: "InputFader { label: \"MIC\" }" },
+        ];
+    }
+
+    function test_labelsKeepTruePositions(data) {
+        const item = Qt.createQmlObject("import QtQuick; import VelquartStudio; " + data.qml, testCase);
+        verify(item);
+        const texts = textsUnder(item, []);
+        verify(texts.length > 0, "the component has labels");
+        for (const t of texts) {
+            compare(t.renderType, Text.NativeRendering, t.text);
+            compare(t.font.hintingPreference, Font.PreferVerticalHinting, t.text);
+        }
+        item.destroy();
+    }
 }
