@@ -26,7 +26,7 @@ Row {
         readonly property real stem: metrics.font.weight >= 0 ? metrics.tightBoundingRect("l").width * scale : 1
         readonly property real baseline: digits.baselineOffset
         // Sign and digits stand apart like two letters of the font.
-        readonly property real gap: Math.max(0.5, root.pixelSize * 0.06) + root.letterSpacing
+        readonly property real gap: Math.max(0.3, root.pixelSize * 0.04) + root.letterSpacing
     }
 
     FontMetrics {

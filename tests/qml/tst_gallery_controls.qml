@@ -55,13 +55,13 @@ Item {
         id: openSheet
         x: 400
         y: 0
-        width: 420
+        width: 580
         height: 300
         color: Theme.bg
         visible: false
         Text {
             x: 12; y: 10
-            text: "StudioComboBox open: three entries, eight entries (scrolls)"
+            text: "StudioComboBox open: three entries; eight entries (scrolls) at the third and at the last"
             color: Theme.text
             font.family: Theme.displayFamily
             font.pixelSize: 14
@@ -72,6 +72,11 @@ Item {
             id: openLong; x: 220; y: 40; width: 130; height: 28
             model: ["Bypass", "LP Bessel 12", "LP Butter 12", "LP Bessel 18", "LP Butter 18", "LP Bessel 24", "LP Butter 24", "LP LR 24"]
             value: "LP Butter 12"
+        }
+        StudioComboBox {
+            id: openLast; x: 400; y: 40; width: 130; height: 28
+            model: openLong.model
+            value: "LP LR 24"
         }
     }
 
@@ -242,11 +247,13 @@ Item {
             openSheet.visible = true;
             openShort.popup.open();
             openLong.popup.open();
-            tryVerify(() => openShort.popup.opened && openLong.popup.opened, 2000);
+            openLast.popup.open();
+            tryVerify(() => openShort.popup.opened && openLong.popup.opened && openLast.popup.opened, 2000);
             GalleryKit.settle(testCase, openSheet);
             GalleryKit.save(testCase, folder, openSheet.Window.contentItem, "controls-combobox-open.png");
             openShort.popup.close();
             openLong.popup.close();
+            openLast.popup.close();
             openSheet.visible = false;
         }
 
