@@ -182,10 +182,11 @@ Item {
                 { label: "at -6", set: { value: -6 } },
                 { label: "at 10 (to)", set: { value: 10 } },
                 { label: "violet accent at 0", set: { value: 0, accentColor: Theme.violet } },
+                { label: "disabled at -6 (no pointer or focus look)", set: { value: -6, enabled: false } },
             ];
             sheet("controls-fader", "StudioFader: idle, hover preview, active (focus), dragging", faderStage, stageFader,
                   cases, ["idle", "hover", "active", "dragging"],
-                  c => { stageFader.accentColor = Theme.accent; for (const k in c.set) stageFader[k] = c.set[k]; },
+                  c => { stageFader.accentColor = Theme.accent; stageFader.enabled = true; for (const k in c.set) stageFader[k] = c.set[k]; },
                   s => {
                       if (s === "hover") mouseMove(stageFader, 24, 80);
                       else if (s === "active") stageFader.forceActiveFocus();
@@ -196,7 +197,8 @@ Item {
 
         function test_knobs() {
             const base = { compact: false, premium: false, editable: true, logarithmic: false, from: -12, to: 12,
-                           decimals: 1, unit: "dB", valuePrefix: "", title: "GAIN", step: 0, accentColor: Theme.accent };
+                           decimals: 1, unit: "dB", valuePrefix: "", title: "GAIN", step: 0, accentColor: Theme.accent,
+                           enabled: true };
             const cases = [
                 { label: "standard at 0 dB", set: { value: 0 } },
                 { label: "compact TRIM at -3.6", set: { compact: true, title: "TRIM", value: -3.6 } },
@@ -206,6 +208,7 @@ Item {
                 { label: "ratio 1:3 (compact)", set: { compact: true, title: "RATIO", from: 1, to: 100, decimals: 0, unit: "", valuePrefix: "1:", value: 3 } },
                 { label: "display-only (GATE)", set: { compact: true, title: "GATE", from: -80, to: 0, decimals: 0, editable: false, value: -50 } },
                 { label: "violet BODY", set: { compact: true, title: "BODY", from: -6, to: 6, accentColor: Theme.violet, value: 2.4 } },
+                { label: "disabled (no pointer or focus look)", set: { value: 3, enabled: false } },
             ];
             sheet("controls-knob", "StudioKnob: idle, hover, focus (Tab), dragging", knobStage, stageKnob,
                   cases, ["idle", "hover", "focus", "dragging"],

@@ -29,6 +29,7 @@ Item {
         { label: "crossover FREQ 999 Hz", props: { title: "FREQ", from: 20, to: 20000, step: 5, decimals: 0, unit: "Hz", value: 999 }, w: 98 },
         { label: "crossover FREQ 12345 Hz", props: { title: "FREQ", from: 20, to: 20000, step: 5, decimals: 0, unit: "Hz", value: 12345 }, w: 98 },
         { label: "defaults", props: {} },
+        { label: "disabled (no pointer or focus look)", props: { title: "FREQ", from: 20, to: 20000, step: 5, decimals: 0, unit: "Hz", value: 999, enabled: false }, w: 98 },
     ]
 
     readonly property var sliderCases: [
@@ -41,6 +42,7 @@ Item {
                                                      captionWidth: 28, readoutWidth: 50, controlGap: 5, trackGap: 4 }, w: 196, h: 30 },
         { label: "above range (15 dB)", props: { label: "LEVEL", from: -12, to: 12, step: 0.1, decimals: 1, unit: "dB", value: 15 } },
         { label: "read only", props: { label: "HPF", from: 20, to: 20000, step: 1, decimals: 0, unit: "Hz", logarithmic: true, value: 120, editable: false } },
+        { label: "disabled (no pointer or focus look)", props: { label: "BASS", from: -12, to: 12, step: 0.1, decimals: 1, unit: "dB", value: 3, enabled: false } },
     ]
 
     readonly property var faderCases: [
