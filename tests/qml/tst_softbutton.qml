@@ -608,7 +608,8 @@ Item {
         function test_labelHinting() {
             compare(label().font.hintingPreference, Font.PreferVerticalHinting);
             compare(label().renderType, Text.NativeRendering);
-            fuzzyCompare(label().font.letterSpacing, 0.12, 1e-6);
+            // Qt keeps letter spacing in 1/64 px.
+            fuzzyCompare(label().font.letterSpacing, 0.12, 1 / 64);
         }
     }
 }
