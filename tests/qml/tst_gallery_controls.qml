@@ -61,7 +61,7 @@ Item {
         visible: false
         Text {
             x: 12; y: 10
-            text: "StudioComboBox open: three entries; eight entries (scrolls) at the third and at the last"
+            text: "StudioComboBox open: three entries; eight (scrolls) at the third, at the last"
             color: Theme.text
             font.family: Theme.displayFamily
             font.pixelSize: 14
