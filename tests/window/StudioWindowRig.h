@@ -13,7 +13,6 @@
 
 #include <QAbstractItemModel>
 #include <QDir>
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
@@ -32,11 +31,9 @@ using namespace presetops_test;
 inline void prepareStudioLook()
 {
     static const bool ready = [] {
-        QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+        applyStudioTextRendering();
         const bool fonts = loadEmbeddedFonts();
-        QFont font(t388app::kFontFamily);
-        font.setStyleStrategy(QFont::PreferAntialias);
-        QGuiApplication::setFont(font);
+        QGuiApplication::setFont(studioApplicationFont());
         return fonts;
     }();
     EXPECT_TRUE(ready) << "embedded fonts";
