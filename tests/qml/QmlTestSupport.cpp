@@ -1,17 +1,21 @@
 #include "QmlTestSupport.h"
 
 #include "app/EngineSelfTest.h"
+#include "state/StudioEngine.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <unistd.h>
 
 namespace {
 constexpr const char *kSchemes[] = {"http", "https", "file", "mailto"};
@@ -168,4 +172,72 @@ bool Gallery::settle(QQuickItem *item, int quietMs, int timeoutMs) const
     }
     QObject::disconnect(frames);
     return quiet;
+}
+
+EngineHarness::EngineHarness(QObject *parent) : QObject(parent), m_engine(std::make_unique<StudioEngine>())
+{
+    connect(m_engine.get(), &StudioEngine::stateEdited, this, [this](const QString &path, const QVariant &value) {
+        m_edits.append(QVariantMap{{QStringLiteral("path"), path}, {QStringLiteral("value"), value}});
+        emit editsChanged();
+    });
+}
+
+EngineHarness::~EngineHarness() = default;
+
+QObject *EngineHarness::engine() const
+{
+    return m_engine.get();
+}
+
+void EngineHarness::clear()
+{
+    m_edits.clear();
+    emit editsChanged();
+}
+
+QVariantList EngineHarness::valuesFor(const QString &path) const
+{
+    QVariantList values;
+    for (const QVariant &edit : m_edits) {
+        const QVariantMap map = edit.toMap();
+        if (map.value(QStringLiteral("path")).toString() == path)
+            values.append(map.value(QStringLiteral("value")));
+    }
+    return values;
+}
+
+void EngineHarness::hydrate(const QVariantMap &deviceBytes)
+{
+    QByteArray image = engineFixtureImage();
+    for (auto it = deviceBytes.cbegin(); it != deviceBytes.cend(); ++it)
+        writeDeviceByte(image, it.key().toInt(), it.value().toInt());
+    m_engine->hydrateFromDeviceMemory(image);
+}
+
+double ProcessProbe::probeSeconds() const
+{
+    return qEnvironmentVariable("T388_CPU_PROBE_SECONDS").toDouble();
+}
+
+double ProcessProbe::cpuSeconds() const
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The command name may hold blanks: the fields are counted after its closing parenthesis.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the state field.
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
+}
+
+double ProcessProbe::wallSeconds() const
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.nsecsElapsed() / 1e9;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Helpers the QML tests reach through the module "StudioTest": input events with
-// modifiers and fractional positions, a recorder of opened links, the gallery folder, and
-// real engines wired to a controller.
+// modifiers and fractional positions, a recorder of opened links, the gallery folder, real
+// engines wired to a controller, a real engine with a recorder of its state edits, and the
+// process CPU time.
 #include "state/StudioEngine.h"
 #include "state/T388Controller.h"
 
@@ -10,9 +11,14 @@
 #include <QPointF>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
 
 class QQuickItem;
 class QWindow;
+class StudioEngine;
 
 class TestEvents : public QObject
 {
@@ -122,4 +128,49 @@ public:
     using QObject::QObject;
     // The caller (the test's JavaScript) owns the rig.
     Q_INVOKABLE StudioRig *create() const { return new StudioRig; }
+};
+
+// A real StudioEngine made per test (creatable as EngineHarness in "StudioTest") with every
+// stateEdited it emits recorded in order as {path, value}.
+class EngineHarness : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *engine READ engine CONSTANT)
+    Q_PROPERTY(QVariantList edits READ edits NOTIFY editsChanged)
+    Q_PROPERTY(int count READ count NOTIFY editsChanged)
+public:
+    explicit EngineHarness(QObject *parent = nullptr);
+    ~EngineHarness() override;
+
+    QObject *engine() const;
+    QVariantList edits() const { return m_edits; }
+    int count() const { return int(m_edits.size()); }
+
+    Q_INVOKABLE void clear();
+    // The values recorded for one path, in order.
+    Q_INVOKABLE QVariantList valuesFor(const QString &path) const;
+    // A readback of the engine self-test's synthetic image with the given device bytes
+    // (address -> value) written over it.
+    Q_INVOKABLE void hydrate(const QVariantMap &deviceBytes = {});
+
+signals:
+    void editsChanged();
+
+private:
+    std::unique_ptr<StudioEngine> m_engine;
+    QVariantList m_edits;
+};
+
+class ProcessProbe : public QObject
+{
+    Q_OBJECT
+    // Seconds named by T388_CPU_PROBE_SECONDS; 0 when no measurement is wanted.
+    Q_PROPERTY(double probeSeconds READ probeSeconds CONSTANT)
+public:
+    using QObject::QObject;
+    double probeSeconds() const;
+    // User plus system CPU time of this process so far, from /proc/self/stat.
+    Q_INVOKABLE double cpuSeconds() const;
+    // Monotonic wall time in seconds.
+    Q_INVOKABLE double wallSeconds() const;
 };

@@ -1,0 +1,268 @@
+import QtQuick
+import QtQuick.Layouts
+import VelquartStudio
+
+// The effect face of a rack fader panel titled "Reverb" or "Echo": one premium knob per
+// channel beside the field card, which shows the three effect values as chips and as the
+// reverb or echo picture. A knob edit moves its knob, the panel's effect value and the
+// picture, and goes to the panel's dispatch, where these titles have no live path.
+Item {
+    id: root
+
+    required property Item panel
+
+    QtObject {
+        id: d
+        readonly property int borderMs: 100
+        readonly property int fadeMs: 90
+        readonly property int cardHeight: 220
+    }
+
+    // A rounded readout of the field card's header.
+    component FieldChip: Rectangle {
+        property alias text: chipText.text
+        property alias textColor: chipText.color
+
+        height: 23
+        radius: 7
+        border.width: 1
+
+        Text {
+            id: chipText
+            anchors.centerIn: parent
+            textFormat: Text.PlainText
+            font.family: Theme.monoFamily
+            font.pixelSize: 8
+            font.weight: Font.Bold
+        }
+    }
+
+    // Nearest integer, halves upward.
+    function rounded(v) {
+        return String(Math.floor(v + 0.5))
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
+        spacing: 14
+
+        RowLayout {
+            objectName: "knobRow"
+            Layout.preferredWidth: 318
+            Layout.minimumWidth: 288
+            Layout.maximumWidth: 336
+            Layout.fillHeight: true
+            spacing: 3
+
+            Repeater {
+                objectName: "knobCells"
+                model: root.panel.channels
+
+                Item {
+                    id: cell
+                    required property int index
+                    required property var modelData
+                    property real localValue: entry.value
+
+                    objectName: "knobCell" + index
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumWidth: 88
+                    Layout.preferredWidth: 88
+
+                    RackChannelEntry {
+                        id: entry
+                        entry: cell.modelData
+                    }
+
+                    StudioKnob {
+                        objectName: "knob"
+                        anchors.centerIn: parent
+                        premium: true
+                        compact: false
+                        title: entry.label
+                        value: cell.localValue
+                        from: entry.from
+                        to: entry.to
+                        step: entry.step
+                        defaultValue: entry.value
+                        decimals: entry.decimals
+                        unit: entry.unit
+                        accentColor: root.panel.accentColor
+                        onValueEdited: (newValue) => {
+                            cell.localValue = newValue
+                            root.panel.setFxVisual(cell.index, newValue)
+                            root.panel.dispatchLive(entry.label, newValue)
+                        }
+                    }
+                }
+            }
+        }
+
+        Item {
+            id: fieldSlot
+            objectName: "fieldSlot"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumWidth: 310
+
+            Rectangle {
+                id: fieldCard
+                objectName: "fieldCard"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.topMargin: 4
+                height: d.cardHeight
+                radius: 10
+                border.width: 1
+                border.color: fieldMouse.containsMouse ? Theme.accentSoft : "#18242B"
+                clip: true
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "#081015" }
+                    GradientStop { position: 0.52; color: "#050A0E" }
+                    GradientStop { position: 1; color: "#030609" }
+                }
+                Behavior on border.color { ColorAnimation { duration: d.borderMs; easing.type: Easing.Linear } }
+
+                // Hover only: the card takes no button, so clicks and drags do nothing here.
+                MouseArea {
+                    id: fieldMouse
+                    objectName: "fieldMouse"
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    acceptedButtons: Qt.NoButton
+                }
+
+                Rectangle {
+                    objectName: "cardTopLine"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    height: 1
+                    color: Theme.accent
+                    opacity: 0.16
+                }
+
+                ColumnLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 12
+                    anchors.topMargin: 9
+                    anchors.bottomMargin: 9
+                    spacing: 3
+
+                    RowLayout {
+                        objectName: "fieldHeader"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 27
+                        spacing: 8
+
+                        Column {
+                            Layout.alignment: Qt.AlignVCenter
+                            spacing: -1
+
+                            Text {
+                                objectName: "fieldTitle"
+                                textFormat: Text.PlainText
+                                text: root.panel.reverbMode ? "REVERB FIELD" : "ECHO FIELD"
+                                color: Theme.text
+                                font.family: Theme.monoFamily
+                                font.pixelSize: 9
+                                font.weight: Font.Bold
+                                font.letterSpacing: 1.15
+                            }
+
+                            Text {
+                                objectName: "fieldSubtitle"
+                                textFormat: Text.PlainText
+                                text: "PARAMETER RESPONSE"
+                                color: Theme.textFaint
+                                font.family: Theme.monoFamily
+                                font.pixelSize: 7
+                                font.weight: Font.Medium
+                                font.letterSpacing: 0.9
+                            }
+                        }
+
+                        Item {
+                            Layout.fillWidth: true
+                        }
+
+                        FieldChip {
+                            objectName: "timeChip"
+                            Layout.preferredWidth: root.panel.reverbMode ? 88 : 92
+                            Layout.preferredHeight: 23
+                            color: "#061014"
+                            border.color: "#17333A"
+                            textColor: Theme.accent
+                            text: root.panel.reverbMode
+                                  ? "DECAY  " + (root.panel.fxVisual1 / 1000).toFixed(2) + " s"
+                                  : "DELAY  " + root.rounded(root.panel.fxVisual2) + " ms"
+                        }
+
+                        FieldChip {
+                            objectName: "preChip"
+                            visible: root.panel.reverbMode
+                            Layout.preferredWidth: 70
+                            Layout.preferredHeight: 23
+                            color: "#070D10"
+                            border.color: "#24333A"
+                            textColor: Theme.textSoft
+                            text: "PRE  " + root.rounded(root.panel.fxVisual2) + " ms"
+                        }
+
+                        FieldChip {
+                            objectName: "levelChip"
+                            Layout.preferredWidth: 70
+                            Layout.preferredHeight: 23
+                            color: "#0D0B05"
+                            border.color: "#392D10"
+                            textColor: Theme.amber
+                            text: root.panel.reverbMode
+                                  ? "WET  " + root.rounded(root.panel.fxVisual0) + "%"
+                                  : "REP  " + root.rounded(root.panel.fxVisual1)
+                        }
+                    }
+
+                    Item {
+                        id: fieldStage
+                        objectName: "fieldStage"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+
+                        Item {
+                            id: activeFieldVisual
+                            objectName: "activeFieldVisual"
+                            anchors.fill: parent
+                            visible: root.panel.fxVisualActive
+                            opacity: 0.35 + root.panel.fxLevelNorm * 0.65
+                            Behavior on opacity { NumberAnimation { duration: d.fadeMs; easing.type: Easing.Linear } }
+
+                            Rectangle {
+                                objectName: "centreLine"
+                                anchors.centerIn: parent
+                                width: parent.width * 0.84
+                                height: 1
+                                color: Theme.accent
+                                opacity: 0.055
+                            }
+
+                            RackReverbField {
+                                panel: root.panel
+                            }
+
+                            RackEchoField {
+                                panel: root.panel
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
