@@ -86,6 +86,8 @@ StudioPanel {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 1
+                // A column layout stops at its widest child unless allowed further.
+                Layout.maximumWidth: Number.POSITIVE_INFINITY
                 spacing: 4
 
                 Item {

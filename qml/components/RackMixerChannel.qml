@@ -39,6 +39,8 @@ ColumnLayout {
     Layout.fillHeight: true
     Layout.minimumWidth: 48
     Layout.preferredWidth: 48
+    // A column layout stops at its widest child unless allowed further.
+    Layout.maximumWidth: Number.POSITIVE_INFINITY
     spacing: 3
 
     RackChannelEntry {
