@@ -252,7 +252,7 @@ TestCase {
             compare(box.width, 48)
             compare(box.height, 25)
             const fader = part(c, "fader")
-            compare(fader.mapToItem(c, 0, 0).y, 33)
+            compare(fader.mapToItem(c, 0, 0).y, 37)
             const capsule = part(c, "capsule")
             compare(capsule.width, 54)
             compare(capsule.height, 23)
