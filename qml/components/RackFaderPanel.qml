@@ -120,6 +120,8 @@ StudioPanel {
     accentTop: false
 
     onChannelsChanged: syncFxVisuals()
+    // A title switched together with its list may reach the list first.
+    onCompactClusterChanged: syncFxVisuals()
     Component.onCompleted: syncFxVisuals()
 
     PanelHeader {

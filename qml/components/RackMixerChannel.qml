@@ -50,8 +50,11 @@ ColumnLayout {
 
     Item {
         objectName: "captionCell"
-        Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: Math.max(48, channel.width - 4)
+        // Two pixels inside the column on each side; a preferred width bound to the
+        // column's own width would feed back into the layout that sets it.
+        Layout.fillWidth: true
+        Layout.leftMargin: 2
+        Layout.rightMargin: 2
         Layout.preferredHeight: 25
 
         Row {
