@@ -52,6 +52,8 @@ Item {
 
         RowLayout {
             objectName: "knobRow"
+            // Held at its preferred width: the field slot takes the rest.
+            Layout.fillWidth: false
             Layout.preferredWidth: 318
             Layout.minimumWidth: 288
             Layout.maximumWidth: 336
