@@ -42,6 +42,12 @@ Item {
         return String(Math.floor(v + 0.5))
     }
 
+    // Milliseconds as seconds with two decimals, rounded on the whole number of centiseconds
+    // so that 1575 ms reads 1.58 (1.575 has no exact binary form and would round down).
+    function seconds(ms) {
+        return (Math.floor(ms / 10 + 0.5) / 100).toFixed(2)
+    }
+
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: 14
@@ -52,11 +58,12 @@ Item {
 
         RowLayout {
             objectName: "knobRow"
-            // Held at its preferred width: the field slot takes the rest.
-            Layout.fillWidth: false
+            // Never wider than its preferred width, so the field slot takes the rest; a
+            // short row shrinks it towards its minimum first.
+            Layout.fillWidth: true
             Layout.preferredWidth: 318
             Layout.minimumWidth: 288
-            Layout.maximumWidth: 336
+            Layout.maximumWidth: 318
             Layout.fillHeight: true
             spacing: 3
 
@@ -203,7 +210,7 @@ Item {
                             border.color: "#17333A"
                             textColor: Theme.accent
                             text: root.panel.reverbMode
-                                  ? "DECAY  " + (root.panel.fxVisual1 / 1000).toFixed(2) + " s"
+                                  ? "DECAY  " + root.seconds(root.panel.fxVisual1) + " s"
                                   : "DELAY  " + root.rounded(root.panel.fxVisual2) + " ms"
                         }
 
