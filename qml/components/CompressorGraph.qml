@@ -29,6 +29,13 @@ Rectangle {
         return Math.max(a, Math.min(b, v))
     }
 
+    // A compact knob taking an equal share of the knob row; its step is the knob's own.
+    component DynamicsKnob: StudioKnob {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        compact: true
+    }
+
     implicitHeight: 258
     radius: Theme.radiusLarge
     color: Theme.panel
@@ -290,10 +297,4 @@ Rectangle {
         }
     }
 
-    // A compact knob taking an equal share of the knob row; its step is the knob's own.
-    component DynamicsKnob: StudioKnob {
-        Layout.fillWidth: true
-        Layout.fillHeight: true
-        compact: true
-    }
 }

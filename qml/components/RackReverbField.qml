@@ -30,11 +30,33 @@ Item {
         readonly property real guideX: reverbField.dryCenterX + 7
     }
 
+    // One full turn per period from a start angle. A new period applies at once and carries
+    // on from the angle reached: a loop looks the same whatever angle it starts from.
+    component Turn: NumberAnimation {
+        required property Item item
+        property real startAngle: 0
+        property bool clockwise: true
+        property real phase: 0
+
+        from: startAngle + phase
+        to: startAngle + phase + (clockwise ? 360 : -360)
+        loops: Animation.Infinite
+
+        onDurationChanged: {
+            if (!running)
+                return
+            phase = item.rotation - startAngle
+            restart()
+        }
+    }
+
     objectName: "reverbField"
     width: Math.min(0.96 * parent.width, 440)
     height: Math.min(0.96 * parent.height, 154)
     anchors.centerIn: parent
     visible: panel.reverbMode
+
+    onVisibleChanged: if (!visible) orbit.phase = 0
 
     Rectangle {
         id: drySource
@@ -142,12 +164,15 @@ Item {
                 opacity: 0.10 + 0.085 * reverbField.decayNorm + 0.010 * (7 - index)
                 rotation: startAngle
 
-                NumberAnimation on rotation {
+                // Shown again, the ring starts over at its start angle.
+                onVisibleChanged: if (!visible) spin.phase = 0
+
+                Turn on rotation {
                     id: spin
-                    from: ring.startAngle
-                    to: ring.startAngle + (ring.clockwise ? 360 : -360)
+                    item: ring
+                    startAngle: ring.startAngle
+                    clockwise: ring.clockwise
                     duration: ring.period
-                    loops: Animation.Infinite
                     running: ring.visible
                 }
             }
@@ -161,12 +186,10 @@ Item {
             anchors.fill: parent
             opacity: 0.30 + 0.28 * reverbField.decayNorm
 
-            NumberAnimation on rotation {
+            Turn on rotation {
                 id: orbit
-                from: 0
-                to: 360
+                item: lateParticles
                 duration: 14000 + Math.floor(9000 * reverbField.decayNorm + 0.5)
-                loops: Animation.Infinite
                 running: reverbField.visible
             }
 
@@ -216,6 +239,7 @@ Item {
                 duration: 1700 + Math.floor(1800 * reverbField.decayNorm + 0.5)
                 loops: Animation.Infinite
                 running: reverbField.visible
+                onDurationChanged: if (running) restart()
             }
         }
 

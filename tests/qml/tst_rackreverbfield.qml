@@ -314,6 +314,55 @@ TestCase {
         compare(running(field), none)
     }
 
+    // Turns at one turn in 10 s on the same animation clock as the field, which on a
+    // display without vsync need not be the wall clock.
+    Component {
+        id: referenceComponent
+        Item {
+            NumberAnimation on rotation {
+                from: 0
+                to: 360
+                duration: 10000
+                loops: Animation.Infinite
+            }
+        }
+    }
+
+    function angleMoved(item, before) {
+        let d = Math.abs(item.rotation - before)
+        return d > 180 ? 360 - d : d
+    }
+
+    // Turn rates of the items as multiples of one turn in 10 s, over the same half second.
+    function relativeRates(items) {
+        const reference = createTemporaryObject(referenceComponent, testCase)
+        wait(100)
+        const start = items.map((i) => i.rotation)
+        const ref0 = reference.rotation
+        wait(500)
+        const refMoved = angleMoved(reference, ref0)
+        return items.map((item, k) => angleMoved(item, start[k]) / refMoved)
+    }
+
+    // A new period takes effect at once and the turn goes on from where it was.
+    function test_periodChangeAppliesAtOnce() {
+        const panel = makePanel(100, 0)
+        const field = part(panel, "reverbField")
+        const ring = part(field, "ring1")
+        const layer = part(field, "lateParticles")
+        let rates = relativeRates([ring, layer])
+        fuzzyCompare(rates[0], 1, 0.1)
+        fuzzyCompare(rates[1], 10 / 14, 0.1)
+        const before = ring.rotation
+        panel.fxVisual1 = 5000
+        verify(Math.abs(ring.rotation - before) < 2, "no jump back to the start angle")
+        compare(ring.period, 16500)
+        verify(ring.spinning)
+        rates = relativeRates([ring, layer])
+        fuzzyCompare(rates[0], 10 / 16.5, 0.1)
+        fuzzyCompare(rates[1], 10 / 23, 0.1)
+    }
+
     function test_loopsTurnEachWay() {
         const panel = makePanel(100, 0)
         const field = part(panel, "reverbField")
