@@ -11,6 +11,10 @@ Item {
 
     required property Item panel
 
+    // The knob row and the field slot need about 640 px; a narrower panel cuts the field
+    // card at its own edge instead of drawing over the card beside it.
+    clip: true
+
     QtObject {
         id: d
         readonly property int borderMs: 100

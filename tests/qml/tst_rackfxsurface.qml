@@ -253,6 +253,7 @@ TestCase {
             { tag: "wide", width: 900, knobs: 318, slot: 900 - 28 - 318 - 14 },
             { tag: "just fits", width: 640, knobs: 288, slot: 310 },
             { tag: "between", width: 660, knobs: 308, slot: 310 },
+            { tag: "too narrow", width: 500, knobs: 288, slot: 310 },
         ]
     }
 
@@ -263,6 +264,9 @@ TestCase {
         tryVerify(() => !isPolishScheduled(knobRow.parent))
         compare(knobRow.width, data.knobs)
         compare(part(rig.panel, "fieldSlot").width, data.slot)
+        // What does not fit is cut at the panel's edge, never drawn over a neighbour.
+        verify(part(rig.panel, "fxRow").clip)
+        compare(part(rig.panel, "fxRow").width, data.width)
     }
 
     function test_cardHover() {
