@@ -78,6 +78,34 @@ void wireCoreObjects(StudioEngine &engine, T388Controller &controller, T388Devic
                      &StudioEngine::hydrateFromDeviceMemory);
 }
 
+StudioCore::StudioCore()
+{
+    wireCoreObjects(engine, controller, deviceManager);
+}
+
+bool prepareStudioApplication(const QStringList &fontFiles)
+{
+    QGuiApplication::setApplicationName(t388app::kApplicationName);
+    QGuiApplication::setOrganizationName(t388app::kOrganizationName);
+    QGuiApplication::setWindowIcon(QIcon(t388app::kWindowIcon));
+
+    if (!loadEmbeddedFonts(fontFiles)) {
+        qCritical("Plus Jakarta Sans embedded font family is unavailable");
+        return false;
+    }
+    QGuiApplication::setFont(studioApplicationFont());
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    return true;
+}
+
+void loadMainWindow(QQmlApplicationEngine &qml, StudioCore &core, const QUrl &url)
+{
+    qml.setInitialProperties(
+        {{QStringLiteral("studioEngine"), QVariant::fromValue<QObject *>(&core.engine)},
+         {QStringLiteral("deviceManager"), QVariant::fromValue<QObject *>(&core.deviceManager)}});
+    qml.load(url.isEmpty() ? QUrl(kMainUrl) : url);
+}
+
 void connectTracePrinters(T388DeviceManager &deviceManager, T388Controller &controller)
 {
     QObject::connect(&deviceManager, &T388DeviceManager::logLine, &traceLogLine);
@@ -87,27 +115,18 @@ void connectTracePrinters(T388DeviceManager &deviceManager, T388Controller &cont
 
 int runStudio(QGuiApplication &app, const StudioRunOptions &options)
 {
-    QGuiApplication::setApplicationName(t388app::kApplicationName);
-    QGuiApplication::setOrganizationName(t388app::kOrganizationName);
-    QGuiApplication::setWindowIcon(QIcon(t388app::kWindowIcon));
-
-    if (!loadEmbeddedFonts(options.fontFiles)) {
-        qCritical("Plus Jakarta Sans embedded font family is unavailable");
+    if (!prepareStudioApplication(options.fontFiles))
         return 5;
-    }
-    QGuiApplication::setFont(studioApplicationFont());
 
     const QStringList arguments = options.arguments.isEmpty() ? QCoreApplication::arguments() : options.arguments;
     if (arguments.contains(QStringLiteral("--font-self-test")))
         return runFontSelfTest(options.fontSelfTestFamily.isEmpty() ? t388app::kFontFamily
                                                                     : options.fontSelfTestFamily);
 
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-
-    StudioEngine engine;
-    T388Controller controller;
-    T388DeviceManager deviceManager(&controller);
-    wireCoreObjects(engine, controller, deviceManager);
+    StudioCore core;
+    StudioEngine &engine = core.engine;
+    T388Controller &controller = core.controller;
+    T388DeviceManager &deviceManager = core.deviceManager;
     if (options.coreCreated)
         options.coreCreated(engine, controller, deviceManager);
 
@@ -136,12 +155,10 @@ int runStudio(QGuiApplication &app, const StudioRunOptions &options)
     }
 
     QQmlApplicationEngine qml;
-    qml.setInitialProperties({{QStringLiteral("studioEngine"), QVariant::fromValue<QObject *>(&engine)},
-                              {QStringLiteral("deviceManager"), QVariant::fromValue<QObject *>(&deviceManager)}});
     QObject::connect(
         &qml, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(-1); },
         Qt::QueuedConnection);
-    qml.load(options.mainUrl.isEmpty() ? QUrl(kMainUrl) : options.mainUrl);
+    loadMainWindow(qml, core, options.mainUrl);
     if (options.qmlLoaded)
         options.qmlLoaded(qml);
 

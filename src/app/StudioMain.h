@@ -6,6 +6,9 @@
 // reach paths a normal start never takes.
 
 #include "link/ProtocolSelfTest.h"
+#include "link/T388DeviceManager.h"
+#include "state/StudioEngine.h"
+#include "state/T388Controller.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -15,13 +18,30 @@
 
 class QGuiApplication;
 class QQmlApplicationEngine;
-class StudioEngine;
-class T388Controller;
-class T388DeviceManager;
 
 // The one place that connects the core objects beyond the device manager's own wiring:
 // every state edit reaches the controller first, the active memory reaches the engine.
 void wireCoreObjects(StudioEngine &engine, T388Controller &controller, T388DeviceManager &deviceManager);
+
+// The three core objects of a run, wired by wireCoreObjects. The controller is built
+// before the device manager that feeds it and outlives it.
+struct StudioCore
+{
+    StudioCore();
+    Q_DISABLE_COPY_MOVE(StudioCore)
+
+    StudioEngine engine;
+    T388Controller controller;
+    T388DeviceManager deviceManager{&controller};
+};
+
+// The application's identity, its fonts (the four embedded files when none are given)
+// and the control style. False when the embedded family cannot be registered.
+bool prepareStudioApplication(const QStringList &fontFiles = QStringList());
+
+// Loads the window (the module's Main when url is empty) with the core objects as its
+// initial properties.
+void loadMainWindow(QQmlApplicationEngine &qml, StudioCore &core, const QUrl &url = QUrl());
 
 // "--trace-t388": the traffic, deferred writes and unmapped paths as info messages.
 void connectTracePrinters(T388DeviceManager &deviceManager, T388Controller &controller);
