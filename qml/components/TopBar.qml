@@ -75,6 +75,7 @@ StudioPanel {
         readonly property color wellFill: "#080D11"
         readonly property int tipMs: 350
         readonly property int aboutTipMs: 300
+        readonly property string reportFileName: "Velquart-T388-support-report.json"
         readonly property bool noPreset: root.presetContextKind === "NO PRESET"
         readonly property bool statusOffline: root.deviceManager ? root.deviceManager.status === "disconnected" : true
         readonly property bool statusStrong: root.deviceConnected || root.deviceBusy
@@ -498,7 +499,12 @@ StudioPanel {
             toolbar: true
             text: "Support"
             iconName: "file-down"
-            onClicked: supportReportDialog.open()
+            onClicked: {
+                // Proposed on each opening rather than at start-up: Qt's own dialog warns
+                // about a proposed file that does not exist yet.
+                supportReportDialog.selectedFile = d.reportFileName
+                supportReportDialog.open()
+            }
 
             TipArea {
                 objectName: "supportHover"
@@ -514,7 +520,6 @@ StudioPanel {
         title: "Save T388 support report"
         fileMode: FileDialog.SaveFile
         nameFilters: ["JSON support report (*.json)"]
-        selectedFile: "Velquart-T388-support-report.json"
         onAccepted: root.deviceManager.saveSupportReport(selectedFile)
     }
 }

@@ -100,6 +100,9 @@ bool prepareStudioApplication(const QStringList &fontFiles)
 
 void loadMainWindow(QQmlApplicationEngine &qml, StudioCore &core, const QUrl &url)
 {
+    // The module lives at qrc:/VelquartStudio; without this import path a file in one of
+    // its sub-folders finds the module's C++ types but not its QML singleton.
+    qml.addImportPath(QStringLiteral("qrc:/"));
     qml.setInitialProperties(
         {{QStringLiteral("studioEngine"), QVariant::fromValue<QObject *>(&core.engine)},
          {QStringLiteral("deviceManager"), QVariant::fromValue<QObject *>(&core.deviceManager)}});

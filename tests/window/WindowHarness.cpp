@@ -118,7 +118,10 @@ WindowHarness::~WindowHarness()
 {
     if (m_core)
         m_core->deviceManager.disconnectDevice();
-    // The window goes before the objects it binds.
+    // The window goes first, while the engine's singletons its bindings read still exist;
+    // the engine forgets a root object once it is destroyed.
+    delete m_window;
+    m_window = nullptr;
     m_qml.reset();
     m_core.reset();
     devmgr_test::restoreEnvironment();
@@ -173,6 +176,7 @@ void WindowHarness::click(QQuickItem *target, QPointF fraction)
 {
     if (!target)
         return;
+    settle(); // a layout change waiting for its polish would move the target
     const QPoint pos = scenePoint(target, fraction).toPoint();
     moveTo(pos);
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, pos);
@@ -182,6 +186,7 @@ void WindowHarness::press(QQuickItem *target, QPointF fraction)
 {
     if (!target)
         return;
+    settle();
     const QPoint pos = scenePoint(target, fraction).toPoint();
     moveTo(pos);
     QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, pos);
@@ -201,8 +206,10 @@ void WindowHarness::moveTo(QPointF scenePos)
 
 void WindowHarness::hover(const QString &objectName)
 {
-    if (QQuickItem *target = item(objectName))
+    if (QQuickItem *target = item(objectName)) {
+        settle();
         moveTo(scenePoint(target));
+    }
 }
 
 void WindowHarness::moveAway()
@@ -214,6 +221,12 @@ void WindowHarness::moveAway()
 void WindowHarness::key(Qt::Key k, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(m_window, k, modifiers);
+}
+
+void WindowHarness::typeText(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(m_window, c.toLatin1());
 }
 
 bool WindowHarness::waitUntil(const std::function<bool()> &condition, int timeoutMs)
@@ -230,15 +243,17 @@ void WindowHarness::settle()
 {
     if (!m_window)
         return;
-    int frames = 0;
+    // frameSwapped comes from the render thread: the count lives on the heap, because a
+    // queued call may still arrive after this function has returned.
+    auto frames = std::make_shared<int>(0);
     const QMetaObject::Connection counter =
-        QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [&frames] { ++frames; });
+        QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [frames] { ++*frames; });
     m_window->update();
     (void)QTest::qWaitFor(
         [&] {
-            if (frames == 1)
+            if (*frames == 1)
                 m_window->update();
-            return frames >= 2;
+            return *frames >= 2;
         },
         2000);
     QObject::disconnect(counter);

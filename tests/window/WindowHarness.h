@@ -6,8 +6,9 @@
 // events, against the simulated processor over a pseudo-terminal (Bluetooth) or behind
 // the fake HID device (USB).
 //
-// A test makes a SimulatedProcessor first (so the port or device exists before the
-// window may connect) and then a WindowHarness. Link timers run at a fifth by default.
+// A test makes the WindowHarness first and then its SimulatedProcessor: the harness's
+// set-up starts from clean settings and an empty serial port table, which the simulator
+// then joins. Link timers run at a fifth by default.
 
 #include "../link/test_devicemanager_harness.h"
 
@@ -96,6 +97,8 @@ public:
     void hover(const QString &objectName);
     void moveAway(); // to a blank corner of the window, ending any hover
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Types Latin-1 text into the item with active focus, one key click per character.
+    void typeText(const QString &text);
 
     // Waits (running the event loop) until the condition holds.
     static bool waitUntil(const std::function<bool()> &condition, int timeoutMs = kStepWaitMs);
