@@ -191,101 +191,13 @@ StudioPanel {
 
         Item { Layout.fillWidth: true }
 
-        Rectangle {
-            objectName: "playerGroup"
+        TopBarPlayerGroup {
             Layout.preferredWidth: 142
             Layout.preferredHeight: 34
             Layout.alignment: Qt.AlignVCenter
-            radius: 9
-            color: d.wellFill
-            border.width: 1
-            border.color: "#26323A"
-
-            Rectangle {
-                anchors.fill: parent
-                anchors.margins: 1
-                radius: 8
-                color: "transparent"
-                border.width: 1
-                border.color: "#0AFFFFFF"
-            }
-            TopLine { color: "#FFFFFF"; opacity: 0.07 }
-            Rectangle {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                anchors.leftMargin: 6
-                anchors.rightMargin: 6
-                anchors.bottomMargin: 1
-                height: 1
-                color: "#000000"
-                opacity: 0.52
-            }
-            Row {
-                anchors.fill: parent
-                anchors.margins: 4
-                spacing: 3
-
-                SoftButton {
-                    objectName: "rewindKey"
-                    width: 27
-                    height: parent.height
-                    transport: true
-                    toolbar: true
-                    iconOnly: true
-                    iconName: "skip-back"
-                    enabled: root.deviceConnected
-                    onClicked: root.deviceManager.sendPlayerCommand("rewind")
-                }
-                SoftButton {
-                    objectName: "playPauseKey"
-                    width: 31
-                    height: parent.height
-                    transport: true
-                    toolbar: true
-                    iconOnly: true
-                    iconName: root.transportPlaying ? "pause" : "play"
-                    checked: root.transportPlaying
-                    neonAccent: root.transportPlaying
-                    accentIcon: true
-                    enabled: root.deviceConnected
-                    onClicked: {
-                        root.deviceManager.sendPlayerCommand("playPause")
-                        root.transportPlaying = !root.transportPlaying
-                    }
-                }
-                SoftButton {
-                    objectName: "forwardKey"
-                    width: 27
-                    height: parent.height
-                    transport: true
-                    toolbar: true
-                    iconOnly: true
-                    iconName: "skip-forward"
-                    enabled: root.deviceConnected
-                    onClicked: root.deviceManager.sendPlayerCommand("forward")
-                }
-                Rectangle {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 1
-                    height: 16
-                    color: "#344049"
-                    opacity: 0.58
-                }
-                SoftButton {
-                    objectName: "muteKey"
-                    width: 27
-                    height: parent.height
-                    transport: true
-                    toolbar: true
-                    iconOnly: true
-                    iconName: "volume-x"
-                    checked: root.deviceManager ? root.deviceManager.muted : false
-                    danger: checked
-                    enabled: root.deviceConnected
-                    onClicked: root.deviceManager.toggleMute()
-                }
-            }
+            deviceManager: root.deviceManager
+            playing: root.transportPlaying
+            onPlayPauseClicked: root.transportPlaying = !root.transportPlaying
         }
 
         Rectangle {

@@ -259,7 +259,7 @@ void WindowHarness::settle()
     QObject::disconnect(counter);
 }
 
-QString WindowHarness::screenshot(const QString &name)
+QString WindowHarness::screenshot(const QString &name, const QRect &region)
 {
     if (!m_window)
         return QString();
@@ -271,7 +271,9 @@ QString WindowHarness::screenshot(const QString &name)
         return QString();
     }
     settle();
-    const QImage image = m_window->grabWindow();
+    QImage image = m_window->grabWindow();
+    if (region.isValid())
+        image = image.copy(region);
     const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
     if (image.isNull() || !image.save(path)) {
         ADD_FAILURE() << "cannot save the screenshot " << path.toStdString();

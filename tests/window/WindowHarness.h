@@ -107,8 +107,9 @@ public:
     void settle();
 
     // Grabs the window into "<name>.png" under $T388_SCREENSHOT_DIR (else a folder in the
-    // temporary directory) and returns the file's path (empty on failure).
-    QString screenshot(const QString &name);
+    // temporary directory) and returns the file's path (empty on failure). A region (scene
+    // pixels) saves only that part, for looking at details at 100 %.
+    QString screenshot(const QString &name, const QRect &region = QRect());
 
 private:
     std::unique_ptr<StudioCore> m_core;

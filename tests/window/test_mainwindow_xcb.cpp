@@ -76,4 +76,9 @@ TEST_F(MainWindowTest, ScreenshotOffline)
 {
     harness.moveAway();
     EXPECT_FALSE(harness.screenshot(QStringLiteral("window-offline")).isEmpty());
+    // Details at 100 %: both halves of the bar, the drawer with a hovered entry.
+    harness.screenshot(QStringLiteral("window-offline-bar-left"), QRect(0, 0, 760, 76));
+    harness.screenshot(QStringLiteral("window-offline-bar-right"), QRect(724, 0, 760, 76));
+    harness.hover(QStringLiteral("drawerEntry2"));
+    harness.screenshot(QStringLiteral("window-offline-drawer-hover"), QRect(0, 64, 200, 520));
 }

@@ -136,8 +136,10 @@ TEST_P(TopBarLinkTest, ConnectShowsEveryStageThenLiveAndTheDeviceSlot)
     EXPECT_EQ(bar.statusToolTip(), harness.deviceManager().portLabel());
     EXPECT_TRUE(bar.statusToolTip().endsWith(QStringLiteral(" · LIVE")));
 
-    if (GetParam() == Link::Bluetooth)
+    if (GetParam() == Link::Bluetooth) {
         harness.screenshot(QStringLiteral("window-online"));
+        harness.screenshot(QStringLiteral("window-online-bar-right"), QRect(600, 0, 884, 76));
+    }
 }
 
 TEST_P(TopBarLinkTest, DisconnectResetsPlayMuteLiveAndTheTooltip)
