@@ -210,7 +210,12 @@ StudioPanel {
             border.width: 1
             border.color: d.alpha(root.presetContextAccent, d.noPreset ? 0.18 : 0.42)
 
-            TopLine { inset: 8; color: root.presetContextAccent; opacity: d.noPreset ? 0.07 : 0.18 }
+            TopLine {
+                objectName: "presetContextTopLine"
+                inset: 8
+                color: root.presetContextAccent
+                opacity: d.noPreset ? 0.07 : 0.18
+            }
             Column {
                 anchors.left: parent.left
                 anchors.right: parent.right
@@ -349,6 +354,7 @@ StudioPanel {
             border.color: d.alpha(root.deviceStatusAccent, d.statusStrong ? 0.48 : 0.22)
 
             TopLine {
+                objectName: "statusTopLine"
                 inset: 7
                 color: root.deviceStatusAccent
                 opacity: root.deviceConnected || root.deviceBusy ? 0.22 : 0.08

@@ -3,6 +3,8 @@
 
 #include "WindowHarness.h"
 
+#include <QSignalSpy>
+
 using namespace window_test;
 
 namespace {
@@ -57,6 +59,17 @@ TEST_F(MainWindowTest, DrawerClickSelectsTheSectionAndSwitchesThePage)
     harness.click("drawerEntry0");
     EXPECT_EQ(root->property("selectedSection").toInt(), 0);
     EXPECT_EQ(harness.property("pageStack", "currentIndex").toInt(), 0);
+}
+
+TEST_F(MainWindowTest, ClickingTheHighlightedEntryChangesNothing)
+{
+    QObject *root = harness.window();
+    ASSERT_NE(root, nullptr);
+    harness.click("drawerEntry5");
+    QSignalSpy changes(root, SIGNAL(selectedSectionChanged()));
+    harness.click("drawerEntry5");
+    EXPECT_EQ(root->property("selectedSection").toInt(), 5);
+    EXPECT_EQ(changes.count(), 0);
 }
 
 TEST_F(MainWindowTest, SelectedSectionWrittenFromOutsideMovesTheHighlight)
