@@ -259,7 +259,7 @@ TEST_F(TopBarFramesTest, PlayerAndMuteKeysSendTheirFrames)
     EXPECT_EQ(clickAndTakeFrame("muteKey", 0x15).toHex(' '), hexBytes("AA031501 00E7").toHex(' '));
     EXPECT_TRUE(harness.waitUntil([&] { return bar.checked("muteKey"); }));
     EXPECT_TRUE(harness.property("muteKey", "danger").toBool());
-    harness.screenshot(QStringLiteral("topbar-muted-playing-off"));
+    harness.screenshot(QStringLiteral("topbar-muted"), QRect(600, 0, 884, 76));
 
     EXPECT_EQ(clickAndTakeFrame("muteKey", 0x15).toHex(' '), hexBytes("AA031500 00E8").toHex(' '));
     EXPECT_FALSE(bar.checked("muteKey"));
@@ -311,7 +311,7 @@ TEST(TopBarErrors, BluetoothWithNoPortsShowsTheText)
     EXPECT_EQ(bar.statusWord(), "ERROR");
     EXPECT_EQ(harness.deviceManager().portLabel(), "No BT COM port");
     EXPECT_EQ(bar.statusToolTip(), "Tidak ada COM port Windows yang tersedia untuk Bluetooth SPP.");
-    harness.screenshot(QStringLiteral("topbar-error"));
+    harness.screenshot(QStringLiteral("topbar-error"), QRect(600, 0, 884, 110));
 
     // The other mode in "error": disconnected, the error cleared, the tooltip back to the label.
     harness.click(QStringLiteral("usbKey"));
@@ -465,7 +465,7 @@ TEST(TopBarMarkup, ModeNameWithMarkupIsShownLiterally)
               QStringLiteral("DEVICE SLOT 03 — <b>x</b>"));
     harness.hover(QStringLiteral("presetContextHover"));
     harness.waitUntil([&] { return harness.property("presetContextToolTip", "visible").toBool(); }, 3000);
-    harness.screenshot(QStringLiteral("topbar-markup-mode-name"));
+    harness.screenshot(QStringLiteral("topbar-markup-mode-name"), QRect(600, 0, 884, 110));
 }
 
 TEST(TopBarMarkup, StagedPresetNameWithMarkupIsShownLiterally)
@@ -492,7 +492,7 @@ TEST(TopBarMarkup, StagedPresetNameWithMarkupIsShownLiterally)
     EXPECT_EQ(harness.property("presetNameLine", "textFormat").toInt(), 0 /* Text.PlainText */);
     harness.hover(QStringLiteral("presetContextHover"));
     harness.waitUntil([&] { return harness.property("presetContextToolTip", "visible").toBool(); }, 3000);
-    harness.screenshot(QStringLiteral("topbar-markup-preset-name"));
+    harness.screenshot(QStringLiteral("topbar-markup-preset-name"), QRect(600, 0, 884, 110));
 }
 
 } // namespace
