@@ -78,7 +78,7 @@ void wireCoreObjects(StudioEngine &engine, T388Controller &controller, T388Devic
                      &StudioEngine::hydrateFromDeviceMemory);
 }
 
-StudioCore::StudioCore()
+StudioCoreObjects::StudioCoreObjects()
 {
     wireCoreObjects(engine, controller, deviceManager);
 }
@@ -98,7 +98,7 @@ bool prepareStudioApplication(const QStringList &fontFiles)
     return true;
 }
 
-void loadMainWindow(QQmlApplicationEngine &qml, StudioCore &core, const QUrl &url)
+void loadMainWindow(QQmlApplicationEngine &qml, StudioCoreObjects &core, const QUrl &url)
 {
     // The module lives at qrc:/VelquartStudio; without this import path a file in one of
     // its sub-folders finds the module's C++ types but not its QML singleton.
@@ -126,7 +126,7 @@ int runStudio(QGuiApplication &app, const StudioRunOptions &options)
         return runFontSelfTest(options.fontSelfTestFamily.isEmpty() ? t388app::kFontFamily
                                                                     : options.fontSelfTestFamily);
 
-    StudioCore core;
+    StudioCoreObjects core;
     StudioEngine &engine = core.engine;
     T388Controller &controller = core.controller;
     T388DeviceManager &deviceManager = core.deviceManager;

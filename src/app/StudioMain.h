@@ -25,10 +25,10 @@ void wireCoreObjects(StudioEngine &engine, T388Controller &controller, T388Devic
 
 // The three core objects of a run, wired by wireCoreObjects. The controller is built
 // before the device manager that feeds it and outlives it.
-struct StudioCore
+struct StudioCoreObjects
 {
-    StudioCore();
-    Q_DISABLE_COPY_MOVE(StudioCore)
+    StudioCoreObjects();
+    Q_DISABLE_COPY_MOVE(StudioCoreObjects)
 
     StudioEngine engine;
     T388Controller controller;
@@ -41,7 +41,7 @@ bool prepareStudioApplication(const QStringList &fontFiles = QStringList());
 
 // Loads the window (the module's Main when url is empty) with the core objects as its
 // initial properties.
-void loadMainWindow(QQmlApplicationEngine &qml, StudioCore &core, const QUrl &url = QUrl());
+void loadMainWindow(QQmlApplicationEngine &qml, StudioCoreObjects &core, const QUrl &url = QUrl());
 
 // "--trace-t388": the traffic, deferred writes and unmapped paths as info messages.
 void connectTracePrinters(T388DeviceManager &deviceManager, T388Controller &controller);

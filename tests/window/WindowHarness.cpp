@@ -95,7 +95,7 @@ WindowHarness::WindowHarness(const WindowOptions &options)
     if (options.transport == Link::Usb)
         QSettings().setValue(QStringLiteral("t388/transportMode"), QStringLiteral("usb"));
 
-    m_core = std::make_unique<StudioCore>();
+    m_core = std::make_unique<StudioCoreObjects>();
     m_qml = std::make_unique<QQmlApplicationEngine>();
     loadMainWindow(*m_qml, *m_core);
     if (m_qml->rootObjects().isEmpty()) {

@@ -70,7 +70,7 @@ public:
     ~WindowHarness();
     Q_DISABLE_COPY_MOVE(WindowHarness)
 
-    StudioCore &core() { return *m_core; }
+    StudioCoreObjects &core() { return *m_core; }
     T388DeviceManager &deviceManager() { return m_core->deviceManager; }
     StudioEngine &engine() { return m_core->engine; }
     QQuickWindow *window() const { return m_window; }
@@ -112,7 +112,7 @@ public:
     QString screenshot(const QString &name, const QRect &region = QRect());
 
 private:
-    std::unique_ptr<StudioCore> m_core;
+    std::unique_ptr<StudioCoreObjects> m_core;
     std::unique_ptr<QQmlApplicationEngine> m_qml;
     QQuickWindow *m_window = nullptr;
     QPoint m_lastMouse;
