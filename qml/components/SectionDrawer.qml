@@ -57,7 +57,6 @@ StudioPanel {
                 font.weight: Font.Medium
                 font.letterSpacing: 1.25
                 renderType: Text.NativeRendering
-                font.hintingPreference: Font.PreferFullHinting
             }
         }
 
@@ -181,7 +180,6 @@ StudioPanel {
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
                         renderType: Text.NativeRendering
-                        font.hintingPreference: Font.PreferFullHinting
                     }
                     Text {
                         objectName: "entryDescription"
@@ -193,7 +191,6 @@ StudioPanel {
                         font.pixelSize: 10
                         font.weight: Font.Medium
                         renderType: Text.NativeRendering
-                        font.hintingPreference: Font.PreferFullHinting
                     }
                 }
                 MouseArea {

@@ -161,7 +161,6 @@ StudioPanel {
         font.pixelSize: 9
         font.weight: Font.Bold
         renderType: Text.NativeRendering
-        font.hintingPreference: Font.PreferFullHinting
     }
 
     // A 1 px line inset along the top edge of a well.
@@ -244,7 +243,6 @@ StudioPanel {
                     font.pixelSize: 10
                     font.weight: Font.DemiBold
                     renderType: Text.NativeRendering
-                    font.hintingPreference: Font.PreferFullHinting
                 }
             }
             TipArea {

@@ -85,7 +85,6 @@ RowLayout {
             font.weight: Font.Medium
             font.letterSpacing: 1.15
             renderType: Text.NativeRendering
-            font.hintingPreference: Font.PreferFullHinting
         }
     }
 
