@@ -9,6 +9,16 @@
 // A test makes the WindowHarness first and then its SimulatedProcessor: the harness's
 // set-up starts from clean settings and an empty serial port table, which the simulator
 // then joins. Link timers run at a fifth by default.
+//
+//     WindowHarness harness;                       // or WindowOptions{Link::Usb, ...}
+//     SimulatedProcessor sim{Link::Bluetooth};     // listed as COM7
+//     harness.click("connectKey");
+//     ASSERT_TRUE(harness.waitForStatus("connected"));
+//     EXPECT_EQ(harness.property("statusWord", "text").toString(), "ONLINE");
+//     harness.screenshot("online");                // $T388_SCREENSHOT_DIR/online.png
+//
+// Test files are tests/window/test_<name>_xcb.cpp; tests.cmake links this harness to each
+// and runs them one at a time on the X server.
 
 #include "../link/test_devicemanager_harness.h"
 

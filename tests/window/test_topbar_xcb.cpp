@@ -7,6 +7,7 @@
 #include "link/sys/HidDevice.h"
 #include "presets/PresetCodec.h"
 #include "presets/T388PresetFileBridge.h"
+#include "presets/T388PresetManager.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -214,6 +215,26 @@ TEST_P(TopBarLinkTest, OtherModeWhileOnlineDropsTheLinkWithoutReconnecting)
     EXPECT_EQ(QSettings().value(QStringLiteral("t388/transportMode")).toString(), usb ? "bt" : "usb");
     // No connect follows on its own: the status stays put well past a probe's delay.
     EXPECT_FALSE(harness.waitUntil([&] { return harness.deviceManager().status() != "disconnected"; }, 800));
+}
+
+TEST_P(TopBarLinkTest, PresetOperationHidesLiveButKeepsOnline)
+{
+    sim.processor().setActiveSlot(0);
+    ASSERT_TRUE(bar.connectByClick());
+    EXPECT_EQ(bar.text("presetKindLine"), "DEVICE SLOT 01");
+    auto *presets = qobject_cast<T388PresetManager *>(harness.deviceManager().presetManager());
+    ASSERT_NE(presets, nullptr);
+
+    presets->recallMode(4);
+    ASSERT_TRUE(presets->busy());
+    EXPECT_FALSE(bar.liveShown());
+    EXPECT_EQ(bar.statusWord(), "ONLINE");
+    EXPECT_TRUE(bar.enabled("rewindKey"));
+
+    // The recall ends live again, on the recalled slot with its name from the new readback.
+    ASSERT_TRUE(harness.waitUntil([&] { return !presets->busy() && bar.liveShown(); }, kConnectWaitMs));
+    EXPECT_EQ(bar.text("presetKindLine"), "DEVICE SLOT 04");
+    EXPECT_EQ(bar.text("presetNameLine"), modeNameOf(sim.processor().activeMemory(), 4));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, TopBarLinkTest, ::testing::Values(Link::Bluetooth, Link::Usb),
