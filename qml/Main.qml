@@ -3,9 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import VelquartStudio
 
-// The studio's one window: the top bar over the section drawer and the page stack. The
-// window holds the selected section; the drawer, the stack and the section workspace
-// follow it.
+// The studio's one window: the top bar over the section drawer and the page stack of the
+// Music page and the section workspace. The window holds the selected section (the
+// drawer, the stack and the workspace follow it), owns the About card and the update
+// prompt, runs the automatic update checks and forwards the mic EQ link to the engine.
 ApplicationWindow {
     id: window
 
@@ -21,6 +22,17 @@ ApplicationWindow {
         readonly property int spacing: 12
         readonly property int topBarHeight: 52
         readonly property int drawerWidth: 170
+        readonly property int inputPanelWidth: 557
+        readonly property int inputPanelMinimum: 440
+        readonly property int tonePanelWidth: 316
+        readonly property int tonePanelMinimum: 224
+        // Below this the rack scrolls sideways instead of squeezing its panels.
+        readonly property int rackMinimumWidth: inputPanelMinimum + tonePanelMinimum + 2 * window.rightPanelWidth
+                                                + 3 * spacing
+        readonly property int initialCheckMs: 2500
+        readonly property int periodicCheckMs: 6 * 60 * 60 * 1000
+        // The value the workspace's flag takes while the window is built is not forwarded.
+        property bool complete: false
     }
 
     width: 1484
@@ -30,6 +42,8 @@ ApplicationWindow {
     visible: true
     title: "Velquart T388 — Karaoke Processor"
     color: Theme.bg
+
+    Component.onCompleted: d.complete = true
 
     background: Rectangle {
         gradient: Gradient {
@@ -53,6 +67,7 @@ ApplicationWindow {
             Layout.maximumHeight: d.topBarHeight
             deviceManager: window.deviceManager
             engine: window.studioEngine
+            onAboutRequested: aboutDialog.open()
         }
 
         RowLayout {
@@ -78,15 +93,130 @@ ApplicationWindow {
                 Layout.fillHeight: true
                 currentIndex: window.selectedSection === 0 ? 0 : 1
 
-                Item {
+                ColumnLayout {
                     id: musicPage
                     objectName: "musicPage"
+                    spacing: d.spacing
+
+                    EqGraph {
+                        objectName: "eqGraph"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.minimumHeight: 0
+                        bandModel: window.studioEngine.musicEqBands
+                        engine: window.studioEngine
+                    }
+
+                    Flickable {
+                        id: rackView
+                        objectName: "musicRackView"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: window.lowerRackHeight
+                        Layout.minimumHeight: window.lowerRackHeight
+                        Layout.maximumHeight: window.lowerRackHeight
+                        contentWidth: Math.max(width, d.rackMinimumWidth)
+                        contentHeight: height
+                        interactive: false
+                        clip: contentWidth > width
+                        ScrollBar.horizontal: ScrollBar {
+                            policy: rackView.contentWidth > rackView.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                        }
+
+                        RowLayout {
+                            id: musicRack
+                            objectName: "musicRack"
+                            width: rackView.contentWidth
+                            height: window.lowerRackHeight
+                            spacing: d.spacing
+
+                            MusicInputPanel {
+                                objectName: "musicInputPanel"
+                                Layout.fillWidth: true
+                                Layout.fillHeight: true
+                                Layout.preferredWidth: d.inputPanelWidth
+                                Layout.minimumWidth: d.inputPanelMinimum
+                                engine: window.studioEngine
+                            }
+                            MusicTonePanel {
+                                objectName: "musicTonePanel"
+                                Layout.fillWidth: true
+                                Layout.fillHeight: true
+                                Layout.preferredWidth: d.tonePanelWidth
+                                Layout.minimumWidth: d.tonePanelMinimum
+                                engine: window.studioEngine
+                            }
+                            FilterPanel {
+                                objectName: "filterPanel"
+                                Layout.fillHeight: true
+                                Layout.preferredWidth: window.rightPanelWidth
+                                Layout.minimumWidth: window.rightPanelWidth
+                                Layout.maximumWidth: window.rightPanelWidth
+                                engine: window.studioEngine
+                            }
+                            MasterStripPanel {
+                                objectName: "masterStripPanel"
+                                Layout.fillHeight: true
+                                Layout.preferredWidth: window.rightPanelWidth
+                                Layout.minimumWidth: window.rightPanelWidth
+                                Layout.maximumWidth: window.rightPanelWidth
+                                engine: window.studioEngine
+                            }
+                        }
+                    }
                 }
-                Item {
+
+                SectionWorkspace {
                     id: sectionWorkspace
                     objectName: "sectionWorkspace"
+                    engine: window.studioEngine
+                    sectionIndex: window.selectedSection
                 }
             }
+        }
+    }
+
+    AboutDialog {
+        id: aboutDialog
+        objectName: "aboutDialog"
+    }
+
+    UpdateDialog {
+        id: updateDialog
+        objectName: "updateDialog"
+        updateManager: AppUpdater
+        deviceManager: window.deviceManager
+    }
+
+    Connections {
+        target: AppUpdater
+        function onUpdateChanged() {
+            if (AppUpdater.updateAvailable && !updateDialog.opened)
+                updateDialog.open()
+        }
+    }
+
+    Timer {
+        id: initialUpdateCheck
+        objectName: "initialUpdateCheck"
+        interval: d.initialCheckMs
+        running: true
+        onTriggered: AppUpdater.checkForUpdates(false)
+    }
+
+    Timer {
+        id: periodicUpdateCheck
+        objectName: "periodicUpdateCheck"
+        interval: d.periodicCheckMs
+        repeat: true
+        running: true
+        onTriggered: AppUpdater.checkForUpdates(false)
+    }
+
+    Connections {
+        target: sectionWorkspace
+        enabled: d.complete
+        function onMicEqLinkedChanged() {
+            window.studioEngine.editDevicePath("mic.eqLink", sectionWorkspace.micEqLinked)
         }
     }
 }
