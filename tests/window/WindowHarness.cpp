@@ -96,6 +96,8 @@ WindowHarness::WindowHarness(const WindowOptions &options)
         QSettings().setValue(QStringLiteral("t388/transportMode"), QStringLiteral("usb"));
 
     m_core = std::make_unique<StudioCoreObjects>();
+    if (options.beforeLoad)
+        options.beforeLoad(*m_core);
     m_qml = std::make_unique<QQmlApplicationEngine>();
     loadMainWindow(*m_qml, *m_core);
     if (m_qml->rootObjects().isEmpty()) {
