@@ -61,6 +61,30 @@ QRectF sceneRect(QQuickItem *item)
     return item ? QRectF(item->mapToScene(QPointF(0, 0)), QSizeF(item->width(), item->height())) : QRectF();
 }
 
+// Collects the QML engine's script errors while it lives.
+class ScriptErrors
+{
+public:
+    ScriptErrors()
+    {
+        s_errors.clear();
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (text.contains(QLatin1String("ReferenceError")) || text.contains(QLatin1String("TypeError")))
+                s_errors.append(text);
+            if (s_previous)
+                s_previous(type, context, text);
+        });
+        s_previous = m_previous;
+    }
+    ~ScriptErrors() { qInstallMessageHandler(m_previous); }
+    QStringList errors() const { return s_errors; }
+
+private:
+    static inline QStringList s_errors;
+    static inline QtMessageHandler s_previous = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
 class MainPagesTest : public ::testing::Test
 {
 protected:
@@ -146,6 +170,24 @@ TEST_F(MainPagesTest, EveryDrawerEntrySelectsItsPage)
     // The pages were never rebuilt.
     EXPECT_EQ(harness.object("sectionWorkspace"), workspace);
     EXPECT_EQ(harness.object("musicPage"), musicPage);
+}
+
+// Every file of the module sees the module's types and the Theme singleton, wherever it
+// lies in the module's folders.
+TEST(MainPagesScripts, TheWindowRunsWithoutScriptErrors)
+{
+    ScriptErrors errors;
+    {
+        WindowHarness harness;
+        for (int entry = 0; entry <= 8; ++entry)
+            harness.click(QStringLiteral("drawerEntry%1").arg(entry));
+        harness.click(QStringLiteral("aboutKey"));
+        harness.settle();
+        EXPECT_TRUE(harness.waitUntil([&] { return harness.property("aboutDialog", "opened").toBool(); }));
+        harness.key(Qt::Key_Escape);
+        harness.settle();
+    }
+    EXPECT_EQ(errors.errors(), QStringList());
 }
 
 TEST_F(MainPagesTest, WritesFromOutsideActLikeDrawerClicksAndRepeatsNotifyNobody)

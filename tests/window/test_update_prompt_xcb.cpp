@@ -1,0 +1,186 @@
+// The update prompt in the whole window with the real updater against the loopback HTTPS
+// release feed: the automatic first check, the prompt opening once (also over the About
+// card), and what "Nanti", "Lewati versi" and the main key make the updater do.
+
+#include "../app/UpdaterFixture.h"
+#include "WindowHarness.h"
+
+using namespace window_test;
+
+namespace {
+
+class UpdatePromptTest : public UpdaterTest
+{
+protected:
+    void TearDown() override
+    {
+        harness.reset();
+        UpdaterTest::TearDown();
+    }
+
+    // Builds the window; with a short first check unless the test wants the real one.
+    void startWindow(int firstCheckMs = 50)
+    {
+        harness = std::make_unique<WindowHarness>();
+        ASSERT_NE(harness->window(), nullptr);
+        if (firstCheckMs >= 0)
+            ASSERT_TRUE(harness->object(QStringLiteral("initialUpdateCheck"))->setProperty("interval", firstCheckMs));
+        prompt = harness->object(QStringLiteral("updateDialog"));
+        ASSERT_NE(prompt, nullptr);
+        updater = qobject_cast<AppUpdateManager *>(prompt->property("updateManager").value<QObject *>());
+        ASSERT_NE(updater, nullptr);
+        shows = std::make_unique<QSignalSpy>(prompt, SIGNAL(aboutToShow()));
+    }
+
+    bool promptOpened() const { return prompt->property("opened").toBool(); }
+    bool promptVisible() const { return prompt->property("visible").toBool(); }
+    QQuickItem *promptPart(const char *name) const
+    {
+        return qobject_cast<QQuickItem *>(harness->objectIn(QStringLiteral("updateDialog"), QLatin1String(name)));
+    }
+    QString promptText(const char *name) const
+    {
+        QQuickItem *part = promptPart(name);
+        return part ? part->property("text").toString() : QString();
+    }
+    // The next automatic check of the periodic timer, soon.
+    void runPeriodicCheckSoon()
+    {
+        ASSERT_TRUE(harness->object(QStringLiteral("periodicUpdateCheck"))->setProperty("interval", 100));
+    }
+    bool waitForReleaseRequests(int count, int timeoutMs = 15000)
+    {
+        return harness->waitUntil([&] { return server->requestCount(kReleasePath) >= count; }, timeoutMs);
+    }
+    void waitForOffer()
+    {
+        ASSERT_TRUE(waitForReleaseRequests(1));
+        ASSERT_TRUE(harness->waitUntil([&] { return promptOpened(); }));
+        ASSERT_EQ(updater->state(), QStringLiteral("available"));
+    }
+
+    std::unique_ptr<WindowHarness> harness;
+    QObject *prompt = nullptr;
+    AppUpdateManager *updater = nullptr;
+    std::unique_ptr<QSignalSpy> shows;
+};
+
+} // namespace
+
+TEST_F(UpdatePromptTest, FirstAutomaticCheckAfterTwoAndAHalfSecondsOpensThePromptOnce)
+{
+    serveGoodRelease(QStringLiteral("1.0.3"));
+    QElapsedTimer clock;
+    clock.start();
+    startWindow(-1);
+    ASSERT_TRUE(waitForReleaseRequests(1));
+    const qint64 firstRequestMs = clock.elapsed();
+    std::printf("first automatic check: request after %lld ms\n", firstRequestMs);
+    EXPECT_GE(firstRequestMs, 2500);
+    EXPECT_LT(firstRequestMs, 12000);
+    ASSERT_TRUE(harness->waitUntil([&] { return promptOpened(); }));
+    EXPECT_EQ(shows->count(), 1);
+    EXPECT_EQ(promptText("title"), QStringLiteral("Velquart T388 1.0.3 tersedia"));
+    EXPECT_EQ(promptText("notes"), QStringLiteral("Catatan rilis"));
+    harness->moveAway();
+    EXPECT_FALSE(harness->screenshot(QStringLiteral("window-update-prompt")).isEmpty());
+
+    // A second announcement while the prompt is open neither reopens nor restarts it.
+    updater->checkForUpdates(true);
+    ASSERT_TRUE(settle(*updater));
+    EXPECT_EQ(updater->state(), QStringLiteral("available"));
+    EXPECT_EQ(server->requestCount(kReleasePath), 2);
+    EXPECT_EQ(shows->count(), 1);
+    EXPECT_TRUE(promptOpened());
+    EXPECT_EQ(prompt->property("opacity").toReal(), 1.0);
+}
+
+TEST_F(UpdatePromptTest, AnOfferOpensThePromptOverTheAboutCard)
+{
+    serveGoodRelease(QStringLiteral("1.0.3"));
+    startWindow(1500);
+    QObject *about = harness->object(QStringLiteral("aboutDialog"));
+    harness->click(QStringLiteral("aboutKey"));
+    ASSERT_TRUE(harness->waitUntil([&] { return about->property("opened").toBool(); }));
+    harness->moveAway();
+    EXPECT_FALSE(harness->screenshot(QStringLiteral("window-about")).isEmpty());
+    EXPECT_EQ(server->requestCount(kReleasePath), 0);
+
+    waitForOffer();
+    EXPECT_EQ(shows->count(), 1);
+    EXPECT_TRUE(about->property("visible").toBool());
+    EXPECT_FALSE(harness->screenshot(QStringLiteral("window-update-prompt-over-about")).isEmpty());
+}
+
+TEST_F(UpdatePromptTest, LaterPostponesClosesAndTheNextAutomaticCheckAnnouncesAgain)
+{
+    serveGoodRelease(QStringLiteral("1.0.3"));
+    startWindow();
+    waitForOffer();
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("updates/lastSuccessfulCheckUtc")));
+
+    harness->click(promptPart("laterButton"));
+    ASSERT_TRUE(harness->waitUntil([&] { return !promptVisible(); }));
+    EXPECT_EQ(triple(*updater), QStringLiteral("available|Update postponed until the next launch|"));
+    EXPECT_TRUE(updater->updateAvailable());
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("updates/lastSuccessfulCheckUtc")));
+
+    runPeriodicCheckSoon();
+    ASSERT_TRUE(waitForReleaseRequests(2));
+    ASSERT_TRUE(harness->waitUntil([&] { return promptOpened(); }));
+    EXPECT_EQ(shows->count(), 2);
+}
+
+TEST_F(UpdatePromptTest, SkipWithdrawsTheOfferAndLaterChecksStaySilent)
+{
+    serveGoodRelease(QStringLiteral("1.0.3"));
+    startWindow();
+    waitForOffer();
+
+    harness->click(promptPart("skipButton"));
+    ASSERT_TRUE(harness->waitUntil([&] { return !promptVisible(); }));
+    EXPECT_EQ(triple(*updater), QStringLiteral("idle||"));
+    EXPECT_FALSE(updater->updateAvailable());
+    EXPECT_EQ(QSettings().value(QStringLiteral("updates/skippedVersion")).toString(), QStringLiteral("1.0.3"));
+
+    // Not throttled, so the periodic check asks the feed again and stays silent.
+    QSettings().remove(QStringLiteral("updates/lastSuccessfulCheckUtc"));
+    runPeriodicCheckSoon();
+    ASSERT_TRUE(waitForReleaseRequests(2));
+    ASSERT_TRUE(settle(*updater));
+    harness->settle();
+    EXPECT_EQ(updater->state(), QStringLiteral("idle"));
+    EXPECT_FALSE(promptVisible());
+    EXPECT_EQ(shows->count(), 1);
+}
+
+TEST_F(UpdatePromptTest, TheMainKeyInstallsWhileTheKeysAndEscapeAreLocked)
+{
+    const QByteArray installer = makeInstaller();
+    serveGoodRelease(QStringLiteral("1.0.3"), installer);
+    server->setRoute(setupPath(QStringLiteral("1.0.3")).toUtf8(), t388test::HttpResponse::slow(installer, 65536, 40));
+    startWindow();
+    waitForOffer();
+    EXPECT_EQ(promptText("installButton"), QStringLiteral("Update sekarang"));
+
+    harness->click(promptPart("installButton"));
+    ASSERT_TRUE(harness->waitUntil([&] { return updater->state() == QLatin1String("downloading"); }));
+    EXPECT_EQ(promptText("installButton"), QStringLiteral("Memproses…"));
+    for (const char *key : {"installButton", "laterButton", "skipButton", "closeButton"})
+        EXPECT_FALSE(promptPart(key)->isEnabled()) << key;
+    EXPECT_TRUE(promptPart("progress")->isVisible());
+    harness->key(Qt::Key_Escape);
+    harness->settle();
+    EXPECT_TRUE(promptOpened());
+
+    // On Linux nothing downloaded is ever started: the verified install ends in "error".
+    ASSERT_TRUE(settle(*updater, 20000));
+    EXPECT_EQ(updater->state(), QStringLiteral("error"));
+    EXPECT_EQ(updater->statusText(), QStringLiteral("Could not start the updater"));
+    EXPECT_EQ(promptText("installButton"), QStringLiteral("Coba lagi"));
+    EXPECT_EQ(promptText("statusLine"), updater->errorText());
+    EXPECT_TRUE(promptPart("installButton")->isEnabled());
+    EXPECT_TRUE(promptOpened());
+    harness->key(Qt::Key_Escape);
+    EXPECT_TRUE(harness->waitUntil([&] { return !promptVisible(); }));
+}
