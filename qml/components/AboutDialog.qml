@@ -81,6 +81,7 @@ FloatingCard {
                 spacing: -1
                 CardText {
                     objectName: "serviceLabel"
+                    Layout.fillWidth: true
                     text: row.label
                     color: row.labelColor
                     font.family: Theme.monoFamily
@@ -90,6 +91,7 @@ FloatingCard {
                 }
                 CardText {
                     objectName: "rowTitle"
+                    Layout.fillWidth: true
                     text: row.title
                     color: row.hovered ? Theme.text : Theme.textSoft
                     font.pixelSize: 12

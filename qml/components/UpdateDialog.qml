@@ -194,7 +194,6 @@ FloatingCard {
                         color: Theme.textSoft
                         font.family: Theme.fontFamily
                         font.pixelSize: 11
-                        font.hintingPreference: Font.PreferFullHinting
                         renderType: Text.NativeRendering
                         background: null
                     }

@@ -215,6 +215,11 @@ Item {
             verify(data.url.startsWith("https://"), data.url)
             verify(findChild(row, "serviceLabel").text.length > 0)
             compare(findChild(row, "serviceLabel").text, findChild(row, "serviceLabel").text.toUpperCase())
+            // Badge at the left, the texts right after it, the arrow at the right end.
+            const label = findChild(row, "serviceLabel")
+            const arrow = findChild(row, "arrow")
+            fuzzyCompare(label.mapToItem(row, 0, 0).x, 12 + 38 + 12, 0.5)
+            fuzzyCompare(arrow.mapToItem(row, arrow.width, 0).x, row.width - 12, 0.5)
 
             mouseClick(row, 100, 30, Qt.RightButton)
             mouseClick(row, 100, 30, Qt.MiddleButton)

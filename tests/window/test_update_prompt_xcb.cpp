@@ -169,6 +169,8 @@ TEST_F(UpdatePromptTest, TheMainKeyInstallsWhileTheKeysAndEscapeAreLocked)
     for (const char *key : {"installButton", "laterButton", "skipButton", "closeButton"})
         EXPECT_FALSE(promptPart(key)->isEnabled()) << key;
     EXPECT_TRUE(promptPart("progress")->isVisible());
+    harness->moveAway();
+    EXPECT_FALSE(harness->screenshot(QStringLiteral("window-update-prompt-downloading")).isEmpty());
     harness->key(Qt::Key_Escape);
     harness->settle();
     EXPECT_TRUE(promptOpened());
@@ -181,6 +183,7 @@ TEST_F(UpdatePromptTest, TheMainKeyInstallsWhileTheKeysAndEscapeAreLocked)
     EXPECT_EQ(promptText("statusLine"), updater->errorText());
     EXPECT_TRUE(promptPart("installButton")->isEnabled());
     EXPECT_TRUE(promptOpened());
+    EXPECT_FALSE(harness->screenshot(QStringLiteral("window-update-prompt-error")).isEmpty());
     harness->key(Qt::Key_Escape);
     EXPECT_TRUE(harness->waitUntil([&] { return !promptVisible(); }));
 }
