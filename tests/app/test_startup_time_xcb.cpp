@@ -1,15 +1,20 @@
-// Start-up to the first rendered frame of the real window on the X server. The figure is
-// printed for review; only a generous bound is checked.
+// Start-up to the first rendered frame of the real window on the X server, alone and
+// paired with a bare Qt Quick window of the same size. The figures are printed for
+// review; only generous bounds are checked.
 
 #include "app/StudioMain.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
 
@@ -39,4 +44,56 @@ TEST(StartupTime, FirstFrameOfTheMainWindow)
     ASSERT_GE(firstFrameMs, 0);
     std::printf("start-up: QML loaded after %lld ms, first frame after %lld ms\n", loadedMs, firstFrameMs);
     EXPECT_LT(firstFrameMs, 20000);
+}
+
+namespace {
+
+// Runs the start-up probe once; the whole process in milliseconds, or -1 when it did not
+// reach its first frame.
+double probeRunMs(const QStringList &arguments)
+{
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    probe.start(QStringLiteral(T388_STARTUP_PROBE), arguments);
+    if (!probe.waitForFinished(30000)) {
+        probe.kill();
+        probe.waitForFinished();
+        return -1;
+    }
+    const double ms = clock.nsecsElapsed() / 1e6;
+    const bool framed = probe.readAll().contains("first frame");
+    return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0 && framed ? ms : -1;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+} // namespace
+
+// Process start to first frame: the studio against a bare window, in turns so that a
+// drift of the machine's speed touches both. The goal is a ratio of 1.3 or less.
+TEST(StartupTime, FirstFramePairedWithABareWindow)
+{
+    constexpr int kPairs = 7;
+    std::vector<double> studio, bare, ratios;
+    (void)probeRunMs({}); // warm the file cache
+    for (int i = 0; i < kPairs; ++i) {
+        const double a = probeRunMs({});
+        const double b = probeRunMs({QStringLiteral("--bare")});
+        ASSERT_GT(a, 0) << "the studio probe did not reach its first frame";
+        ASSERT_GT(b, 0) << "the bare probe did not reach its first frame";
+        studio.push_back(a);
+        bare.push_back(b);
+        ratios.push_back(a / b);
+    }
+    std::printf("start-up to first frame (median of %d pairs): studio %.0f ms, bare window %.0f ms, "
+                "ratio %.2f (min %.2f, max %.2f)\n",
+                kPairs, median(studio), median(bare), median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+    EXPECT_LT(median(ratios), 10.0);
 }

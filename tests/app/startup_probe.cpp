@@ -1,0 +1,61 @@
+// Start-up probe: the studio's own start-up (as main() runs it), or a bare Qt Quick window
+// of the same size with "--bare", ending the process at the first rendered frame. Timed
+// from outside (process start to exit) it gives start-up to first frame; it also prints
+// the milliseconds from entering main() to that frame.
+
+#include "app/StartupDefaults.h"
+#include "app/StudioMain.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
+
+Q_COREAPP_STARTUP_FUNCTION(applyStartupDefaults)
+
+namespace {
+
+QElapsedTimer g_clock;
+
+// Leaves at once: teardown is not part of start-up.
+void endAtFirstFrame(QQmlApplicationEngine &qml, const char *what)
+{
+    if (qml.rootObjects().isEmpty())
+        std::_Exit(3);
+    auto *window = qobject_cast<QQuickWindow *>(qml.rootObjects().constFirst());
+    if (!window)
+        std::_Exit(4);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [what] {
+        std::printf("%s: first frame %lld ms after main()\n", what, g_clock.elapsed());
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    g_clock.start();
+    QGuiApplication app(argc, argv);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--bare"))) {
+        QQmlApplicationEngine qml;
+        qml.loadData("import QtQuick\n"
+                     "Window { visible: true; width: 1484; height: 920; color: \"#060A0E\" }\n");
+        endAtFirstFrame(qml, "bare window");
+        return app.exec();
+    }
+    StudioRunOptions options;
+    options.arguments = {QStringLiteral("velquart-t388")};
+    options.qmlLoaded = [](QQmlApplicationEngine &qml) {
+        std::printf("studio window: loaded %lld ms after main()\n", g_clock.elapsed());
+        endAtFirstFrame(qml, "studio window");
+    };
+    return runStudio(app, options);
+}
