@@ -278,7 +278,7 @@ TEST(MainPagesOnline, AReadbackThatSetsTheLinkGivesOneEditAndNoFrame)
     EXPECT_EQ(micEqLinkEdits(edits), QList<bool>({true, false}));
 
     harness.moveAway();
-    EXPECT_FALSE(harness.screenshot(QStringLiteral("window-online")).isEmpty());
+    EXPECT_FALSE(harness.screenshot(QStringLiteral("main-online-music-page")).isEmpty());
 }
 
 #include "test_mainwindow_pages_xcb.moc"

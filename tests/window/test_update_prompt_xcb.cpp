@@ -83,7 +83,7 @@ TEST_F(UpdatePromptTest, FirstAutomaticCheckAfterTwoAndAHalfSecondsOpensThePromp
     EXPECT_EQ(promptText("title"), QStringLiteral("Velquart T388 1.0.3 tersedia"));
     EXPECT_EQ(promptText("notes"), QStringLiteral("Catatan rilis"));
     harness->moveAway();
-    EXPECT_FALSE(harness->screenshot(QStringLiteral("window-update-prompt")).isEmpty());
+    EXPECT_FALSE(harness->screenshot(QStringLiteral("main-update-prompt")).isEmpty());
 
     // A second announcement while the prompt is open neither reopens nor restarts it.
     updater->checkForUpdates(true);
@@ -103,13 +103,13 @@ TEST_F(UpdatePromptTest, AnOfferOpensThePromptOverTheAboutCard)
     harness->click(QStringLiteral("aboutKey"));
     ASSERT_TRUE(harness->waitUntil([&] { return about->property("opened").toBool(); }));
     harness->moveAway();
-    EXPECT_FALSE(harness->screenshot(QStringLiteral("window-about")).isEmpty());
+    EXPECT_FALSE(harness->screenshot(QStringLiteral("main-about")).isEmpty());
     EXPECT_EQ(server->requestCount(kReleasePath), 0);
 
     waitForOffer();
     EXPECT_EQ(shows->count(), 1);
     EXPECT_TRUE(about->property("visible").toBool());
-    EXPECT_FALSE(harness->screenshot(QStringLiteral("window-update-prompt-over-about")).isEmpty());
+    EXPECT_FALSE(harness->screenshot(QStringLiteral("main-update-prompt-over-about")).isEmpty());
 }
 
 TEST_F(UpdatePromptTest, LaterPostponesClosesAndTheNextAutomaticCheckAnnouncesAgain)
@@ -170,7 +170,7 @@ TEST_F(UpdatePromptTest, TheMainKeyInstallsWhileTheKeysAndEscapeAreLocked)
         EXPECT_FALSE(promptPart(key)->isEnabled()) << key;
     EXPECT_TRUE(promptPart("progress")->isVisible());
     harness->moveAway();
-    EXPECT_FALSE(harness->screenshot(QStringLiteral("window-update-prompt-downloading")).isEmpty());
+    EXPECT_FALSE(harness->screenshot(QStringLiteral("main-update-prompt-downloading")).isEmpty());
     harness->key(Qt::Key_Escape);
     harness->settle();
     EXPECT_TRUE(promptOpened());
@@ -183,7 +183,7 @@ TEST_F(UpdatePromptTest, TheMainKeyInstallsWhileTheKeysAndEscapeAreLocked)
     EXPECT_EQ(promptText("statusLine"), updater->errorText());
     EXPECT_TRUE(promptPart("installButton")->isEnabled());
     EXPECT_TRUE(promptOpened());
-    EXPECT_FALSE(harness->screenshot(QStringLiteral("window-update-prompt-error")).isEmpty());
+    EXPECT_FALSE(harness->screenshot(QStringLiteral("main-update-prompt-error")).isEmpty());
     harness->key(Qt::Key_Escape);
     EXPECT_TRUE(harness->waitUntil([&] { return !promptVisible(); }));
 }
