@@ -149,6 +149,8 @@ TEST_F(MainPagesTest, AtTheMinimumSizeTheRackScrollsInsteadOfOverlapping)
     EXPECT_GE(harness.item("musicTonePanel")->width(), 224);
     EXPECT_EQ(harness.item("masterStripPanel")->width(), 216);
     EXPECT_GT(harness.item("eqGraph")->height(), 0);
+    harness.moveAway();
+    EXPECT_FALSE(harness.screenshot(QStringLiteral("main-minimum-size")).isEmpty());
 }
 
 // Every drawer entry: the section index, the page, the workspace's index and the highlight.
