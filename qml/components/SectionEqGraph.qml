@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import VelquartStudio
 import "SectionEqMath.js" as EqMath
+import "SectionEqAudition.js" as Audition
 
 // The parametric-EQ card of one section: a plot of the section's response with draggable
 // band nodes and crossover guides over the native curve item. It edits its band model
@@ -210,18 +211,65 @@ StudioPanel {
             repaint()
     }
 
+    // A/B compare, EQ bypass and EQ reset.
+    function captureEqState() { return Audition.captureEqState(root) }
+    function cloneState(state) { return Audition.cloneState(state) }
+    function primeCompareFromCurrent() { Audition.primeCompareFromCurrent(root) }
+    function updateActiveCompareSnapshot() { Audition.updateActiveCompareSnapshot(root) }
+    function applyEqState(state) { Audition.applyEqState(root, state) }
+    function initializeCompareIfNeeded() { Audition.initializeCompareIfNeeded(root) }
+    function saveCompareSide() { Audition.saveCompareSide(root) }
+    function setEqBypass(enabled) { Audition.setEqBypass(root, enabled) }
+    function selectCompareSide(side) { Audition.selectCompareSide(root, side) }
+    function resetAllVerified() { Audition.resetAllVerified(root) }
+
+    // A row change without a user edit in the same turn is a readback: one turn later both
+    // memories take the device's bands and the switch returns to A. Each change schedules
+    // its own step, so a later one cannot replace an earlier one.
+    function noteSilentBandUpdate() {
+        if (compareApplying || eqBypassActive)
+            return
+        const serial = ++modelDataSerial
+        Qt.callLater(() => {
+            if (compareApplying || eqBypassActive)
+                return
+            if (lastUserBandSerial < serial)
+                primeCompareFromCurrent()
+        })
+    }
+
+    function noteUserBandEdit() {
+        if (compareApplying || eqBypassActive)
+            return
+        lastUserBandSerial = modelDataSerial
+        updateActiveCompareSnapshot()
+    }
+
     Component.onCompleted: {
         ensureStartupCrossoverDefaults()
         selectBand(0)
+        Qt.callLater(() => primeCompareFromCurrent())
     }
+
+    onBandModelChanged: Qt.callLater(() => Audition.restartCompare(root))
 
     Connections {
         target: root.bands
         ignoreUnknownSignals: true
 
-        function onDataChanged() { root.refreshSelection() }
-        function onModelReset() { root.refreshSelection() }
-        function onBandChanged() { root.refreshSelection() }
+        function onDataChanged() {
+            root.refreshSelection()
+            root.noteSilentBandUpdate()
+        }
+        // A model reset counts as a readback.
+        function onModelReset() {
+            root.refreshSelection()
+            root.noteSilentBandUpdate()
+        }
+        function onBandChanged() {
+            root.noteUserBandEdit()
+            root.refreshSelection()
+        }
         function onCrossoverChanged() { root.repaint() }
     }
 
@@ -229,11 +277,11 @@ StudioPanel {
         anchors.fill: parent
         spacing: 0
 
-        // Room for the header bar.
-        Item {
+        SectionEqHeaderBar {
             objectName: "headerBar"
             Layout.fillWidth: true
             Layout.preferredHeight: 52
+            eq: root
         }
 
         Rectangle {
@@ -326,13 +374,27 @@ StudioPanel {
                         frame: graph
                     }
                 }
+
+                SectionEqInspectors {
+                    objectName: "inspectors"
+                    anchors.fill: parent
+                    eq: root
+                }
+
+                SectionEqBypassOverlay {
+                    objectName: "bypassOverlay"
+                    anchors.fill: parent
+                    z: 90
+                    eq: root
+                }
             }
         }
 
-        // Room for the band strip.
-        Item {
+        SectionEqBandStrip {
             objectName: "bandStrip"
+            eq: root
             Layout.fillWidth: true
+            Layout.minimumWidth: 0
             Layout.preferredHeight: 55
             Layout.leftMargin: d.plotMargin
             Layout.rightMargin: d.plotMargin
