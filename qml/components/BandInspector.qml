@@ -27,14 +27,19 @@ Item {
     QtObject {
         id: d
 
-        // Bumped on every row change of the model, so the type is read again.
-        property int revision: 0
-        readonly property string typeName: {
-            d.revision
-            return root.readTypeName()
-        }
+        // The shown band's type, read again whenever the model, the row or its data change.
+        property string typeName: "BELL"
         readonly property string words: typeName === "LOW SHELF" ? "Low Shelf"
                                        : typeName === "HIGH SHELF" ? "High Shelf" : "Bell"
+        readonly property string shortType: root.bandModel ? shortOf(typeName) : "P"
+
+        function shortOf(name) {
+            return name === "LOW SHELF" ? "LS" : name === "HIGH SHELF" ? "HS" : "P"
+        }
+
+        function reload() {
+            typeName = root.readTypeName()
+        }
     }
 
     // The band's type name as the model holds it; an empty name reads as "BELL".
@@ -47,11 +52,12 @@ Item {
     }
 
     function shortType() {
-        if (!bandModel)
-            return "P"
-        const name = readTypeName()
-        return name === "LOW SHELF" ? "LS" : name === "HIGH SHELF" ? "HS" : "P"
+        return bandModel ? d.shortOf(readTypeName()) : "P"
     }
+
+    onBandModelChanged: d.reload()
+    onBandIndexChanged: d.reload()
+    Component.onCompleted: d.reload()
 
     function longType(v) {
         return v === "LS" ? "LOW SHELF" : v === "HS" ? "HIGH SHELF" : "BELL"
@@ -61,8 +67,8 @@ Item {
         target: root.bandModel
         ignoreUnknownSignals: true
 
-        function onDataChanged() { ++d.revision }
-        function onModelReset() { ++d.revision }
+        function onDataChanged() { d.reload() }
+        function onModelReset() { d.reload() }
     }
 
     ColumnLayout {
@@ -138,10 +144,7 @@ Item {
                     height: 28
                     enabled: !!root.bandModel
                     model: ["P", "LS", "HS"]
-                    value: {
-                        d.revision
-                        return root.shortType()
-                    }
+                    value: d.shortType
                     accentColor: Theme.amber
                     onValueEdited: (newValue) => {
                         if (root.bandModel)

@@ -33,9 +33,9 @@ Item {
             return top ? layer.eq.topPad + edgeGap : layer.eq.plotBottom - cardHeight - edgeGap
         }
 
-        function shouldTop(f) {
-            d.revision
-            return layer.eq.inspectorShouldTop(f)
+        // The bindings pass the row revision in, so they run again on every row change.
+        function shouldTop(f, revision) {
+            return revision >= 0 && layer.eq.inspectorShouldTop(f)
         }
     }
 
@@ -50,7 +50,7 @@ Item {
     BandInspector {
         id: bandCard
 
-        readonly property bool stickyTop: d.shouldTop(layer.eq.selectedFreq)
+        readonly property bool stickyTop: d.shouldTop(layer.eq.selectedFreq, d.revision)
         readonly property real edgeGap: d.edgeGap
 
         objectName: "bandInspector"
@@ -77,7 +77,7 @@ Item {
     CrossoverInspector {
         id: crossoverCard
 
-        readonly property bool stickyTop: d.shouldTop(layer.eq.inspectorFrequency)
+        readonly property bool stickyTop: d.shouldTop(layer.eq.inspectorFrequency, d.revision)
         readonly property real edgeGap: d.edgeGap
 
         objectName: "crossoverInspector"
