@@ -16,7 +16,7 @@ Item {
     implicitHeight: 500
 
     Component.onCompleted: Qt.callLater(() => {
-        if (!page.engine)
+        if (!page || !page.engine)
             return
         page.engine.hpType = "HP Butter 12"
         page.engine.lpType = "LP Butter 12"

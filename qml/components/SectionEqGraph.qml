@@ -230,11 +230,12 @@ StudioPanel {
         if (compareApplying || eqBypassActive)
             return
         const serial = ++modelDataSerial
+        // A card destroyed before the next turn has nothing left to prime.
         Qt.callLater(() => {
-            if (compareApplying || eqBypassActive)
+            if (!root || root.compareApplying || root.eqBypassActive)
                 return
-            if (lastUserBandSerial < serial)
-                primeCompareFromCurrent()
+            if (root.lastUserBandSerial < serial)
+                root.primeCompareFromCurrent()
         })
     }
 
@@ -248,10 +249,16 @@ StudioPanel {
     Component.onCompleted: {
         ensureStartupCrossoverDefaults()
         selectBand(0)
-        Qt.callLater(() => primeCompareFromCurrent())
+        Qt.callLater(() => {
+            if (root)
+                root.primeCompareFromCurrent()
+        })
     }
 
-    onBandModelChanged: Qt.callLater(() => Audition.restartCompare(root))
+    onBandModelChanged: Qt.callLater(() => {
+        if (root)
+            Audition.restartCompare(root)
+    })
 
     Connections {
         target: root.bands

@@ -51,7 +51,10 @@ StackLayout {
     currentIndex: sectionIndex === 1 ? (micChannel === 0 ? 0 : 1) : Math.max(2, Math.min(7, sectionIndex))
 
     // Runs after every card's own completion step has primed its edges to "Bypass".
-    Component.onCompleted: Qt.callLater(() => host.restoreConfiguredCrossoverTypes())
+    Component.onCompleted: Qt.callLater(() => {
+        if (host)
+            host.restoreConfiguredCrossoverTypes()
+    })
 
     // Every page fills the stack and may shrink to nothing.
     component Page: SectionEqGraph {
