@@ -66,6 +66,8 @@ StudioPanel {
         // The curve item takes its model through a typed object property: the compiled
         // binding of this Qt cannot hand a var on to the item's model type.
         readonly property QtObject curveModel: root.bands
+        // The model given at creation is no replacement.
+        property bool completed: false
     }
 
     // Mapping and texts.
@@ -253,12 +255,16 @@ StudioPanel {
             if (root)
                 root.primeCompareFromCurrent()
         })
+        d.completed = true
     }
 
-    onBandModelChanged: Qt.callLater(() => {
-        if (root)
-            Audition.restartCompare(root)
-    })
+    onBandModelChanged: {
+        if (d.completed)
+            Qt.callLater(() => {
+                if (root)
+                    Audition.restartCompare(root)
+            })
+    }
 
     Connections {
         target: root.bands

@@ -104,5 +104,51 @@ Item {
                 g.selectCrossover("lpf")
             }, "sectioneq-micb-lpf-selected.png")
         }
+        // Side B lit, EQ LINK on, the EQ bypass engaged over a reverb card.
+        function test_reverbBypassed() {
+            const model = scene.rig.engine.reverbEqBands
+            shoot(model, { sectionLabel: "Reverb" }, (g) => {
+                model.setBand(0, 125, 3, 1)
+                model.setBand(2, 1000, -4, 2)
+                model.setBand(4, 8000, 2.5, 0.7)
+                // After the card's own priming turn, which returns the switch to A.
+                wait(0)
+                g.selectCompareSide("B")
+                g.setEqBypass(true)
+            }, "sectioneq-reverb-bypassed.png")
+        }
+
+        // A dip under the selected band puts its inspector at the top of the plot.
+        function test_inspectorAtTheTop() {
+            const model = scene.rig.engine.mainEqBands
+            shoot(model, { sectionLabel: "Main" }, (g) => {
+                model.setHpType("HP Butter 12")
+                model.setLpType("LP Butter 12")
+                model.setBand(3, 630, -9, 1.2)
+                model.setBandType(6, "HIGH SHELF")
+                model.setBand(6, 8000, 4, 0.7)
+                g.selectBand(3)
+            }, "sectioneq-main-inspector-top.png")
+        }
+
+        function test_micBLinked() {
+            const model = scene.rig.engine.micBEqBands
+            shoot(model, { sectionLabel: "Mic B", showMicSelector: true, micChannel: 1, eqLinked: true }, (g) => {
+                model.setHpType("HP LR 24")
+                model.setLpType("LP LR 24")
+                model.setBand(2, 250, 4, 1)
+                model.setBand(9, 12500, -6, 1)
+                model.setBandType(9, "HIGH SHELF")
+                g.selectBand(9)
+            }, "sectioneq-micb-linked.png")
+        }
+
+        function test_narrowCard() {
+            const model = scene.rig.engine.centerEqBands
+            shoot(model, { sectionLabel: "Center", width: 640, height: 420 }, (g) => {
+                model.setBand(0, 20, 5, 1)
+                g.selectBand(0)
+            }, "sectioneq-center-narrow.png")
+        }
     }
 }

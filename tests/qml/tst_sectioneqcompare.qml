@@ -375,6 +375,15 @@ Item {
             compare(memory(g.compareA), bands(g))
         }
 
+        // The model given at creation is no replacement: a selection made in the first turn stays.
+        function test_creationKeepsAnEarlySelection() {
+            const g = createTemporaryObject(graphComponent, scene, { bandModel: scene.rig.engine.micAEqBands })
+            g.selectBand(4)
+            tryVerify(() => g.compareA !== null, 1000)
+            wait(0)
+            compare(g.selectedIndex, 4)
+        }
+
         // A new model: one turn later everything restarts on it, nothing is written anywhere.
         function test_newModelRestartsWithoutWriting() {
             const g = make()
