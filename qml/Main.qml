@@ -105,6 +105,8 @@ ApplicationWindow {
                         Layout.minimumHeight: 0
                         bandModel: window.studioEngine.musicEqBands
                         engine: window.studioEngine
+                        hpfFreq: window.studioEngine.hpfHz
+                        lpfFreq: window.studioEngine.lpfHz
                     }
 
                     Flickable {

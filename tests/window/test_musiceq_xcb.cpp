@@ -83,12 +83,6 @@ protected:
 class MusicEqWindowTest : public StudioWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!findNamedObject(harness.window(), QStringLiteral("musicGraph")))
-            GTEST_SKIP() << "the window has no Music EQ page yet";
-    }
-
     QQuickItem *card() { return harness.item(QStringLiteral("musicGraph")); }
     QQuickItem *inCard(const QString &name) { return qobject_cast<QQuickItem *>(harness.objectIn(QStringLiteral("musicGraph"), name)); }
     EqBandModel *music() { return harness.engine().musicEqBands(); }
