@@ -1,0 +1,236 @@
+// The System page's PC preset library card on the X server, driven by mouse clicks: a
+// folder holding every kind of file, staging, the offline preview with edit persistence,
+// saving a copy, and a connect that ends the preview.
+
+#include "SystemPageRig.h"
+
+#include <QFileInfo>
+
+Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
+
+using namespace systempage_test;
+
+namespace {
+
+const QColor kInvalidBorder(QStringLiteral("#553A32"));
+const QColor kValidBorder(QStringLiteral("#252D34"));
+const QString kSeparation = QStringLiteral("PC library is separate from the 10 hardware slots");
+const QString kOfflineHint = QStringLiteral("Offline · press Preview to inspect and edit this preset");
+const QString kPreviewText = QStringLiteral("Offline preview/edit · verified PEQ/fader edits persist to the staged preset");
+
+class LibraryCardTest : public SystemPageTest
+{
+protected:
+    // A folder with every kind of file the card must tell apart.
+    void fillFolder()
+    {
+        ASSERT_TRUE(folder.isValid());
+        const QDir dir(folder.path());
+        valid = makePreset("VALID ONE", 3);
+        ASSERT_TRUE(writeFile(dir.filePath("a_valid.t388"), valid));
+        QByteArray badSum = makePreset("BAD SUM", 4);
+        badSum[300] = char(badSum.at(300) + 1);
+        ASSERT_TRUE(writeFile(dir.filePath("b_badsum.t388"), badSum));
+        ASSERT_TRUE(writeFile(dir.filePath("c_short.t388"), QByteArray(100, '\x01')));
+        ASSERT_TRUE(writeFile(dir.filePath("d_nameless.t388"), makePreset("", 5)));
+        ASSERT_TRUE(writeFile(dir.filePath("E_UPPER.T388"), makePreset("UPPER CASE", 6)));
+        ASSERT_TRUE(QFile::link(dir.filePath("a_valid.t388"), dir.filePath("f_link.t388")));
+        ASSERT_TRUE(writeFile(dir.filePath("notes.txt"), "not a preset"));
+        ASSERT_TRUE(dir.mkdir("g_folder.t388"));
+    }
+
+    QQuickItem *row(int index) { return item(QStringLiteral("presetRow%1").arg(index)); }
+    QStringList rowTexts(int count, const char *field)
+    {
+        QStringList out;
+        for (int i = 0; i < count; ++i)
+            out << textBelow(row(i), field);
+        return out;
+    }
+    int rowCount() { return item("pcPresetList")->property("count").toInt(); }
+
+    QTemporaryDir folder;
+    QByteArray valid;
+};
+
+TEST_F(LibraryCardTest, AFolderOfEveryKindOfFileListsOnlyPresetFilesInNameOrderWithInvalidRowsInert)
+{
+    fillFolder();
+    ASSERT_TRUE(open(Link::Bluetooth));
+    EXPECT_EQ(text("statusLine"), kSeparation);
+    EXPECT_EQ(colour("statusLine"), kTextDim);
+    EXPECT_EQ(text("stagedName"), QString("NO PRESET STAGED"));
+    EXPECT_EQ(text("stagedBadge"), QString());
+
+    // The built-in bank first: ten rows numbered 01..10.
+    ASSERT_EQ(rowCount(), 10);
+    EXPECT_EQ(textBelow(row(0), "rowNumber"), QString("01"));
+    EXPECT_EQ(textBelow(row(9), "rowNumber"), QString("10"));
+    EXPECT_EQ(row(0)->height(), 40);
+
+    click(item("libraryTab1"));
+    EXPECT_EQ(pageValue("pcLibraryTab").toInt(), 1);
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_EQ(text("emptyText"), QString("No .t388 files in selected folder"));
+    EXPECT_EQ(text("folderPath"), QString("Choose a folder containing .t388 files"));
+    EXPECT_EQ(colour("folderPath"), kTextDim);
+
+    // What the folder dialog's accept does.
+    ASSERT_TRUE(core->bridge()->setPresetFolder(QUrl::fromLocalFile(folder.path())));
+    EXPECT_EQ(text("folderPath"), core->bridge()->presetFolder());
+    EXPECT_FALSE(find("emptyText")->isVisible());
+    ASSERT_EQ(rowCount(), 5) << "no symbolic link, text file or folder";
+    EXPECT_EQ(rowTexts(5, "rowName"),
+              (QStringList{"VALID ONE", "b_badsum.t388", "c_short.t388", "d_nameless.t388", "UPPER CASE"}));
+    EXPECT_EQ(rowTexts(5, "rowState"), (QStringList{"SELECT", "INVALID", "INVALID", "SELECT", "SELECT"}));
+    EXPECT_EQ(rowTexts(5, "rowNumber"), (QStringList{"01", "02", "03", "04", "05"}));
+    EXPECT_EQ(row(0)->height(), 34);
+    EXPECT_FALSE(below(row(0), "rowDescription")->isVisible()) << "descriptions only on the bank tab";
+    EXPECT_EQ(row(1)->property("border").value<QObject *>()->property("color").value<QColor>(), kInvalidBorder);
+    EXPECT_EQ(row(0)->property("border").value<QObject *>()->property("color").value<QColor>(), kValidBorder);
+    EXPECT_EQ(below(row(1), "rowState")->property("color").value<QColor>(), kAmber);
+    EXPECT_EQ(below(row(1), "rowNumber")->property("color").value<QColor>(), kTextDim);
+
+    // An invalid row takes no click and no hover.
+    QTest::mouseMove(window.get(), centreOf(row(2)));
+    EXPECT_EQ(row(2)->property("color").value<QColor>(), QColor("#0D1115"));
+    click(row(2));
+    EXPECT_FALSE(core->bridge()->loaded());
+    EXPECT_EQ(text("statusLine"), kSeparation);
+    QTest::mouseMove(window.get(), centreOf(row(3)));
+    EXPECT_EQ(row(3)->property("color").value<QColor>(), QColor("#12181D"));
+
+    // A valid row stages its file.
+    click(row(4));
+    ASSERT_TRUE(core->bridge()->loaded());
+    EXPECT_EQ(core->bridge()->sourceName(), QString("E_UPPER.T388"));
+    EXPECT_EQ(textBelow(row(4), "rowState"), QString("STAGED"));
+    EXPECT_EQ(row(4)->property("color").value<QColor>(), QColor("#142328"));
+    EXPECT_EQ(text("stagedName"), QString("UPPER CASE"));
+    EXPECT_EQ(text("stagedBadge"), QString("STAGED"));
+    EXPECT_EQ(text("statusLine"), kOfflineHint);
+    EXPECT_EQ(text("previewUploadKey"), QString("Preview"));
+    EXPECT_TRUE(item("previewUploadKey")->isEnabled());
+
+    // Refresh picks up a new file; a folder that disappears lists nothing.
+    ASSERT_TRUE(writeFile(QDir(folder.path()).filePath("a_added.t388"), makePreset("ADDED", 9)));
+    EXPECT_EQ(rowCount(), 5);
+    click(item("refreshKey"));
+    ASSERT_EQ(rowCount(), 6);
+    EXPECT_EQ(textBelow(row(0), "rowName"), QString("ADDED"));
+    ASSERT_TRUE(folder.remove());
+    click(item("refreshKey"));
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_EQ(text("emptyText"), QString("No .t388 files in selected folder"));
+
+    // Back on the bank tab the rows and their descriptions return.
+    click(item("libraryTab0"));
+    ASSERT_EQ(rowCount(), 10);
+    EXPECT_TRUE(below(row(0), "rowDescription")->isVisible());
+    EXPECT_FALSE(find("folderRow")->isVisible());
+}
+
+TEST_F(LibraryCardTest, EachStatusLineInItsColour)
+{
+    fillFolder();
+    ASSERT_TRUE(open(Link::Usb));
+    T388PresetFileBridge *bridge = core->bridge();
+    EXPECT_EQ(text("statusLine"), kSeparation);
+
+    // A refusal, in amber, over everything else; the next accepted load clears it.
+    EXPECT_FALSE(bridge->loadFile(QUrl::fromLocalFile(QDir(folder.path()).filePath("c_short.t388"))));
+    EXPECT_EQ(text("statusLine"), QString("File .t388 harus tepat 0x0478 (1144) byte; file ini 100 byte."));
+    EXPECT_EQ(colour("statusLine"), kAmber);
+    EXPECT_FALSE(bridge->loadFile(QUrl::fromLocalFile(QDir(folder.path()).filePath("b_badsum.t388"))));
+    EXPECT_EQ(text("statusLine"),
+              QString("Checksum .t388 tidak valid; import dibatalkan untuk menjaga byte/device safety."));
+    EXPECT_FALSE(bridge->loadFolderPreset(7));
+    EXPECT_EQ(text("statusLine"), QString("Preset folder index tidak valid."));
+
+    click(row(0));
+    EXPECT_EQ(text("statusLine"), kOfflineHint);
+    EXPECT_EQ(colour("statusLine"), kTextDim);
+
+    // Online over USB the upload hint names the selected slot.
+    ASSERT_TRUE(core->connectNow()) << core->manager.lastError().toStdString();
+    click(item("slotRow4"));
+    EXPECT_EQ(text("statusLine"), QString("Staged only · editor remains T388 truth · Upload to hardware slot 5"));
+    EXPECT_EQ(text("previewUploadKey"), QString("Upload"));
+    EXPECT_TRUE(item("previewUploadKey")->isEnabled());
+    EXPECT_EQ(text("stagedBadge"), QString("STAGED"));
+}
+
+TEST_F(LibraryCardTest, PreviewPersistsEditsCountsChangedBytesAndSaveAsWritesAT388Copy)
+{
+    fillFolder();
+    ASSERT_TRUE(open(Link::Usb));
+    T388PresetFileBridge *bridge = core->bridge();
+    click(item("libraryTab1"));
+    ASSERT_TRUE(bridge->setPresetFolder(QUrl::fromLocalFile(folder.path())));
+    click(row(0));
+    ASSERT_TRUE(bridge->loaded());
+    EXPECT_FALSE(bridge->editTracking()) << "staged only";
+    core->engine.editDevicePath(QStringLiteral("music.key"), 3);
+    EXPECT_FALSE(bridge->dirty()) << "no edit persists before the preview";
+
+    click(item("previewUploadKey"));
+    ASSERT_TRUE(pageValue("offlineEditMode").toBool()) << bridge->lastError().toStdString();
+    EXPECT_EQ(text("previewUploadKey"), QString("Preview again"));
+    EXPECT_EQ(text("stagedBadge"), QString("PREVIEW"));
+    EXPECT_EQ(colour("stagedBadge"), kAccent);
+    EXPECT_EQ(text("statusLine"), kPreviewText);
+    EXPECT_EQ(text("slotName"), QString("SLOT 01")) << "the slot list is never filled from a file";
+
+    core->engine.editDevicePath(QStringLiteral("music.key"), 3);
+    ASSERT_TRUE(bridge->dirty()) << bridge->lastError().toStdString();
+    const int changed = bridge->changedByteCount();
+    EXPECT_GE(changed, 2) << "the value and the checksum";
+    EXPECT_EQ(text("statusLine"), QStringLiteral("Verified edit · %1 changed byte(s) incl. checksum").arg(changed));
+    EXPECT_EQ(text("stagedBadge"), QString("EDITED"));
+    EXPECT_EQ(colour("stagedBadge"), kAmber);
+
+    // "Save as" a name without an extension writes "<name>.t388", which becomes the reference.
+    const QString bare = QDir(folder.path()).filePath("my copy");
+    const QString written = bare + ".t388";
+    call("savePresetCopy", QUrl::fromLocalFile(bare));
+    const QByteArray saved = readFile(written);
+    ASSERT_EQ(saved.size(), 1144);
+    EXPECT_EQ(byteSum(saved), 0);
+    int differences = 0;
+    for (int i = 0; i < saved.size(); ++i)
+        differences += saved.at(i) != valid.at(i) ? 1 : 0;
+    EXPECT_EQ(differences, changed);
+    EXPECT_FALSE(QFileInfo::exists(bare));
+    EXPECT_FALSE(bridge->dirty());
+    EXPECT_TRUE(bridge->editTracking()) << "saving leaves edit persistence on";
+    EXPECT_EQ(text("stagedBadge"), QString("PREVIEW"));
+    EXPECT_EQ(core->bridge()->folderPresets().size(), 6) << "saved into the folder: rescanned";
+
+    // The same name again: the page asks before it replaces the file.
+    core->engine.editDevicePath(QStringLiteral("music.key"), 5);
+    ASSERT_TRUE(bridge->dirty());
+    call("savePresetCopy", QUrl::fromLocalFile(bare));
+    QObject *question = page()->findChild<QObject *>("replacePresetDialog");
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->property("visible").toBool());
+    EXPECT_EQ(question->property("text").toString(), "Replace " + written + "?");
+    EXPECT_EQ(readFile(written), saved) << "nothing replaced before the answer";
+    QMetaObject::invokeMethod(question, "reject");
+    EXPECT_EQ(readFile(written), saved);
+    call("savePresetCopy", QUrl::fromLocalFile(bare));
+    QMetaObject::invokeMethod(question, "accept");
+    EXPECT_NE(readFile(written), saved);
+    EXPECT_EQ(byteSum(readFile(written)), 0);
+
+    // Connecting ends the preview: later live edits stay out of the file.
+    ASSERT_TRUE(core->connectNow()) << core->manager.lastError().toStdString();
+    EXPECT_FALSE(bridge->editTracking());
+    EXPECT_FALSE(pageValue("offlineEditMode").toBool());
+    EXPECT_EQ(text("stagedBadge"), QString("STAGED"));
+    EXPECT_EQ(text("previewUploadKey"), QString("Upload"));
+    EXPECT_TRUE(text("statusLine").startsWith("Staged only")) << text("statusLine").toStdString();
+    core->engine.editDevicePath(QStringLiteral("music.key"), 1);
+    EXPECT_FALSE(bridge->dirty());
+}
+
+} // namespace
