@@ -67,9 +67,12 @@ Rectangle {
                     Layout.fillHeight: true
                     spacing: 3
 
+                    // Filling the width, the caption lets the channel take its share of the
+                    // row (the fader and readout alone would cap it at their own widths).
                     Text {
                         objectName: "caption"
-                        Layout.alignment: Qt.AlignHCenter
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
                         text: channel.modelData.label
                         color: channel.highlighted ? fader.accentColor : Theme.textDim
                         style: channel.highlighted ? Text.Outline : Text.Normal

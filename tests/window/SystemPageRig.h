@@ -131,7 +131,9 @@ protected:
             return false;
         window->resize(size);
         window->show();
-        return QTest::qWaitForWindowExposed(window.get());
+        window->requestActivate();
+        // Key steps go to the active window's focus item.
+        return QTest::qWaitForWindowExposed(window.get()) && QTest::qWaitForWindowActive(window.get());
     }
 
     QQuickItem *item(const QString &name) { return waitForItem(window.get(), name); }

@@ -52,6 +52,7 @@ protected:
     {
         ASSERT_NE(fader, nullptr);
         click(fader);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fader->hasActiveFocus(); }, 2000)) << "the fader takes the focus";
         for (int i = 0; i < times; ++i)
             QTest::keyClick(window.get(), key, modifiers);
     }
