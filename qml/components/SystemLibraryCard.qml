@@ -32,7 +32,7 @@ StudioPanel {
     readonly property string statusText: {
         if (lastError.length > 0)
             return lastError
-        if (bridgeDirty)
+        if (bridge && bridge.dirty === true)
             return "Verified edit · " + bridge.changedByteCount + " changed byte(s) incl. checksum"
         if (page.offlineEditMode)
             return "Offline preview/edit · verified PEQ/fader edits persist to the staged preset"
