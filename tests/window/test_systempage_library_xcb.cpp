@@ -234,3 +234,49 @@ TEST_F(LibraryCardTest, PreviewPersistsEditsCountsChangedBytesAndSaveAsWritesAT3
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LibraryCardTest, TheKeysOpenTheirDialogsAndTheMassUploadWindow)
+{
+    ASSERT_TRUE(open(Link::Bluetooth));
+    const struct
+    {
+        const char *key;
+        const char *dialog;
+        const char *title;
+    } cases[] = {
+        {"openKey", "openPresetDialog", "Open T388 preset"},
+        {"folderKey", "presetFolderDialog", "Select folder containing T388 presets"},
+        {"saveAsKey", "savePresetDialog", "Save T388 preset copy"},
+    };
+    EXPECT_FALSE(item("saveAsKey")->isEnabled()) << "nothing to save yet";
+    click(item("presetRow0"));
+    ASSERT_TRUE(item("saveAsKey")->isEnabled());
+    click(item("libraryTab1"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        QObject *dialog = page()->findChild<QObject *>(c.dialog);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->property("title").toString(), QString(c.title));
+        EXPECT_FALSE(dialog->property("visible").toBool());
+        click(item(c.key));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, 3000));
+        QMetaObject::invokeMethod(dialog, "reject");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 3000));
+    }
+    QObject *save = page()->findChild<QObject *>("savePresetDialog");
+    EXPECT_EQ(save->property("defaultSuffix").toString(), QString("t388"));
+    EXPECT_EQ(save->property("nameFilters").toStringList(), QStringList{"T388 preset (*.t388)"});
+    EXPECT_FALSE(core->bridge()->editTracking());
+
+    // "Mass" opens the transfer window, offline too.
+    click(item("massKey"));
+    auto *mass = qobject_cast<QQuickWindow *>(page()->findChild<QObject *>("massPresetDialog"));
+    ASSERT_TRUE(mass);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mass->isVisible() && mass->opacity() == 1.0; }, 5000));
+    EXPECT_EQ(mass->property("sourcePresets").toList().size(), 10);
+    mass->close();
+}
+
+} // namespace
