@@ -8,8 +8,8 @@ Rectangle {
     id: root
 
     required property int index
-    required property var modelData
     required property var card
+    readonly property var modelData: card.page.deviceSlots[index]
 
     readonly property bool active: card.page.deviceConnected && index === card.page.activeDeviceSlot
     readonly property bool selected: index === card.page.selectedDeviceSlot

@@ -77,8 +77,11 @@ StudioPanel {
                         width: slotFlick.width
                         spacing: d.rowGap
 
+                        // Ten rows for the life of the card, each reading its name: a readback
+                        // that brings a new list renames the rows instead of re-creating them,
+                        // so a click during a readback lands on the row under the pointer.
                         Repeater {
-                            model: root.page.deviceSlots
+                            model: root.page.deviceSlots.length
 
                             SystemSlotRow {
                                 card: root

@@ -157,6 +157,7 @@ TEST_F(SlotsCardTest, AnUnansweredRecallFailsDropsTheLinkAndShowsNeutralLabels)
     silent.silent = true;
     core->sim.processor().setFaults(silent);
     click(slotRow(4));
+    ASSERT_EQ(pageValue("selectedDeviceSlot").toInt(), 4) << "the click selects the row under the pointer";
     ops->clear();
     click(item("recallKey"));
     waitForEnd();
