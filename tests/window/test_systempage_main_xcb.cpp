@@ -71,8 +71,7 @@ TEST(SystemPageInMainWindow, TheDrawerOpensThePageOnTheWindowsPresetObjects)
         harness.window()->resize(size);
         ASSERT_TRUE(WindowHarness::waitUntil([&] { return harness.window()->size() == size; }));
         harness.settle();
-        QQuickItem *card = findNamedObject(page, QStringLiteral("slotsCard")) ? qobject_cast<QQuickItem *>(
-                               findNamedObject(page, QStringLiteral("slotsCard"))) : nullptr;
+        auto *card = qobject_cast<QQuickItem *>(findNamedObject(page, QStringLiteral("slotsCard")));
         ASSERT_TRUE(card);
         for (const char *key : {"recallKey", "saveKey"}) {
             auto *k = qobject_cast<QQuickItem *>(findNamedObject(page, QString::fromLatin1(key)));
