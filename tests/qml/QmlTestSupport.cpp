@@ -174,6 +174,22 @@ bool Gallery::settle(QQuickItem *item, int quietMs, int timeoutMs) const
     return quiet;
 }
 
+bool Frames::waitForFrame(QQuickItem *item, int timeoutMs) const
+{
+    QQuickWindow *window = item ? item->window() : nullptr;
+    if (!window)
+        return false;
+    // The window is the context, so the count is made on the GUI thread by a queued call; the
+    // count lives on the heap, because such a call may still arrive after this returns.
+    auto frames = std::make_shared<int>(0);
+    const QMetaObject::Connection counter =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; });
+    window->update();
+    const bool swapped = QTest::qWaitFor([&frames] { return *frames > 0; }, timeoutMs);
+    QObject::disconnect(counter);
+    return swapped;
+}
+
 EngineHarness::EngineHarness(QObject *parent) : QObject(parent), m_engine(std::make_unique<StudioEngine>())
 {
     connect(m_engine.get(), &StudioEngine::stateEdited, this, [this](const QString &path, const QVariant &value) {

@@ -93,6 +93,20 @@ public:
     Q_INVOKABLE bool settle(QQuickItem *item, int quietMs = 150, int timeoutMs = 10000) const;
 };
 
+// Frame waits that are safe with the threaded render loop. Qt 6.4's TestCase.waitForRendering
+// counts frames with a QSignalSpy on its stack, called straight from the render thread: a frame
+// swapped while the spy is being destroyed (any running animation swaps one every few
+// milliseconds) writes into freed memory. Use Frames.waitForFrame instead.
+class Frames : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Asks the item's window for a frame and waits until one has been swapped. False when no
+    // frame came within timeoutMs.
+    Q_INVOKABLE bool waitForFrame(QQuickItem *item, int timeoutMs = 5000) const;
+};
+
 // A real StudioEngine whose state edits reach a T388Controller first, as in the program.
 // Live writing stays off (no readback yet), so the controller must build no frame.
 class StudioRig : public QObject

@@ -32,6 +32,8 @@ public slots:
         qmlRegisterSingletonInstance("StudioTest", 1, 0, "LinkRecorder", &links);
         qmlRegisterSingletonInstance("StudioTest", 1, 0, "Gallery", &gallery);
         qmlRegisterSingletonInstance("StudioTest", 1, 0, "StudioRigs", &rigs);
+        static Frames frames;
+        qmlRegisterSingletonInstance("StudioTest", 1, 0, "Frames", &frames);
         static ProcessProbe probe;
         qmlRegisterSingletonInstance("StudioTest", 1, 0, "ProcessProbe", &probe);
         qmlRegisterType<EngineHarness>("StudioTest", 1, 0, "EngineHarness");

@@ -37,7 +37,7 @@ TestCase {
         const harness = createTemporaryObject(harnessComponent, testCase)
         const host = createTemporaryObject(hostComponent, testCase, { engine: harness.engine })
         verify(host)
-        waitForRendering(host)
+        Frames.waitForFrame(host)
         return { harness: harness, card: host.card, engine: harness.engine }
     }
 

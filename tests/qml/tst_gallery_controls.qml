@@ -170,7 +170,7 @@ Item {
             board.rows = rows;
             board.visible = true;
             tryVerify(() => board.allLoaded(), 5000);
-            waitForRendering(board);
+            Frames.waitForFrame(board);
             GalleryKit.save(testCase, folder, board, file + ".png");
             board.visible = false;
             board.rows = [];

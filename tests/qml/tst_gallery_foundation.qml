@@ -226,14 +226,14 @@ Item {
 
         function test_icons() {
             iconSheet.visible = true;
-            waitForRendering(iconSheet);
+            Frames.waitForFrame(iconSheet);
             GalleryKit.save(testCase, folder, iconSheet, "foundation-icons.png");
             iconSheet.visible = false;
         }
 
         function test_panels() {
             panelSheet.visible = true;
-            waitForRendering(panelSheet);
+            Frames.waitForFrame(panelSheet);
             GalleryKit.save(testCase, folder, panelSheet, "foundation-panels.png");
             panelSheet.visible = false;
         }
@@ -290,7 +290,7 @@ Item {
             keyBoard.rows = rows;
             keyBoard.visible = true;
             tryVerify(() => keyBoard.allLoaded(), 5000, "all cells loaded");
-            waitForRendering(keyBoard);
+            Frames.waitForFrame(keyBoard);
             GalleryKit.save(testCase, folder, keyBoard, "foundation-softbutton.png");
             keyBoard.visible = false;
         }

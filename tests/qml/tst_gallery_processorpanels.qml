@@ -117,7 +117,7 @@ Item {
             TestEvents.move(scene, scene.width - 2, scene.height - 2)
             if (prepare)
                 prepare(item)
-            waitForRendering(stage)
+            Frames.waitForFrame(stage)
             wait(250)
             GalleryKit.save(testCase, folder + "/panels", stage, name + ".png")
             // Nothing of this shot may show under the next one.

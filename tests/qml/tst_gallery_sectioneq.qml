@@ -54,7 +54,7 @@ Item {
             verify(g)
             setup(g)
             wait(200)
-            waitForRendering(g)
+            Frames.waitForFrame(g)
             GalleryKit.save(testCase, folder, scene, file)
             return g
         }

@@ -207,7 +207,7 @@ Item {
             board.rows = rows
             board.visible = true
             tryVerify(() => board.allLoaded(), 5000, "all cells loaded")
-            waitForRendering(board)
+            Frames.waitForFrame(board)
             GalleryKit.save(testCase, folder, board, file)
             board.visible = false
         }

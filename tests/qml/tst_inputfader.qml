@@ -75,7 +75,7 @@ TestCase {
         verify(owner)
         // Park the pointer away from both strips so no earlier position hovers them.
         TestEvents.move(owner, owner.width - 1, owner.height - 1)
-        waitForRendering(owner)
+        Frames.waitForFrame(owner)
         return owner
     }
 

@@ -62,7 +62,7 @@ TestCase {
         verify(owner)
         // Park the pointer on the owner, away from the control, so no earlier position hovers it.
         TestEvents.move(owner, 1, owner.height - 1)
-        waitForRendering(owner)
+        Frames.waitForFrame(owner)
         return owner
     }
 

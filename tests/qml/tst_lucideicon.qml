@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import QtQuick.Shapes
 import VelquartStudio
+import StudioTest
 
 Item {
     id: scene
@@ -247,7 +248,7 @@ Item {
 
         function test_ringIsAntialiased() {
             ring.name = "circle-dot";
-            waitForRendering(ring);
+            Frames.waitForFrame(ring);
             const image = grabImage(ring);
             let partial = 0, full = 0;
             for (let y = 0; y < image.height; ++y) {
@@ -266,7 +267,7 @@ Item {
 
         function test_oblongItemDrawsCentredSquare() {
             oblong.name = "circle-dot";
-            waitForRendering(oblong);
+            Frames.waitForFrame(oblong);
             const image = grabImage(oblong);
             // The 12 px ring lies in x 6 to 18; the 6 px side margins stay dark.
             compare(litPixels(image, 0, 0, 5, 12, 40), 0);
@@ -293,7 +294,7 @@ Item {
 
         function test_geometryAtLargeScale(data) {
             big.name = data.name;
-            waitForRendering(big);
+            Frames.waitForFrame(big);
             const image = grabImage(big);
             verify(image.red(Math.round(data.x * 4), Math.round(data.y * 4)) > 128,
                    data.name + " lit at " + data.x + "," + data.y);
@@ -304,15 +305,15 @@ Item {
         function test_filledPlayIsSolid() {
             big.name = "play";
             big.filled = true;
-            waitForRendering(big);
+            Frames.waitForFrame(big);
             let image = grabImage(big);
             verify(image.red(40, 48) > 200, "play interior filled");
             big.name = "skip-back";
-            waitForRendering(big);
+            Frames.waitForFrame(big);
             image = grabImage(big);
             verify(image.red(64, 48) > 200, "skip-back triangle filled");
             big.name = "volume-x";
-            waitForRendering(big);
+            Frames.waitForFrame(big);
             image = grabImage(big);
             verify(image.red(6 * 4, 12 * 4) < 60, "speaker outline stays hollow");
         }

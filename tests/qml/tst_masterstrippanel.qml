@@ -58,7 +58,7 @@ TestCase {
         verify(harness)
         const panel = createTemporaryObject(panelComponent, testCase, { engine: harness.engine })
         verify(panel)
-        waitForRendering(panel)
+        Frames.waitForFrame(panel)
         return { harness: harness, panel: panel, engine: harness.engine }
     }
 
@@ -199,7 +199,7 @@ TestCase {
         const harness = createTemporaryObject(harnessComponent, testCase)
         const row = createTemporaryObject(rowComponent, testCase, { engine: harness.engine })
         verify(row)
-        waitForRendering(row)
+        Frames.waitForFrame(row)
         tryVerify(() => !isPolishScheduled(row))
         compare(row.first.width, 216)
         compare(row.second.width, 216, "the strip keeps 216 px when asked for more")

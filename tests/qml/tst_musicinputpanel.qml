@@ -41,7 +41,7 @@ TestCase {
     function makePanel(engine) {
         const panel = createTemporaryObject(panelComponent, testCase, { engine: engine })
         verify(panel)
-        waitForRendering(panel)
+        Frames.waitForFrame(panel)
         return panel
     }
 

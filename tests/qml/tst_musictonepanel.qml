@@ -29,7 +29,7 @@ TestCase {
         verify(harness)
         const panel = createTemporaryObject(panelComponent, testCase, { engine: harness.engine })
         verify(panel)
-        waitForRendering(panel)
+        Frames.waitForFrame(panel)
         return { harness: harness, panel: panel, engine: harness.engine }
     }
 

@@ -61,7 +61,7 @@ TestCase {
         TestEvents.move(owner, 1, owner.height - 1)
         for (const name in config)
             owner.slider[name] = config[name]
-        waitForRendering(owner)
+        Frames.waitForFrame(owner)
         return owner
     }
 

@@ -50,7 +50,7 @@ TestCase {
             panel.fxVisual1 = repeat
         if (delay !== undefined)
             panel.fxVisual2 = delay
-        waitForRendering(panel)
+        Frames.waitForFrame(panel)
         return panel
     }
 

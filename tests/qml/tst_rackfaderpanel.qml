@@ -49,7 +49,7 @@ TestCase {
         verify(harness)
         const host = createTemporaryObject(hostComponent, testCase, { engine: harness.engine, title: title })
         verify(host)
-        waitForRendering(host)
+        Frames.waitForFrame(host)
         return { harness: harness, host: host, panel: host.panel, engine: harness.engine }
     }
 
@@ -156,7 +156,7 @@ TestCase {
 
     function test_noEngineKeepsEditsLocal() {
         const panel = createTemporaryObject(barePanelComponent, testCase, { title: "Main Bus", channels: RackLists.forTitle("Main Bus") })
-        waitForRendering(panel)
+        Frames.waitForFrame(panel)
         compare(panel.studioEngine(), null)
         const c = channel(panel, 0)
         part(c, "rackFader").forceActiveFocus()

@@ -40,7 +40,7 @@ TestCase {
         verify(harness)
         const host = createTemporaryObject(hostComponent, testCase, { engine: harness.engine, title: title })
         verify(host)
-        waitForRendering(host)
+        Frames.waitForFrame(host)
         // Park the pointer away from the card.
         TestEvents.move(host, 1, 1)
         return { harness: harness, host: host, panel: host.panel, engine: harness.engine }

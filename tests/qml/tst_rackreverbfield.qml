@@ -51,7 +51,7 @@ TestCase {
             panel.fxVisual1 = decay
         if (pre !== undefined)
             panel.fxVisual2 = pre
-        waitForRendering(panel)
+        Frames.waitForFrame(panel)
         return panel
     }
 

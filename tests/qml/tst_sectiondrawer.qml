@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import VelquartStudio
+import StudioTest
 
 Item {
     id: scene
@@ -29,7 +30,7 @@ Item {
             drawer = createTemporaryObject(drawerComponent, scene)
             spy = createTemporaryObject(spyComponent, scene, { target: drawer })
             // The column places the entries at the first polish.
-            waitForRendering(drawer)
+            Frames.waitForFrame(drawer)
             mouseMove(scene, 390, 690)
         }
 

@@ -41,7 +41,7 @@ Item {
             scene.rig = StudioRigs.create()
             scene.graph = createTemporaryObject(graphComponent, scene, { bandModel: scene.rig.engine.micAEqBands })
             verify(scene.graph)
-            waitForRendering(scene.graph)
+            Frames.waitForFrame(scene.graph)
             edits.clear()
         }
 

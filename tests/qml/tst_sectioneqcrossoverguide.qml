@@ -40,7 +40,7 @@ Item {
             scene.graph = createTemporaryObject(graphComponent, scene,
                                                 Object.assign({ bandModel: scene.rig.engine.micAEqBands }, props || {}))
             verify(scene.graph)
-            waitForRendering(scene.graph)
+            Frames.waitForFrame(scene.graph)
             // Move the bands out of the guides' way (low in the plot).
             for (let i = 0; i < scene.graph.bands.count; ++i)
                 scene.graph.bands.setBand(i, scene.graph.bands.get(i).freq, -20, 1)

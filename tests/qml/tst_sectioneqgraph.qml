@@ -65,7 +65,7 @@ Item {
             scene.graph = createTemporaryObject(graphComponent, scene,
                                                 Object.assign({ bandModel: scene.rig.engine.micAEqBands }, props || {}))
             verify(scene.graph)
-            waitForRendering(scene.graph)
+            Frames.waitForFrame(scene.graph)
             return scene.graph
         }
 

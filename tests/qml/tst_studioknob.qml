@@ -437,7 +437,7 @@ FocusScope {
 
         function test_dialDrawsTheValueArc() {
             premium.value = 12;
-            waitForRendering(premium);
+            Frames.waitForFrame(premium);
             const box = findChild(premium, "knobBox");
             const image = grabImage(premium);
             // The arc passes the top of the dial (radius 25.9 around the centre of a 74 px square).
@@ -445,7 +445,7 @@ FocusScope {
             verify(image.green(x, y) > 150 && image.blue(x, y) > 150 && image.red(x, y) < 120,
                    "accent arc at the top: " + image.pixel(x, y));
             premium.value = -12;
-            waitForRendering(premium);
+            Frames.waitForFrame(premium);
             const idle = grabImage(premium);
             verify(idle.green(x, y) < 60, "no value arc at the bottom of the scale: " + idle.pixel(x, y));
         }

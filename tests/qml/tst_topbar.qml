@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import VelquartStudio
+import StudioTest
 
 Item {
     id: scene
@@ -68,7 +69,7 @@ Item {
             bar = createTemporaryObject(barComponent, scene, { deviceManager: manager, engine: engine })
             verify(bar)
             // Rows and layouts place their items at the first polish.
-            waitForRendering(bar)
+            Frames.waitForFrame(bar)
             mouseMove(scene, 5, 195)
         }
 

@@ -62,7 +62,7 @@ TestCase {
         TestEvents.move(owner, 1, owner.height - 1)
         for (const name in config)
             owner.field[name] = config[name]
-        waitForRendering(owner)
+        Frames.waitForFrame(owner)
         return owner
     }
 
