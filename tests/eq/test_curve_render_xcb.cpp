@@ -6,12 +6,12 @@
 #include <QDir>
 #include <QImage>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 
 using namespace curvefixtures;
 
@@ -55,9 +55,16 @@ protected:
     // One more frame, drawn after everything scheduled so far.
     bool nextFrame()
     {
-        QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+        // frameSwapped comes from the render thread. A QSignalSpy would be called there
+        // directly and could be written to while it is destroyed; a count made on this thread
+        // by a queued call, kept on the heap, outlives any late call.
+        auto frames = std::make_shared<int>(0);
+        const QMetaObject::Connection counter =
+            QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [frames] { ++*frames; });
         window.update();
-        return swapped.wait(kWaitMs) || swapped.count() > 0;
+        const bool swapped = QTest::qWaitFor([&frames] { return *frames > 0; }, kWaitMs);
+        QObject::disconnect(counter);
+        return swapped;
     }
 
     EqBandModel model;

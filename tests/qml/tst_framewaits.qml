@@ -10,16 +10,47 @@ TestCase {
     name: "FrameWaits"
     when: windowShown
     visible: true
-    width: 200
-    height: 200
+    width: 900
+    height: 700
 
+    // Layers of large blended shapes turning and an animator, as in the reverb field: the
+    // render thread swaps frames of its own while a wait is ending.
     Component {
         id: spinnerComponent
-        Rectangle {
-            width: 40
-            height: 40
-            color: "teal"
-            NumberAnimation on rotation {
+        Item {
+            width: 900
+            height: 700
+            Repeater {
+                model: 24
+                Rectangle {
+                    required property int index
+                    anchors.centerIn: parent
+                    width: 880 - 12 * index
+                    height: 680 - 12 * index
+                    radius: 90
+                    antialiasing: true
+                    color: Qt.rgba(0.1, 0.5 + index / 60, 0.6, 0.12)
+                    border.width: 3
+                    border.color: "white"
+                    rotation: parent.turn + index
+                }
+            }
+            // An animator: the render thread draws and swaps its frames on its own.
+            Rectangle {
+                anchors.centerIn: parent
+                width: 300
+                height: 300
+                radius: 40
+                color: "orange"
+                RotationAnimator on rotation {
+                    from: 0
+                    to: 360
+                    duration: 900
+                    loops: Animation.Infinite
+                }
+            }
+            property real turn: 0
+            NumberAnimation on turn {
                 from: 0
                 to: 360
                 duration: 700
@@ -43,9 +74,9 @@ TestCase {
         // Hundreds of waits, each torn down while the next frame is already on its way.
         let turned = 0
         for (let i = 0; i < 400; ++i) {
-            const before = spinner.rotation
+            const before = spinner.turn
             verify(Frames.waitForFrame(spinner), "frame " + i)
-            if (spinner.rotation !== before)
+            if (spinner.turn !== before)
                 ++turned
         }
         // The animation steps once per frame: the waits saw the frames go by.
