@@ -21,3 +21,7 @@ endforeach()
 
 # The EQ card's frame-time measurement shows a window too.
 set_tests_properties(qml_section_eq_drag_frame_time_xcb PROPERTIES RESOURCE_LOCK t388_x11_focus)
+
+# No QML test uses the frame wait that races the render thread (see the script).
+add_test(NAME qml_frame_waits_check
+  COMMAND ${CMAKE_COMMAND} -DQML_TEST_DIR=${CMAKE_CURRENT_LIST_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/check_frame_waits.cmake)
