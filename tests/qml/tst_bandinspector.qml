@@ -47,7 +47,7 @@ Item {
             scene.card = createTemporaryObject(cardComponent, scene,
                                                Object.assign({ bandModel: scene.rig.engine.micAEqBands }, props || {}))
             verify(scene.card)
-            waitForRendering(scene.card)
+            Frames.waitForFrame(scene.card)
             return scene.card
         }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import VelquartStudio
+import StudioTest
 
 // The crossover inspector on its own: edge texts, the type list per side, and edits that
 // are only reported.
@@ -35,7 +36,7 @@ Item {
         function make(props) {
             scene.card = createTemporaryObject(cardComponent, scene, props || {})
             verify(scene.card)
-            waitForRendering(scene.card)
+            Frames.waitForFrame(scene.card)
             return scene.card
         }
 

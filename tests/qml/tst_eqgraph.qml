@@ -53,7 +53,7 @@ Item {
             compare(card.bands, engine.musicEqBands)
             compare(card.engine, engine)
             compare([card.width, card.height], [1064, 498])
-            waitForRendering(page)
+            Frames.waitForFrame(page)
             compare(findChild(card, "caption").text, "PARAMETRIC EQ   ·   7 BANDS")
             verify(!findChild(card, "micGroup").visible)
         }

@@ -140,7 +140,7 @@ Item {
         function test_micBKeyRequestsUntilFedBack() {
             const host = make({ sectionIndex: 1, micChannel: 0 })
             const requests = createTemporaryObject(spyComponent, scene, { target: host, signalName: "micChannelRequested" })
-            waitForRendering(host)
+            Frames.waitForFrame(host)
             mouseClick(findChild(page(host, 0), "micBKey"))
             compare(requests.count, 1)
             compare(requests.signalArguments[0][0], 1)
@@ -162,7 +162,7 @@ Item {
         function test_eqLinkForwarded(data) {
             const host = make({ sectionIndex: 1, micChannel: data.mic, eqLinked: true })
             const requests = createTemporaryObject(spyComponent, scene, { target: host, signalName: "eqLinkRequested" })
-            waitForRendering(host)
+            Frames.waitForFrame(host)
             verify(page(host, data.page).eqLinked)
             mouseClick(findChild(page(host, data.page), "eqLinkToggle"))
             compare(requests.count, 1)

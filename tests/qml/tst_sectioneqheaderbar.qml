@@ -42,7 +42,7 @@ Item {
             const g = createTemporaryObject(graphComponent, scene, Object.assign({ bandModel: scene.rig.engine[model] }, props || {}))
             verify(g)
             tryVerify(() => g.compareA !== null, 1000)
-            waitForRendering(g)
+            Frames.waitForFrame(g)
             return g
         }
 

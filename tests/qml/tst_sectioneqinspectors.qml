@@ -43,7 +43,7 @@ Item {
                                                 Object.assign({ bandModel: scene.rig.engine.micAEqBands }, props || {}))
             verify(scene.graph)
             tryVerify(() => scene.graph.compareA !== null, 1000)
-            waitForRendering(scene.graph)
+            Frames.waitForFrame(scene.graph)
             edits.clear()
             return scene.graph
         }
