@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import QtTest
 import VelquartStudio
+import StudioTest
 
 // The System page's shared state and card logic against a fake device manager, preset
 // manager, bridge and engine, hosted in a window that carries the window properties the
@@ -118,7 +119,7 @@ Item {
                                       : null
             host = createTemporaryObject(hostComponent, scene, { deviceManager: device, studioEngine: engine })
             verify(host)
-            waitForRendering(host.contentItem)
+            Frames.waitForFrame(host.contentItem)
             return host.page
         }
 
