@@ -202,7 +202,9 @@ TEST(SectionEqDragFrameTime, TenBandNodeDragOneMovePerFrame)
     EXPECT_EQ(moves, kMoves);
     // Every move changes the gain, so each one is an edit of the dragged band.
     EXPECT_EQ(edits, kMoves);
-    EXPECT_GE(editToSwapMs.size(), size_t(kMoves * 9 / 10));
+    // An edit that lands while a frame is already on its way shares that frame's sample, so
+    // how many edits get one of their own depends on the machine's timing: half is plenty.
+    EXPECT_GE(editToSwapMs.size(), size_t(kMoves / 2));
     // Generous: a frame that takes a fifth of a second is a hang, not a slow machine.
     EXPECT_LT(percentile(cpuPerFrameMs, 0.95), 200.0);
     EXPECT_LT(percentile(editToSwapMs, 0.95), 200.0);
