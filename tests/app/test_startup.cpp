@@ -229,8 +229,9 @@ TEST_P(StartupExitCodes, EndsWithTheCodeOfTheTable)
     // A run that ended before its event loop may leave the queued creation-failure exit behind.
     QCoreApplication::processEvents();
     EXPECT_EQ(code, row.code) << capture.lines().join("\n").toStdString();
-    if (row.message)
+    if (row.message) {
         EXPECT_TRUE(capture.lines().contains(QString::fromLatin1(row.message))) << capture.lines().join("\n").toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StartupExitCodes, ::testing::Range(0, int(exitRows().size())));

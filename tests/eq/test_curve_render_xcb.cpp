@@ -96,8 +96,9 @@ TEST_F(CurveWindow, TheTotalLineIsDrawnWhereTheMathsPutsIt)
                                           << ") is " << std::hex << onLine;
         // Well above the line nothing is drawn (the fill lies between the line and 0 dB).
         const int above = std::max(y - int(14 * ratio), 0);
-        if (db >= -1)
+        if (db >= -1) {
             EXPECT_TRUE(isDark(image.pixel(x, above))) << "point " << i << " above the line";
+        }
     }
     // Under the +12 dB peak the zero line carries only the faint fill, not the line.
     const int peakX = int(std::lround(mapping.x(359) * ratio));

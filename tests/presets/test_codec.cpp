@@ -323,8 +323,9 @@ TEST(BuiltInPresets, CrossoverWordsAndBands)
             ASSERT_EQ(record.bands.size(), e.frequencies.size());
             for (int j = 0; j < record.bands.size(); ++j) {
                 const PresetBand &band = record.bands[j];
-                if (!(row == 0 && s == 0 && j == 0))
+                if (!(row == 0 && s == 0 && j == 0)) {
                     EXPECT_EQ(band.frequencyHz, e.frequencies[j]) << j;
+                }
                 EXPECT_TRUE(band.type == 0 || band.type == 0x0100 || band.type == 0x0200) << j;
                 EXPECT_GE(band.qTimes10, 1);
                 EXPECT_LE(band.qTimes10, 300);

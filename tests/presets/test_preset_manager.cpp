@@ -153,8 +153,9 @@ TEST_P(PresetManagerLinkTest, RecallSwitchesSlotResyncsAndResumesLive)
     for (int i = 0; i < reads.size(); ++i) {
         EXPECT_EQ(reads.at(i).raw, onWire(link, buildReadBlockFrame(58 * i, qMin(58, 939 - 58 * i), transportByte)))
             << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(reads.at(i).elapsedMs - reads.at(i - 1).elapsedMs, t.presetReadBlockPauseMs - 1) << i;
+        }
     }
     for (bool live : liveDuring.mid(0, 19))
         EXPECT_FALSE(live);

@@ -183,10 +183,10 @@ QList<Maker> allMakers()
         const bool link = rng.bounded(2);
         return Edit{"mic.eqLink", link, {{"mic.eqLink", link}}};
     });
-    for (const QString &field : {"reverb.decayMs", "reverb.predelayMs", "echo.leftDelayMs"})
+    for (const QString field : {"reverb.decayMs", "reverb.predelayMs", "echo.leftDelayMs"})
         makers.append(wordField("effects." + field));
 
-    for (const QString &bus : {"main", "surround", "center", "sub"}) {
+    for (const QString bus : {"main", "surround", "center", "sub"}) {
         const QString base = "outputs." + bus + ".";
         if (bus == "main" || bus == "surround") {
             makers.append(halfDbField(base + "lVolDb"));
@@ -194,7 +194,7 @@ QList<Maker> allMakers()
         } else {
             makers.append(halfDbField(base + "outputVolDb"));
         }
-        for (const QString &field : {"micDirect", "musicLevel", "reverbLevel", "echoLevel", "compRatio", "attackMs"})
+        for (const QString field : {"micDirect", "musicLevel", "reverbLevel", "echoLevel", "compRatio", "attackMs"})
             makers.append(byteField(base + field, base + field, 0));
         makers.append(byteField(base + "compThresholdDb", base + "compThresholdDb", 50));
         makers.append(tenthsField(base + "releaseSec"));
@@ -203,7 +203,7 @@ QList<Maker> allMakers()
     makers.append(wordField("outputs.surround.rDelayMs"));
 
     for (const CrossoverSection &s : crossoverSections()) {
-        for (const QString &field : {"hpfHz", "lpfHz"}) {
+        for (const QString field : {"hpfHz", "lpfHz"}) {
             if (s.section != "mic")
                 makers.append(crossoverHz(s, field, false));
             if (!s.alias.isEmpty() && s.section != "micA" && s.section != "micB")

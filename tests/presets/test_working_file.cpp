@@ -390,8 +390,9 @@ TEST_F(BridgeTest, EditPersistence)
     EXPECT_EQ(word(saved, 436), 100);
     // Only the edited fields and the checksum differ from the file that was loaded.
     for (int i = 0; i < 1144; ++i) {
-        if (saved.at(i) != original.at(i))
+        if (saved.at(i) != original.at(i)) {
             EXPECT_TRUE(i == 17 || i == 36 || (i >= 434 && i <= 441) || i == 1141) << i;
+        }
     }
 
     // Switching tracking off stops persistence.

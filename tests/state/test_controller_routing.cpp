@@ -226,10 +226,12 @@ TEST(ControllerRouting, BeforeTheFirstReadback)
         ASSERT_EQ(h.events.size(), 1u);
         EXPECT_EQ(h.events[0].kind, c.kind);
         EXPECT_EQ(h.events[0].text, QString::fromUtf8(c.text));
-        if (c.kind == ControllerEvent::Deferred)
+        if (c.kind == ControllerEvent::Deferred) {
             EXPECT_EQ(h.events[0].path, QLatin1String(c.path));
-        if (c.kind == ControllerEvent::Frame)
+        }
+        if (c.kind == ControllerEvent::Frame) {
             EXPECT_EQ(h.events[0].frame, hexFrame(c.hex));
+        }
     }
 
     // The alias record keeps the default labels and the new frequency.

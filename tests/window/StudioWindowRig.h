@@ -164,8 +164,9 @@ inline QImage shoot(QQuickWindow *window, const QString &fileName)
 {
     const QImage image = window->grabWindow();
     const QString folder = qEnvironmentVariable("T388_GALLERY_DIR");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
+    if (!folder.isEmpty() && QDir().mkpath(folder)) {
         EXPECT_TRUE(image.save(QDir(folder).filePath(fileName))) << fileName.toStdString();
+    }
     return image;
 }
 
