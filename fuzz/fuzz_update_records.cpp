@@ -6,7 +6,7 @@
 #include "FuzzSupport.h"
 
 #include "app/AppUpdateManager.h"
-#include "app/BuildConfig.h"
+#include "BuildConfig.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "app/AppUpdateManager.h"
 
-#include "app/BuildConfig.h"
-#include "app/GuardedRequest.h"
+#include "BuildConfig.h"
+#include "presets/GuardedRequest.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

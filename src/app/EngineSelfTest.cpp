@@ -51,8 +51,8 @@ void writeAsciiField(QByteArray &image, int offset, int length, const QByteArray
 void writeEqRecord(QByteArray &image, int sectionBase, int band, int frequency, int qByte, int flagsByte,
                    int gainByte)
 {
-    const int start = sectionBase + 5 * band;
-    if (start < 0 || start + 5 > image.size())
+    const int start = sectionBase + kEqBandRecordBytes * band;
+    if (start < 0 || start + kEqBandRecordBytes > image.size())
         return;
     image[start] = char(frequency & 0xFF);
     image[start + 1] = char((frequency >> 8) & 0xFF);
@@ -94,9 +94,9 @@ QByteArray engineFixtureImage()
     writeEqRecord(image, 536, 4, 96, 20, 0xA0, 30);   // sub: high shelf, Q 2.0, -3.0 dB
     const QStringList &names = engineFixtureModeNames();
     for (int i = 0; i < names.size(); ++i)
-        writeAsciiField(image, 656 + 16 * i, 16, names.at(i).toLatin1());
-    writeAsciiField(image, 901, 19, QByteArrayLiteral("ZEM_BT_TEST"));
-    writeAsciiField(image, 920, 19, QByteArrayLiteral("ZEM_BLE_TEST"));
+        writeAsciiField(image, kModeNamesImageByte + kModeNameBytes * i, kModeNameBytes, names.at(i).toLatin1());
+    writeAsciiField(image, kBluetoothNameImageByte, kDeviceNameBytes, QByteArrayLiteral("ZEM_BT_TEST"));
+    writeAsciiField(image, kBleNameImageByte, kDeviceNameBytes, QByteArrayLiteral("ZEM_BLE_TEST"));
     return image;
 }
 
@@ -135,7 +135,7 @@ bool runEngineHydrationTest(StudioEngine &engine, const QByteArray &image)
 
     const bool checks[] = {
         engine.deviceStateReady(),
-        state.value(QStringLiteral("memorySize")).toInt() == 939,
+        state.value(QStringLiteral("memorySize")).toInt() == kActiveMemorySize,
         state.value(QStringLiteral("presetName")).toString() == QLatin1String("KARAOKE ARTIST"),
         sameNumber(engine.masterMusic(), 61),
         sameNumber(engine.masterMic(), 57),

@@ -2,7 +2,7 @@
 
 #include "link/AtomicWrite.h"
 #include "link/T388DeviceManager.h"
-#include "state/T388Controller.h"
+#include "link/DeviceMap.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -27,7 +27,6 @@ constexpr qint64 kDispatchTargetMaxUs = 5000;
 constexpr qint64 kPrivateGrowthLimitBytes = 8388608;
 constexpr qint64 kHandleGrowthLimit = 2;
 constexpr qint64 kThreadGrowthLimit = 1;
-constexpr int kFullImageBytes = 939;
 
 std::optional<QStringList> &argumentsOverride()
 {
@@ -226,8 +225,8 @@ void DevicePerformanceMonitor::setProcDirForTesting(const QString &dir)
 
 // ---- construction ---------------------------------------------------------------------
 
-DevicePerformanceMonitor::DevicePerformanceMonitor(T388DeviceManager *manager_, T388Controller *controller_)
-    : manager(manager_), controller(controller_)
+DevicePerformanceMonitor::DevicePerformanceMonitor(T388DeviceManager *manager_)
+    : manager(manager_)
 {
     enabled = performanceMonitorRequested(applicationArguments());
     if (!enabled || !manager) {
@@ -254,16 +253,6 @@ DevicePerformanceMonitor::DevicePerformanceMonitor(T388DeviceManager *manager_, 
     connections << QObject::connect(
         manager, &T388DeviceManager::logLine, manager,
         [this](const QString &direction, const QString &label, const QString &hex) { onLogLine(direction, label, hex); });
-    if (controller) {
-        connections << QObject::connect(controller, &T388Controller::frameReady, manager,
-                                        [this](const QByteArray &frame, const QString &label) {
-                                            onFrameReady(frame, label);
-                                        });
-        connections << QObject::connect(controller, &T388Controller::writeDeferred, manager,
-                                        [this] { ++writeDeferredCount; });
-        connections << QObject::connect(controller, &T388Controller::unsupportedPath, manager,
-                                        [this] { ++unsupportedPathCount; });
-    }
 
     tickTimer.setTimerType(Qt::PreciseTimer);
     tickTimer.setInterval(kTickIntervalMs);
@@ -281,6 +270,11 @@ DevicePerformanceMonitor::DevicePerformanceMonitor(T388DeviceManager *manager_, 
 
     qInfo().noquote() << "T388 final device performance qualification enabled ->"
                       << QDir::toNativeSeparators(reportPath);
+}
+
+void DevicePerformanceMonitor::keepConnection(const QMetaObject::Connection &connection)
+{
+    connections << connection;
 }
 
 DevicePerformanceMonitor::~DevicePerformanceMonitor()
@@ -372,7 +366,7 @@ void DevicePerformanceMonitor::onFrameReady(const QByteArray &, const QString &l
 
 void DevicePerformanceMonitor::onActiveMemoryReady(const QByteArray &memory)
 {
-    if (memory.size() < kFullImageBytes)
+    if (memory.size() < kActiveMemorySize)
         return;
     ++readbackCompletions;
     if (readbackClock.isValid()) {

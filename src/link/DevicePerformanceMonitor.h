@@ -17,7 +17,6 @@
 
 #include <optional>
 
-class T388Controller;
 class T388DeviceManager;
 
 // One reading of the process's resources; a field that could not be read keeps its
@@ -59,7 +58,7 @@ public:
     static constexpr int kResourceIntervalMs = 2000;
     static constexpr int kReportIntervalMs = 5000;
 
-    DevicePerformanceMonitor(T388DeviceManager *manager, T388Controller *controller);
+    explicit DevicePerformanceMonitor(T388DeviceManager *manager);
     ~DevicePerformanceMonitor();
     DevicePerformanceMonitor(const DevicePerformanceMonitor &) = delete;
     DevicePerformanceMonitor &operator=(const DevicePerformanceMonitor &) = delete;
@@ -80,6 +79,11 @@ public:
     void onStatusChanged();
     void onLogLine(const QString &direction, const QString &label, const QString &hex);
     void onFrameReady(const QByteArray &frame, const QString &label);
+    void onWriteDeferred() { ++writeDeferredCount; }
+    void onUnsupportedPath() { ++unsupportedPathCount; }
+    // A connection made for the monitor elsewhere (the live controller's, which the device
+    // manager makes), ended with the monitor's own.
+    void keepConnection(const QMetaObject::Connection &connection);
     void onActiveMemoryReady(const QByteArray &memory);
     void onEventLoopTick();
     // The accounting of one measured tick interval (tests drive it with chosen values).
@@ -89,7 +93,6 @@ public:
 
 private:
     T388DeviceManager *manager = nullptr;
-    T388Controller *controller = nullptr;
     bool enabled = false;
     QString reportPath;
     QString startedUtc;

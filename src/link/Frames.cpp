@@ -42,6 +42,11 @@ int roundHalfAway(double value)
     return int(rounded);
 }
 
+QString hex4(int value)
+{
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
+}
+
 QString hexBytes(const QByteArray &bytes)
 {
     if (bytes.isEmpty())

@@ -55,6 +55,9 @@ int clampByte(int value);
 // NaN gives 0, so callers that clamp afterwards always see a defined number.
 int roundHalfAway(double value);
 
+// Four lower-case hex digits, zero-padded ("03a0"): offsets in labels and messages.
+QString hex4(int value);
+
 // Upper-case two-digit hex per byte, joined by single blanks ("0A FF 00").
 QString hexBytes(const QByteArray &bytes);
 

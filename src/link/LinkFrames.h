@@ -3,9 +3,10 @@
 // Builders of the frames that manage the link and the processor's preset slots.
 // An empty result means the input was unusable and there is nothing to send.
 
+#include "link/DeviceMap.h"
+
 #include <QByteArray>
 
-constexpr int kSlotImageBytes = 656;   // one preset as a slot stores it
 constexpr int kStoreChunkMaxBytes = 60;
 constexpr int kReadTransportUsb = 0;
 constexpr int kReadTransportBluetooth = 99;

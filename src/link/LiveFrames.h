@@ -5,12 +5,12 @@
 // Every builder clamps its values into the byte ranges the processor accepts.
 // The builders that take a section name return an empty array for an unknown section.
 
-#include "state/ControllerRecords.h"
+#include "link/DeviceMap.h"
+#include "link/LiveRecords.h"
 
 #include <QByteArray>
 #include <QString>
 
-constexpr int kOutputBlockBytes = 35;
 
 // Table lookups; -1 where the table has no entry. Names are compared exactly.
 int eqSectionCode(const QString &section);

@@ -20,18 +20,25 @@ const QString kLastBtPortKey = QStringLiteral("t388/lastBtPort");
 constexpr int kBtProbesPerPort = 3;
 constexpr int kBtProbesLastGoodPort = 4;
 constexpr int kUsbProbes = 2;
-constexpr int kBtReadTransportByte = 99;
-constexpr int kUsbReadTransportByte = 0;
-
-QString hex4(int value)
-{
-    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
-}
 
 } // namespace
 
 T388DeviceManager::T388DeviceManager(T388Controller *controller, QObject *parent)
-    : QObject(parent), m_controller(controller), m_performanceMonitor(this, controller), m_transport(this)
+    : QObject(parent)
+    , m_controller(controller)
+    , m_performanceMonitor(this)
+    , m_transport(this)
+    , m_readback(this, &LinkTimings::readBlockPauseMs, Qt::CoarseTimer,
+                 {[this] { return stage == LinkStage::ReadingActiveMemory; },
+                  [this](int offset, int length) { requestReadBlock(offset, length); },
+                  [this](int offset, int received, int expected) {
+                      // Also an answer arriving in the pause between blocks, when nothing is in flight.
+                      fail(QStringLiteral("T388 readback block 0x%1 terlalu pendek: %2/%3 byte.")
+                               .arg(hex4(offset))
+                               .arg(received)
+                               .arg(expected));
+                  },
+                  [this] { finishReadback(); }})
 {
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &T388DeviceManager::shutdown, Qt::DirectConnection);
@@ -47,6 +54,18 @@ T388DeviceManager::T388DeviceManager(T388Controller *controller, QObject *parent
     connect(&heartbeatTimer, &QTimer::timeout, this, &T388DeviceManager::onHeartbeatTick);
     connect(this, &T388DeviceManager::logLine, this, &T388DeviceManager::appendProtocolLog);
 
+    // The monitor times the controller's frames: its handlers are connected ahead of ours.
+    if (m_controller && m_performanceMonitor.isEnabled()) {
+        DevicePerformanceMonitor *monitor = &m_performanceMonitor;
+        monitor->keepConnection(connect(m_controller, &T388Controller::frameReady, this,
+                                        [monitor](const QByteArray &frame, const QString &label) {
+                                            monitor->onFrameReady(frame, label);
+                                        }));
+        monitor->keepConnection(
+            connect(m_controller, &T388Controller::writeDeferred, this, [monitor] { monitor->onWriteDeferred(); }));
+        monitor->keepConnection(connect(m_controller, &T388Controller::unsupportedPath, this,
+                                        [monitor] { monitor->onUnsupportedPath(); }));
+    }
     if (m_controller) {
         connect(m_controller, &T388Controller::frameReady, this, &T388DeviceManager::sendLiveFrame);
         connect(this, &T388DeviceManager::deviceScalarsReady, m_controller, &T388Controller::setDeviceScalars);
@@ -88,7 +107,7 @@ QObject *T388DeviceManager::presetManager()
 
 void T388DeviceManager::relayPresetMemory(const QByteArray &memory)
 {
-    emit deviceScalarsReady(memory.left(DeviceScalarsSize));
+    emit deviceScalarsReady(memory.left(kDeviceScalarsSize));
     emit activeMemoryReady(memory);
 }
 
@@ -203,9 +222,7 @@ void T388DeviceManager::disconnectInternal(bool keepError)
     m_transport.close();
     setLiveEnabled(false);
     controllerClearDeviceState();
-    activeMemory.clear();
-    readOffset = 0;
-    blockLength = 0;
+    m_readback.reset();
     m_muted = false;
     emit mutedChanged();
     if (!keepError)
@@ -332,7 +349,7 @@ void T388DeviceManager::onStageTimeout()
     case LinkStage::ReadingActiveMemory:
         fail(QStringLiteral("Timeout membaca active memory T388 di 0x%1. LIVE tetap OFF agar state device tidak "
                             "tertimpa.")
-                 .arg(hex4(readOffset)));
+                 .arg(hex4(m_readback.offset())));
         break;
     case LinkStage::Idle:
     case LinkStage::Live:
@@ -415,8 +432,10 @@ void T388DeviceManager::onBytesReceived(const QByteArray &bytes)
                 startReadback();
             break;
         case LinkStage::ReadingActiveMemory:
-            if (response.code == T388Response::ReadBlock)
-                acceptReadBlock(response.payload);
+            if (response.code == T388Response::ReadBlock) {
+                stageTimer.stop();
+                m_readback.accept(response.payload);
+            }
             break;
         case LinkStage::Idle:
         case LinkStage::Live:
@@ -429,72 +448,33 @@ void T388DeviceManager::startReadback()
 {
     stageTimer.stop();
     stage = LinkStage::ReadingActiveMemory;
-    activeMemory = QByteArray(ActiveMemorySize, '\0');
-    readOffset = 0;
-    blockLength = 0;
-    setPortLabel(QStringLiteral("%1 · reading ZEM 0/%2").arg(m_transport.label()).arg(ActiveMemorySize));
-    requestNextReadBlock();
+    setPortLabel(QStringLiteral("%1 · reading ZEM 0/%2").arg(m_transport.label()).arg(kActiveMemorySize));
+    m_readback.start();
 }
 
-void T388DeviceManager::requestNextReadBlock()
+void T388DeviceManager::requestReadBlock(int offset, int length)
 {
-    if (stage != LinkStage::ReadingActiveMemory)
-        return;
-    if (readOffset >= ActiveMemorySize) {
-        finishReadback();
-        return;
-    }
-    blockLength = qMin(ReadBlockMaxBytes, ActiveMemorySize - readOffset);
-    setPortLabel(
-        QStringLiteral("%1 · reading ZEM %2/%3").arg(m_transport.label()).arg(readOffset).arg(ActiveMemorySize));
-    const QString label = QStringLiteral("Read 0x%1 len %2").arg(hex4(readOffset)).arg(blockLength);
-    const int transportByte =
-        m_transport.mode() == T388WinIo::Hid ? kUsbReadTransportByte : kBtReadTransportByte;
-    if (sendFrame(buildReadBlockFrame(readOffset, blockLength, transportByte), label))
+    setPortLabel(QStringLiteral("%1 · reading ZEM %2/%3").arg(m_transport.label()).arg(offset).arg(kActiveMemorySize));
+    const QString label = QStringLiteral("Read 0x%1 len %2").arg(hex4(offset)).arg(length);
+    const int transportByte = m_transport.mode() == T388WinIo::Hid ? kReadTransportUsb : kReadTransportBluetooth;
+    if (sendFrame(buildReadBlockFrame(offset, length, transportByte), label))
         stageTimer.start(linkTimings().readBlockAnswerMs);
-}
-
-void T388DeviceManager::acceptReadBlock(const QByteArray &payload)
-{
-    stageTimer.stop();
-    if (stage != LinkStage::ReadingActiveMemory)
-        return;
-    if (blockLength < 1 || payload.size() < blockLength) {
-        // Also an answer arriving in the pause between blocks, when nothing is in flight.
-        fail(QStringLiteral("T388 readback block 0x%1 terlalu pendek: %2/%3 byte.")
-                 .arg(hex4(readOffset))
-                 .arg(payload.size())
-                 .arg(blockLength));
-        return;
-    }
-    activeMemory.replace(readOffset, blockLength, payload.left(blockLength));
-    readOffset += blockLength;
-    blockLength = 0;
-    if (readOffset < ActiveMemorySize) {
-        const quint64 epoch = linkEpoch;
-        QTimer::singleShot(linkTimings().readBlockPauseMs, this, [this, epoch] {
-            if (epoch == linkEpoch)
-                requestNextReadBlock();
-        });
-    } else {
-        finishReadback();
-    }
 }
 
 void T388DeviceManager::finishReadback()
 {
-    if (activeMemory.size() < ActiveMemorySize || readOffset < ActiveMemorySize) {
+    if (!m_readback.complete()) {
         fail(QStringLiteral("T388 active-memory readback tidak lengkap (%1/%2 byte).")
-                 .arg(readOffset)
-                 .arg(ActiveMemorySize));
+                 .arg(m_readback.offset())
+                 .arg(kActiveMemorySize));
         return;
     }
     stageTimer.stop();
     stage = LinkStage::Live;
 
     const quint64 epoch = linkEpoch;
-    const QByteArray image = activeMemory;
-    emit deviceScalarsReady(image.left(DeviceScalarsSize));
+    const QByteArray image = m_readback.image();
+    emit deviceScalarsReady(image.left(kDeviceScalarsSize));
     emit activeMemoryReady(image);
     // A receiver may have dropped or restarted the link; then there is nothing to finish.
     if (shutDown || epoch != linkEpoch || stage != LinkStage::Live)
@@ -504,7 +484,7 @@ void T388DeviceManager::finishReadback()
     setLastError(QString());
     setStatus(QStringLiteral("connected"));
     emit logLine(QStringLiteral("SYS"), QStringLiteral("device sync complete"),
-                 QStringLiteral("%1 bytes loaded into native editor").arg(ActiveMemorySize));
+                 QStringLiteral("%1 bytes loaded into native editor").arg(kActiveMemorySize));
     if (m_transport.mode() == T388WinIo::Serial) {
         lastBtPort = currentPort;
         QSettings().setValue(kLastBtPortKey, lastBtPort);
@@ -570,9 +550,7 @@ void T388DeviceManager::shutdown()
     stage = LinkStage::Idle;
     rxBuffer.clear();
     controllerClearDeviceState();
-    activeMemory.clear();
-    readOffset = 0;
-    blockLength = 0;
+    m_readback.reset();
     m_muted = false;
     m_transport.shutdown();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/ActiveMemoryReadback.h"
+#include "link/DeviceMap.h"
 #include "link/DevicePerformanceMonitor.h"
 #include "link/ProtocolLog.h"
 #include "link/T388WinIo.h"
@@ -45,9 +47,6 @@ public:
     };
     Q_ENUM(LinkStage)
 
-    static constexpr int ActiveMemorySize = 939;
-    static constexpr int ReadBlockMaxBytes = 58;
-    static constexpr int DeviceScalarsSize = 64;
     static constexpr quint16 UsbVendorId = 0x10C4;
     static constexpr quint16 UsbProductId = 0x0321;
 
@@ -125,8 +124,7 @@ private:
     void tryNextPort();
     void startHandshake();
     void startReadback();
-    void requestNextReadBlock();
-    void acceptReadBlock(const QByteArray &payload);
+    void requestReadBlock(int offset, int length);
     void finishReadback();
     void fail(const QString &text);
 
@@ -164,9 +162,7 @@ private:
     QString currentPort;
     QString lastBtPort;
     int probeCount = 0;
-    QByteArray activeMemory;
-    int readOffset = 0;
-    int blockLength = 0;
+    ActiveMemoryReadback m_readback;
     QTimer stageTimer;
     QTimer probeTimer;
     QTimer heartbeatTimer;

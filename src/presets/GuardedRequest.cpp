@@ -1,4 +1,4 @@
-#include "app/GuardedRequest.h"
+#include "presets/GuardedRequest.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

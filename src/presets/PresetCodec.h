@@ -2,12 +2,14 @@
 // The ".t388" preset file: 1144 bytes holding every scalar device parameter at its
 // device address, thirteen EQ sections, a name field and a checksum byte. These free
 // functions read files and convert them to the 656-byte slot image the processor keeps.
+#include "link/DeviceMap.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 constexpr int kPresetFileSize = 1144;       // 0x0478
-constexpr int kPresetSlotImageSize = 656;   // 0x0290
+constexpr int kPresetSlotImageSize = kSlotImageBytes; // 0x0290
 constexpr int kPresetChecksumOffset = 1141; // 0x0475
 constexpr int kPresetNameOffset = 1108;     // 0x0454
 constexpr int kPresetNameLength = 33;

@@ -1,5 +1,7 @@
 #include "presets/PresetEditSerializer.h"
 
+#include "link/DeviceMap.h"
+#include "link/Frames.h"
 #include "presets/PresetCodec.h"
 
 #include <QRegularExpression>
@@ -10,10 +12,17 @@
 
 namespace {
 
+// The file keeps the scalars at their device addresses, the crossover words included.
 const EditableEqSection kEditableSections[] = {
-    {"micA", 240, 10, 152, 154},    {"micB", 336, 10, 152, 154}, {"music", 432, 7, 156, 158},
-    {"main", 504, 7, 160, 164},     {"surround", 648, 5, 168, 172}, {"center", 760, 5, 176, 180},
-    {"sub", 872, 5, 184, 188},      {"reverb", 984, 5, 192, 194}, {"echo", 1040, 5, 196, 198},
+    {"micA", 240, 10, CrossoverAddress::Mic.hpf, CrossoverAddress::Mic.lpf},
+    {"micB", 336, 10, CrossoverAddress::Mic.hpf, CrossoverAddress::Mic.lpf},
+    {"music", 432, 7, CrossoverAddress::Music.hpf, CrossoverAddress::Music.lpf},
+    {"main", 504, 7, CrossoverAddress::Main.hpf, CrossoverAddress::Main.lpf},
+    {"surround", 648, 5, CrossoverAddress::Surround.hpf, CrossoverAddress::Surround.lpf},
+    {"center", 760, 5, CrossoverAddress::Center.hpf, CrossoverAddress::Center.lpf},
+    {"sub", 872, 5, CrossoverAddress::Sub.hpf, CrossoverAddress::Sub.lpf},
+    {"reverb", 984, 5, CrossoverAddress::Reverb.hpf, CrossoverAddress::Reverb.lpf},
+    {"echo", 1040, 5, CrossoverAddress::Echo.hpf, CrossoverAddress::Echo.lpf},
 };
 
 QByteArray littleEndianWord(int word)
@@ -22,11 +31,6 @@ QByteArray littleEndianWord(int word)
     bytes[0] = char(word & 0xFF);
     bytes[1] = char((word >> 8) & 0xFF);
     return bytes;
-}
-
-QString hexOffset(qint64 offset)
-{
-    return QStringLiteral("%1").arg(offset, 4, 16, QLatin1Char('0'));
 }
 
 // The value read as a number; anything that is no number (NaN included) reads as 0.
@@ -175,14 +179,14 @@ PresetPatchResult applyPresetPatches(const QByteArray &file, const QList<PresetP
     QByteArray copy = file;
     for (const PresetPatch &patch : patches) {
         if (patch.offset < 0 || qint64(patch.offset) + patch.bytes.size() > copy.size()) {
-            result.error = QStringLiteral("Patch at 0x%1 is outside the preset file.").arg(hexOffset(patch.offset));
+            result.error = QStringLiteral("Patch at 0x%1 is outside the preset file.").arg(hex4(patch.offset));
             return result;
         }
         for (int i = 0; i < patch.bytes.size(); ++i) {
             const int offset = patch.offset + i;
             if (!whitelist.contains(offset)) {
                 result.error =
-                    QStringLiteral("Offset 0x%1 is not in the explicit patch whitelist.").arg(hexOffset(offset));
+                    QStringLiteral("Offset 0x%1 is not in the explicit patch whitelist.").arg(hex4(offset));
                 return result;
             }
             copy[offset] = patch.bytes.at(i);
@@ -200,7 +204,7 @@ PresetPatchResult applyPresetPatches(const QByteArray &file, const QList<PresetP
     }
     for (int offset : changed) {
         if (!whitelist.contains(offset) && !(checksumRewritten && offset == kPresetChecksumOffset)) {
-            result.error = QStringLiteral("Unexpected changed offset 0x%1 after serialization.").arg(hexOffset(offset));
+            result.error = QStringLiteral("Unexpected changed offset 0x%1 after serialization.").arg(hex4(offset));
             return result;
         }
     }

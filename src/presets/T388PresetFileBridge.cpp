@@ -1,7 +1,8 @@
 #include "presets/T388PresetFileBridge.h"
 
-#include "app/BuildConfig.h"
-#include "app/GuardedRequest.h"
+#include "BuildConfig.h"
+#include "presets/GuardedRequest.h"
+#include "link/DeviceMap.h"
 #include "presets/CatalogueSync.h"
 #include "presets/PresetCodec.h"
 #include "presets/PresetEditSerializer.h"
@@ -574,7 +575,7 @@ bool T388PresetFileBridge::previewLoadedPreset()
         return false;
     }
     // The mode names and Bluetooth names after the slot image stay empty.
-    QByteArray memory(939, '\0');
+    QByteArray memory(kActiveMemorySize, '\0');
     memory.replace(0, image.size(), image);
     m_engine->hydrateFromDeviceMemory(memory);
     for (const PresetSectionRecord &record : presetSectionRecords(m_workingFile)) {

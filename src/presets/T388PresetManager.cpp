@@ -1,5 +1,6 @@
 #include "presets/T388PresetManager.h"
 
+#include "link/Frames.h"
 #include "link/LinkFrames.h"
 #include "link/LinkTimings.h"
 #include "link/ResponseParser.h"
@@ -34,21 +35,8 @@ enum Step {
 constexpr int kResync = 1;
 constexpr int kCaptureForSave = 2;
 
-// Response codes awaited here: the complement of the command code.
-constexpr quint8 kRspHandshake = 0xC0;
-constexpr quint8 kRspReadBlock = 0xBF;
-constexpr quint8 kRspStoreBegin = 0xBE;
-constexpr quint8 kRspStoreChunk = 0xBD;
-constexpr quint8 kRspStoreCommit = 0xBC;
-constexpr quint8 kRspUseInitVolume = 0xED;
-
 const QString kNotReady = QStringLiteral("T388 belum berada pada state Ready/LIVE.");
 const QString kBusy = QStringLiteral("T388 sedang menjalankan operasi preset lain.");
-
-QString hex4(int value)
-{
-    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
-}
 
 QString onOff(bool on)
 {
@@ -63,7 +51,19 @@ int clampSlot(int slot)
 } // namespace
 
 T388PresetManager::T388PresetManager(T388DeviceManager *manager, QObject *parent)
-    : QObject(parent), deviceManager(manager)
+    : QObject(parent)
+    , deviceManager(manager)
+    , m_readback(this, &LinkTimings::presetReadBlockPauseMs, Qt::PreciseTimer,
+                 {[this] { return step == StepReadback; },
+                  [this](int offset, int length) { requestReadBlock(offset, length); },
+                  [this](int offset, int received, int expected) {
+                      // Also an answer arriving in the pause between blocks, when nothing is in flight.
+                      failOperation(runningName(), QStringLiteral("P2 readback block 0x%1 terlalu pendek: %2/%3 byte.")
+                                                       .arg(hex4(offset))
+                                                       .arg(received)
+                                                       .arg(expected));
+                  },
+                  [this] { finishReadback(); }})
 {
     operationTimer.setSingleShot(true);
     m_useInitVolume = QSettings().value(kUseInitVolumeKey, false).toBool();
@@ -174,7 +174,7 @@ void T388PresetManager::failOperation(const QString &name, const QString &messag
     operationKind = NoOperation;
     step = StepNone;
     readPurpose = 0;
-    blockLength = 0;
+    m_readback.reset();
     chunkLength = 0;
 
     if (failedKind == UseInitVolume && previousUseInitVolume != m_useInitVolume)
@@ -197,7 +197,7 @@ void T388PresetManager::completeOperation(const QString &name, int slot)
     operationKind = NoOperation;
     step = StepNone;
     readPurpose = 0;
-    blockLength = 0;
+    m_readback.reset();
     chunkLength = 0;
     emit busyChanged();
     if (deviceManager && deviceManager->connected()
@@ -220,7 +220,7 @@ void T388PresetManager::handlePresetResponse(const DeviceResponse &response)
 {
     // The active slot follows every handshake answer, also the connect handshake's.
     if (deviceManager && deviceManager->linkStage() != T388DeviceManager::LinkStage::Idle && response.checksumOk
-        && response.code == kRspHandshake && !response.payload.isEmpty()) {
+        && response.code == T388Response::Handshake && !response.payload.isEmpty()) {
         setActiveSlot(std::min(quint8(response.payload.at(0)) + 1, SlotCount));
     }
 
@@ -229,7 +229,7 @@ void T388PresetManager::handlePresetResponse(const DeviceResponse &response)
 
     switch (step) {
     case StepRefreshHandshake:
-        if (response.code == kRspHandshake) {
+        if (response.code == T388Response::Handshake) {
             stopOperationTimer();
             const int slot = response.payload.isEmpty() ? targetSlot
                                                         : std::min(quint8(response.payload.at(0)) + 1, SlotCount);
@@ -238,17 +238,19 @@ void T388PresetManager::handlePresetResponse(const DeviceResponse &response)
         }
         break;
     case StepReadback:
-        if (response.code == kRspReadBlock)
-            acceptReadBlock(response.payload);
+        if (response.code == T388Response::ReadBlock) {
+            stopOperationTimer();
+            m_readback.accept(response.payload);
+        }
         break;
     case StepStoreBeginAck:
-        if (response.code == kRspStoreBegin) {
+        if (response.code == T388Response::StoreBegin) {
             stopOperationTimer();
             sendStoreChunk();
         }
         break;
     case StepStoreChunk:
-        if (response.code == kRspStoreChunk) {
+        if (response.code == T388Response::StoreChunk) {
             stopOperationTimer();
             storeOffset += chunkLength;
             chunkLength = 0;
@@ -256,13 +258,13 @@ void T388PresetManager::handlePresetResponse(const DeviceResponse &response)
         }
         break;
     case StepStoreCommit:
-        if (response.code == kRspStoreCommit) {
+        if (response.code == T388Response::StoreCommit) {
             stopOperationTimer();
             onStoreCommitted();
         }
         break;
     case StepUseInitVolume:
-        if (response.code == kRspUseInitVolume) {
+        if (response.code == T388Response::UseInitVolume) {
             stopOperationTimer();
             setProgress(QStringLiteral("Use init volume %1 · acknowledged").arg(onOff(m_useInitVolume)));
             completeOperation(operationName(UseInitVolume), 0);
@@ -318,71 +320,37 @@ void T388PresetManager::storeUseInitVolume(bool enabled)
 void T388PresetManager::startReadback(int purpose)
 {
     readPurpose = purpose;
-    readbackMemory = QByteArray(ReadbackBytes, '\0');
     step = StepReadback;
-    readOffset = 0;
-    blockLength = 0;
-    requestNextReadBlock();
+    m_readback.start();
 }
 
-void T388PresetManager::requestNextReadBlock()
+void T388PresetManager::requestReadBlock(int offset, int length)
 {
-    if (step != StepReadback)
-        return;
-    if (readOffset >= ReadbackBytes) {
-        finishReadback();
-        return;
-    }
-    blockLength = std::min(ReadBlockMaxBytes, ReadbackBytes - readOffset);
-    setProgress(QStringLiteral("%1 · reading T388 %2/%3").arg(runningName()).arg(readOffset).arg(ReadbackBytes));
+    setProgress(QStringLiteral("%1 · reading T388 %2/%3").arg(runningName()).arg(offset).arg(kActiveMemorySize));
     const int transportByte =
         deviceManager && deviceManager->transport().mode() == T388WinIo::Hid ? kReadTransportUsb
                                                                              : kReadTransportBluetooth;
-    const QString label = QStringLiteral("P2 read 0x%1 len %2").arg(hex4(readOffset)).arg(blockLength);
-    if (sendPresetFrame(buildReadBlockFrame(readOffset, blockLength, transportByte), label))
+    const QString label = QStringLiteral("P2 read 0x%1 len %2").arg(hex4(offset)).arg(length);
+    if (sendPresetFrame(buildReadBlockFrame(offset, length, transportByte), label))
         armOperationTimeout(linkTimings().presetReadBlockAnswerMs, runningName(),
-                            QStringLiteral("Timeout P2 readback di 0x%1; LIVE tetap OFF.").arg(hex4(readOffset)));
-}
-
-void T388PresetManager::acceptReadBlock(const QByteArray &payload)
-{
-    stopOperationTimer();
-    if (blockLength < 1 || payload.size() < blockLength) {
-        // Also an answer arriving in the pause between blocks, when nothing is in flight.
-        failOperation(runningName(), QStringLiteral("P2 readback block 0x%1 terlalu pendek: %2/%3 byte.")
-                                         .arg(hex4(readOffset))
-                                         .arg(payload.size())
-                                         .arg(blockLength));
-        return;
-    }
-    readbackMemory.replace(readOffset, blockLength, payload.left(blockLength));
-    readOffset += blockLength;
-    blockLength = 0;
-    if (readOffset >= ReadbackBytes) {
-        finishReadback();
-        return;
-    }
-    // The pauses are minimums the processor needs: a coarse timer could end them early.
-    QTimer::singleShot(linkTimings().presetReadBlockPauseMs, Qt::PreciseTimer, this, [this] {
-        if (step == StepReadback)
-            requestNextReadBlock();
-    });
+                            QStringLiteral("Timeout P2 readback di 0x%1; LIVE tetap OFF.").arg(hex4(offset)));
 }
 
 void T388PresetManager::finishReadback()
 {
-    if (readbackMemory.size() != ReadbackBytes || readOffset < ReadbackBytes) {
+    if (!m_readback.complete()) {
         failOperation(runningName(), QStringLiteral("P2 full readback tidak lengkap."));
         return;
     }
     const int kind = operationKind;
-    emit activeMemoryReady(readbackMemory);
+    const QByteArray memory = m_readback.image();
+    emit activeMemoryReady(memory);
     // A receiver of the image may have dropped the link, which ended the operation.
     if (operationKind != kind)
         return;
 
     if (readPurpose == kCaptureForSave) {
-        slotImage = readbackMemory.left(kSlotImageBytes);
+        slotImage = memory.left(kSlotImageBytes);
         chainBytes = QByteArray(3, '\0');
         beginStore(false);
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/ActiveMemoryReadback.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -31,8 +33,6 @@ class T388PresetManager : public QObject
 public:
     enum OperationKind { NoOperation = 0, Recall = 1, UseInitVolume = 2, Save = 3, Upload = 4, MassUpload = 5 };
 
-    static constexpr int ReadbackBytes = 939;
-    static constexpr int ReadBlockMaxBytes = 58;
     static constexpr int SlotCount = 10;
 
     explicit T388PresetManager(T388DeviceManager *deviceManager, QObject *parent = nullptr);
@@ -93,8 +93,7 @@ private:
 
     // Preset readback and the recall that precedes it.
     void startReadback(int purpose);
-    void requestNextReadBlock();
-    void acceptReadBlock(const QByteArray &payload);
+    void requestReadBlock(int offset, int length);
     void finishReadback();
     void sendRefreshHandshake();
     void sendRecallThenRefresh(int slot, const QString &label);
@@ -118,9 +117,7 @@ private:
     int targetSlot = 1;
     int m_activeSlot = 0;
     QString m_progress;
-    QByteArray readbackMemory;
-    int readOffset = 0;
-    int blockLength = 0;
+    ActiveMemoryReadback m_readback;
     QByteArray slotImage;
     int storeOffset = 0;
     int chunkLength = 0;

@@ -2,15 +2,6 @@
 
 #include <algorithm>
 
-int deviceAddressToImageIndex(int address)
-{
-    if (address >= 8 && address <= 150)
-        return address - 8;
-    if (address >= 152 && address <= 239)
-        return address - 9;
-    return -1;
-}
-
 int readImageByte(const QByteArray &image, int index, int defaultValue)
 {
     if (index < 0 || index >= image.size())
@@ -72,22 +63,7 @@ QString bandTypeFromFlags(int flags)
 
 const std::array<EqMemorySection, 13> &eqMemorySections()
 {
-    static const std::array<EqMemorySection, 13> sections{{
-        {"micA", 231, 10, 152, 154, true},
-        {"micB", 281, 10, 152, 154, true},
-        {"music", 331, 7, 156, 158, true},
-        {"main", 366, 7, 160, 164, true},
-        {"mainAlt", 401, 7, 162, 166, false},
-        {"surround", 436, 5, 168, 172, true},
-        {"surroundAlt", 461, 5, 170, 174, false},
-        {"center", 486, 5, 176, 180, true},
-        {"centerAlt", 511, 5, 178, 182, false},
-        {"sub", 536, 5, 184, 188, true},
-        {"subAlt", 561, 5, 186, 190, false},
-        {"reverb", 586, 5, 192, 194, true},
-        {"echo", 611, 5, 196, 198, true},
-    }};
-    return sections;
+    return kEqMemorySections;
 }
 
 EqBandRecord decodeEqBandRecord(const QByteArray &image, int recordStart)

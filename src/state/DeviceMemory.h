@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/DeviceMap.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,14 +10,6 @@
 // Readers of the processor's active memory image. None of them fails: each answers its
 // default when the address has no byte or the image is too short, so a partial image decodes
 // to defaults instead of reading out of bounds.
-
-// Size of the whole active memory (the readback and the offline preview both produce it).
-constexpr int kActiveMemorySize = 939;
-// The first 64 image bytes (device addresses 8 to 71) are the device scalars.
-constexpr int kDeviceScalarsSize = 64;
-
-// Image byte of a device address, or -1 when the address has no byte (151, below 8, above 239).
-int deviceAddressToImageIndex(int address);
 
 int readImageByte(const QByteArray &image, int index, int defaultValue);
 int readImageWord(const QByteArray &image, int index, int defaultValue);
@@ -27,17 +21,6 @@ QString readAsciiField(const QByteArray &image, int start, int length);
 
 // Band type of an EQ record's flags byte (bits 4 to 6).
 QString bandTypeFromFlags(int flags);
-
-// One row of the EQ memory section table: thirteen sections of 5-byte band records.
-struct EqMemorySection
-{
-    const char *name;
-    int firstImageByte;
-    int bands;
-    int hpfAddress;
-    int lpfAddress;
-    bool hasBandModel;
-};
 
 // The thirteen EQ memory sections in memory (and hydration) order.
 const std::array<EqMemorySection, 13> &eqMemorySections();

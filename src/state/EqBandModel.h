@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/ControllerRecords.h" // EqBand, one row of the model
+#include "link/LiveRecords.h" // EqBand, one row of the model
 
 #include <QAbstractListModel>
 #include <QList>

@@ -26,13 +26,21 @@ int wordAt(const QByteArray &image, int address) { return readDeviceWord(image, 
 
 void addCompressorKeys(QVariantMap &map, const QByteArray &image, int base)
 {
-    map.insert(QStringLiteral("compThresholdDb"), byteAt(image, base) - 50);
-    map.insert(QStringLiteral("compRatio"), byteAt(image, base + 1));
-    map.insert(QStringLiteral("attackMs"), byteAt(image, base + 2));
-    map.insert(QStringLiteral("releaseSec"), byteAt(image, base + 3) / 10.0);
+    map.insert(QStringLiteral("compThresholdDb"), byteAt(image, base + CompressorOffset::Threshold) - 50);
+    map.insert(QStringLiteral("compRatio"), byteAt(image, base + CompressorOffset::Ratio));
+    map.insert(QStringLiteral("attackMs"), byteAt(image, base + CompressorOffset::Attack));
+    map.insert(QStringLiteral("releaseSec"), byteAt(image, base + CompressorOffset::Release) / 10.0);
 }
 
 double volumeDb(const QByteArray &image, int address) { return (byteAt(image, address) - 75) * 0.5; }
+
+// The groups of the device state map, one decoder each (defined with the hydration).
+QStringList decodeModeNames(const QByteArray &image);
+QVariantMap decodeSystem(const QByteArray &image, const QStringList &modeNames, const QString &activeModeName);
+QVariantMap decodeMic(const QByteArray &image);
+QVariantMap decodeMusic(const QByteArray &image);
+QVariantMap decodeOutputs(const QByteArray &image);
+QVariantMap decodeEffects(const QByteArray &image);
 
 struct SectionConfig
 {
@@ -294,34 +302,61 @@ void StudioEngine::hydrateFromDeviceMemory(const QByteArray &memory)
         return;
     const QByteArray &image = memory;
 
-    // Typed properties: assign-if-changed, NOTIFY only, never an edit.
-    if (assignIfChanged(m_masterMusic, byteAt(image, 8)))
+    hydrateTypedProperties(image);
+    QVariantMap eq = hydrateEqSections(image);
+    syncMusicCrossover();
+
+    const QStringList modeNames = decodeModeNames(image);
+    const QString activeModeName = readAsciiField(image, kActiveModeNameImageByte, kModeNameBytes);
+    QVariantMap state{
+        {QStringLiteral("memorySize"), qint64(image.size())},
+        {QStringLiteral("presetName"), activeModeName},
+        {QStringLiteral("system"), decodeSystem(image, modeNames, activeModeName)},
+        {QStringLiteral("mic"), decodeMic(image)},
+        {QStringLiteral("music"), decodeMusic(image)},
+        {QStringLiteral("outputs"), decodeOutputs(image)},
+        {QStringLiteral("effects"), decodeEffects(image)},
+        {QStringLiteral("eq"), std::move(eq)},
+    };
+    m_deviceState = std::move(state);
+    m_deviceStateReady = true;
+    emit deviceStateChanged();
+}
+
+// Typed properties: assign-if-changed, NOTIFY only, never an edit.
+void StudioEngine::hydrateTypedProperties(const QByteArray &image)
+{
+    using namespace DeviceAddress;
+    if (assignIfChanged(m_masterMusic, byteAt(image, TopMusicVol)))
         emit masterMusicChanged();
-    if (assignIfChanged(m_masterMic, byteAt(image, 9)))
+    if (assignIfChanged(m_masterMic, byteAt(image, TopMicVol)))
         emit masterMicChanged();
-    if (assignIfChanged(m_masterFx, byteAt(image, 10)))
+    if (assignIfChanged(m_masterFx, byteAt(image, TopEffectVol)))
         emit masterFxChanged();
-    const int key = byteAt(image, 17) - 7;
+    const int key = byteAt(image, MusicKey) - 7;
     if (m_musicKey != key) {
         m_musicKey = key;
         emit musicKeyChanged();
     }
-    if (assignIfChanged(m_input1Gain, byteAt(image, 30) - 12))
+    if (assignIfChanged(m_input1Gain, byteAt(image, Input1Gain) - 12))
         emit input1GainChanged();
-    if (assignIfChanged(m_input2Gain, byteAt(image, 31) - 12))
+    if (assignIfChanged(m_input2Gain, byteAt(image, Input2Gain) - 12))
         emit input2GainChanged();
-    if (assignIfChanged(m_bluetoothGain, byteAt(image, 32) - 12))
+    if (assignIfChanged(m_bluetoothGain, byteAt(image, BluetoothGain) - 12))
         emit bluetoothGainChanged();
-    if (assignIfChanged(m_uDiskGain, byteAt(image, 33) - 12))
+    if (assignIfChanged(m_uDiskGain, byteAt(image, UDiskGain) - 12))
         emit uDiskGainChanged();
-    if (assignIfChanged(m_digitalGain, byteAt(image, 34) - 12))
+    if (assignIfChanged(m_digitalGain, byteAt(image, DigitalGain) - 12))
         emit digitalGainChanged();
-    if (assignIfChanged(m_hpfHz, wordAt(image, 156)))
+    if (assignIfChanged(m_hpfHz, wordAt(image, CrossoverAddress::Music.hpf)))
         emit hpfHzChanged();
-    if (assignIfChanged(m_lpfHz, wordAt(image, 158)))
+    if (assignIfChanged(m_lpfHz, wordAt(image, CrossoverAddress::Music.lpf)))
         emit lpfHzChanged();
+}
 
-    // EQ sections: band models take the clamped values, the map keeps them raw.
+// EQ sections: band models take the clamped values, the map keeps them raw.
+QVariantMap StudioEngine::hydrateEqSections(const QByteArray &image)
+{
     QVariantMap eq;
     for (const EqMemorySection &section : eqMemorySections()) {
         const QString name = QLatin1String(section.name);
@@ -329,7 +364,8 @@ void StudioEngine::hydrateFromDeviceMemory(const QByteArray &memory)
         QVariantList bands;
         bands.reserve(section.bands);
         for (int b = 0; b < section.bands; ++b) {
-            const EqBandRecord record = decodeEqBandRecord(image, section.firstImageByte + 5 * b);
+            const EqBandRecord record =
+                decodeEqBandRecord(image, section.firstImageByte + kEqBandRecordBytes * b);
             if (model && b < model->count())
                 model->applyDeviceBand(b, record.frequencyHz, record.gainDb, record.q, record.type);
             bands.append(QVariantMap{{QStringLiteral("index"), b + 1},
@@ -350,13 +386,23 @@ void StudioEngine::hydrateFromDeviceMemory(const QByteArray &memory)
                                     {QStringLiteral("hpType"), hpType},
                                     {QStringLiteral("lpType"), lpType}});
     }
-    syncMusicCrossover();
+    return eq;
+}
 
-    // Mode names: the active one is mode name 4.
+namespace {
+
+QStringList decodeModeNames(const QByteArray &image)
+{
     QStringList modeNames;
-    for (int n = 0; n < 10; ++n)
-        modeNames.append(readAsciiField(image, 656 + 16 * n, 16));
-    const QString activeModeName = readAsciiField(image, 704, 16);
+    for (int n = 0; n < kModeNameCount; ++n)
+        modeNames.append(readAsciiField(image, kModeNamesImageByte + kModeNameBytes * n, kModeNameBytes));
+    return modeNames;
+}
+
+QVariantMap decodeSystem(const QByteArray &image, const QStringList &modeNames, const QString &activeModeName)
+{
+    using namespace DeviceAddress;
+    // The active mode is mode 4 unless its name matches another mode's.
     int deviceModeIndex = 4;
     if (!activeModeName.isEmpty()) {
         for (int i = 0; i < modeNames.size(); ++i) {
@@ -366,101 +412,114 @@ void StudioEngine::hydrateFromDeviceMemory(const QByteArray &memory)
             }
         }
     }
-
-    QVariantMap system{
-        {QStringLiteral("topMusicVol"), byteAt(image, 8)},
-        {QStringLiteral("topMicVol"), byteAt(image, 9)},
-        {QStringLiteral("topEffectVol"), byteAt(image, 10)},
-        {QStringLiteral("musicInitVol"), byteAt(image, 11)},
-        {QStringLiteral("musicMaxVol"), byteAt(image, 12)},
-        {QStringLiteral("micInitVol"), byteAt(image, 18)},
-        {QStringLiteral("micMaxVol"), byteAt(image, 19)},
-        {QStringLiteral("effectInitLevel"), byteAt(image, 29)},
-        {QStringLiteral("uDiskRecordVol"), byteAt(image, 149) + 1},
-        {QStringLiteral("usbRecordVol"), byteAt(image, 150) + 1},
+    return QVariantMap{
+        {QStringLiteral("topMusicVol"), byteAt(image, TopMusicVol)},
+        {QStringLiteral("topMicVol"), byteAt(image, TopMicVol)},
+        {QStringLiteral("topEffectVol"), byteAt(image, TopEffectVol)},
+        {QStringLiteral("musicInitVol"), byteAt(image, MusicInitVol)},
+        {QStringLiteral("musicMaxVol"), byteAt(image, MusicMaxVol)},
+        {QStringLiteral("micInitVol"), byteAt(image, MicInitVol)},
+        {QStringLiteral("micMaxVol"), byteAt(image, MicMaxVol)},
+        {QStringLiteral("effectInitLevel"), byteAt(image, EffectInitLevel)},
+        {QStringLiteral("uDiskRecordVol"), byteAt(image, UDiskRecordVol) + 1},
+        {QStringLiteral("usbRecordVol"), byteAt(image, UsbRecordVol) + 1},
         {QStringLiteral("deviceModeIndex"), deviceModeIndex},
         {QStringLiteral("deviceModeNames"), modeNames},
         {QStringLiteral("activeModeName"), activeModeName},
-        {QStringLiteral("btName"), readAsciiField(image, 901, 19)},
-        {QStringLiteral("bleName"), readAsciiField(image, 920, 19)},
+        {QStringLiteral("btName"), readAsciiField(image, kBluetoothNameImageByte, kDeviceNameBytes)},
+        {QStringLiteral("bleName"), readAsciiField(image, kBleNameImageByte, kDeviceNameBytes)},
     };
+}
 
+QVariantMap decodeMic(const QByteArray &image)
+{
+    using namespace DeviceAddress;
     QVariantMap mic{
-        {QStringLiteral("micAVol"), byteAt(image, 20)},
-        {QStringLiteral("micBVol"), byteAt(image, 21)},
-        {QStringLiteral("fbxLevel"), roundHalfAway((byteAt(image, 28) + byteAt(image, 27)) * 0.5)},
-        {QStringLiteral("noiseGateDb"), byteAt(image, 22) - 81},
-        {QStringLiteral("eqLink"), byteAt(image, 146) == 1},
-        {QStringLiteral("hpfHz"), wordAt(image, 152)},
-        {QStringLiteral("lpfHz"), wordAt(image, 154)},
+        {QStringLiteral("micAVol"), byteAt(image, MicAVol)},
+        {QStringLiteral("micBVol"), byteAt(image, MicBVol)},
+        {QStringLiteral("fbxLevel"), roundHalfAway((byteAt(image, FbxLevelB) + byteAt(image, FbxLevelA)) * 0.5)},
+        {QStringLiteral("noiseGateDb"), byteAt(image, NoiseGate) - 81},
+        {QStringLiteral("eqLink"), byteAt(image, MicEqLink) == 1},
+        {QStringLiteral("hpfHz"), wordAt(image, CrossoverAddress::Mic.hpf)},
+        {QStringLiteral("lpfHz"), wordAt(image, CrossoverAddress::Mic.lpf)},
     };
-    addCompressorKeys(mic, image, 23);
+    addCompressorKeys(mic, image, MicCompressor);
+    return mic;
+}
 
+QVariantMap decodeMusic(const QByteArray &image)
+{
+    using namespace DeviceAddress;
     static const char *const kSources[] = {"Input 1", "Input 2", "Bluetooth", "UDisk", "Digital"};
-    const int sourceRaw = byteAt(image, 14);
-    const QString source = sourceRaw <= 4 ? QLatin1String(kSources[sourceRaw]) : QStringLiteral("Unknown %1").arg(sourceRaw);
-    QVariantMap music{
+    const int sourceRaw = byteAt(image, MusicSource);
+    const QString source =
+        sourceRaw <= 4 ? QLatin1String(kSources[sourceRaw]) : QStringLiteral("Unknown %1").arg(sourceRaw);
+    return QVariantMap{
         {QStringLiteral("sourceRaw"), sourceRaw},
         {QStringLiteral("source"), source},
-        {QStringLiteral("key"), byteAt(image, 17) - 7},
-        {QStringLiteral("input1GainDb"), byteAt(image, 30) - 12},
-        {QStringLiteral("input2GainDb"), byteAt(image, 31) - 12},
-        {QStringLiteral("btGainDb"), byteAt(image, 32) - 12},
-        {QStringLiteral("uDiskGainDb"), byteAt(image, 33) - 12},
-        {QStringLiteral("digitalGainDb"), byteAt(image, 34) - 12},
+        {QStringLiteral("key"), byteAt(image, MusicKey) - 7},
+        {QStringLiteral("input1GainDb"), byteAt(image, Input1Gain) - 12},
+        {QStringLiteral("input2GainDb"), byteAt(image, Input2Gain) - 12},
+        {QStringLiteral("btGainDb"), byteAt(image, BluetoothGain) - 12},
+        {QStringLiteral("uDiskGainDb"), byteAt(image, UDiskGain) - 12},
+        {QStringLiteral("digitalGainDb"), byteAt(image, DigitalGain) - 12},
     };
-
-    auto busLevels = [&image](QVariantMap &map, int base) {
-        map.insert(QStringLiteral("micDirect"), byteAt(image, base + 4));
-        map.insert(QStringLiteral("musicLevel"), byteAt(image, base + 6));
-        map.insert(QStringLiteral("reverbLevel"), byteAt(image, base + 8));
-        map.insert(QStringLiteral("echoLevel"), byteAt(image, base + 10));
-        addCompressorKeys(map, image, base + 12);
-    };
-    QVariantMap mainOut{{QStringLiteral("lVolDb"), volumeDb(image, 36)}, {QStringLiteral("rVolDb"), volumeDb(image, 38)}};
-    busLevels(mainOut, 36);
-    QVariantMap surroundOut{{QStringLiteral("lVolDb"), volumeDb(image, 56)},
-                            {QStringLiteral("rVolDb"), volumeDb(image, 58)},
-                            {QStringLiteral("lDelayMs"), wordAt(image, 216)},
-                            {QStringLiteral("rDelayMs"), wordAt(image, 218)}};
-    busLevels(surroundOut, 56);
-    QVariantMap centerOut{{QStringLiteral("outputVolDb"), volumeDb(image, 76)}};
-    busLevels(centerOut, 76);
-    QVariantMap subOut{{QStringLiteral("outputVolDb"), volumeDb(image, 96)},
-                       {QStringLiteral("hpfHz"), wordAt(image, 184)},
-                       {QStringLiteral("lpfHz"), wordAt(image, 188)}};
-    busLevels(subOut, 96);
-    const QVariantMap outputs{{QStringLiteral("main"), mainOut},
-                              {QStringLiteral("surround"), surroundOut},
-                              {QStringLiteral("center"), centerOut},
-                              {QStringLiteral("sub"), subOut}};
-
-    const QVariantMap reverb{{QStringLiteral("level"), byteAt(image, 116)},
-                             {QStringLiteral("hpfHz"), wordAt(image, 192)},
-                             {QStringLiteral("lpfHz"), wordAt(image, 194)},
-                             {QStringLiteral("decayMs"), wordAt(image, 200)},
-                             {QStringLiteral("predelayMs"), wordAt(image, 202)}};
-    const QVariantMap echo{{QStringLiteral("level"), byteAt(image, 123)},
-                           {QStringLiteral("repeat"), byteAt(image, 124)},
-                           {QStringLiteral("hpfHz"), wordAt(image, 196)},
-                           {QStringLiteral("lpfHz"), wordAt(image, 198)},
-                           {QStringLiteral("leftDelayMs"), wordAt(image, 204)}};
-    const QVariantMap effects{{QStringLiteral("reverb"), reverb}, {QStringLiteral("echo"), echo}};
-
-    QVariantMap state{
-        {QStringLiteral("memorySize"), qint64(image.size())},
-        {QStringLiteral("presetName"), activeModeName},
-        {QStringLiteral("system"), system},
-        {QStringLiteral("mic"), mic},
-        {QStringLiteral("music"), music},
-        {QStringLiteral("outputs"), outputs},
-        {QStringLiteral("effects"), effects},
-        {QStringLiteral("eq"), eq},
-    };
-    m_deviceState = std::move(state);
-    m_deviceStateReady = true;
-    emit deviceStateChanged();
 }
+
+// One output bus: its levels, sends and compressor; the stereo buses have two levels,
+// surround its two delays, sub its crossover.
+QVariantMap decodeOutput(const QByteArray &image, const OutputBlockAddress &bus)
+{
+    const int base = bus.base;
+    const QLatin1String name(bus.name);
+    QVariantMap map;
+    if (name == QLatin1String("main") || name == QLatin1String("surround")) {
+        map.insert(QStringLiteral("lVolDb"), volumeDb(image, base + OutputOffset::Level));
+        map.insert(QStringLiteral("rVolDb"), volumeDb(image, base + OutputOffset::RightLevel));
+    } else {
+        map.insert(QStringLiteral("outputVolDb"), volumeDb(image, base + OutputOffset::Level));
+    }
+    if (name == QLatin1String("surround")) {
+        map.insert(QStringLiteral("lDelayMs"), wordAt(image, DeviceAddress::SurroundLeftDelayMs));
+        map.insert(QStringLiteral("rDelayMs"), wordAt(image, DeviceAddress::SurroundRightDelayMs));
+    }
+    if (name == QLatin1String("sub")) {
+        map.insert(QStringLiteral("hpfHz"), wordAt(image, CrossoverAddress::Sub.hpf));
+        map.insert(QStringLiteral("lpfHz"), wordAt(image, CrossoverAddress::Sub.lpf));
+    }
+    map.insert(QStringLiteral("micDirect"), byteAt(image, base + OutputOffset::MicDirect));
+    map.insert(QStringLiteral("musicLevel"), byteAt(image, base + OutputOffset::MusicLevel));
+    map.insert(QStringLiteral("reverbLevel"), byteAt(image, base + OutputOffset::ReverbLevel));
+    map.insert(QStringLiteral("echoLevel"), byteAt(image, base + OutputOffset::EchoLevel));
+    addCompressorKeys(map, image, base + OutputOffset::Compressor);
+    return map;
+}
+
+QVariantMap decodeOutputs(const QByteArray &image)
+{
+    QVariantMap outputs;
+    for (const OutputBlockAddress &bus : kOutputBlocks)
+        outputs.insert(QLatin1String(bus.name), decodeOutput(image, bus));
+    return outputs;
+}
+
+QVariantMap decodeEffects(const QByteArray &image)
+{
+    using namespace DeviceAddress;
+    const QVariantMap reverb{{QStringLiteral("level"), byteAt(image, ReverbLevel)},
+                             {QStringLiteral("hpfHz"), wordAt(image, CrossoverAddress::Reverb.hpf)},
+                             {QStringLiteral("lpfHz"), wordAt(image, CrossoverAddress::Reverb.lpf)},
+                             {QStringLiteral("decayMs"), wordAt(image, ReverbDecayMs)},
+                             {QStringLiteral("predelayMs"), wordAt(image, ReverbPredelayMs)}};
+    const QVariantMap echo{{QStringLiteral("level"), byteAt(image, EchoLevel)},
+                           {QStringLiteral("repeat"), byteAt(image, EchoRepeat)},
+                           {QStringLiteral("hpfHz"), wordAt(image, CrossoverAddress::Echo.hpf)},
+                           {QStringLiteral("lpfHz"), wordAt(image, CrossoverAddress::Echo.lpf)},
+                           {QStringLiteral("leftDelayMs"), wordAt(image, EchoLeftDelayMs)}};
+    return QVariantMap{{QStringLiteral("reverb"), reverb}, {QStringLiteral("echo"), echo}};
+}
+
+} // namespace
 
 void StudioEngine::clearDeviceState()
 {

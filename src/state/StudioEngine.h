@@ -141,6 +141,9 @@ private:
     void setNumber(double &member, double value, double low, double high, const char *path,
                    void (StudioEngine::*notify)());
     void syncMusicCrossover();
+    // The readback's groups that reach the typed properties and the band models.
+    void hydrateTypedProperties(const QByteArray &image);
+    QVariantMap hydrateEqSections(const QByteArray &image);
 
     EqBandModel m_music;
     EqBandModel m_micA;

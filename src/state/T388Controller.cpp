@@ -38,32 +38,23 @@ const QRegularExpression &outputPattern()
 
 int rounded(const QVariant &value) { return roundHalfAway(value.toDouble()); }
 
-// Output sections with the device address of their 35-byte block.
-struct OutputSection
-{
-    const char *name;
-    int base;
-};
-constexpr OutputSection kOutputSections[] = {{"main", 36}, {"surround", 56}, {"center", 76}, {"sub", 96}};
-
 // Crossover sections with their edge words and the fixed labels a readback restores.
 struct CrossoverSection
 {
     const char *name;
-    int hpfAddress;
-    int lpfAddress;
+    CrossoverAddresses addresses;
     const char *hpType;
     const char *lpType;
 };
 constexpr CrossoverSection kCrossoverSections[] = {
-    {"mic", 152, 154, "HP LR 24", "LP LR 24"},
-    {"music", 156, 158, "HP Butter 12", "LP Butter 12"},
-    {"main", 160, 164, "HP Butter 12", "LP Butter 12"},
-    {"surround", 168, 172, "HP Bessel 12", "LP Bessel 12"},
-    {"center", 176, 180, "HP Butter 12", "LP Butter 12"},
-    {"sub", 184, 188, "HP Butter 24", "LP Butter 24"},
-    {"reverb", 192, 194, "HP Butter 12", "LP Butter 12"},
-    {"echo", 196, 198, "HP Butter 12", "LP Butter 12"},
+    {"mic", CrossoverAddress::Mic, "HP LR 24", "LP LR 24"},
+    {"music", CrossoverAddress::Music, "HP Butter 12", "LP Butter 12"},
+    {"main", CrossoverAddress::Main, "HP Butter 12", "LP Butter 12"},
+    {"surround", CrossoverAddress::Surround, "HP Bessel 12", "LP Bessel 12"},
+    {"center", CrossoverAddress::Center, "HP Butter 12", "LP Butter 12"},
+    {"sub", CrossoverAddress::Sub, "HP Butter 24", "LP Butter 24"},
+    {"reverb", CrossoverAddress::Reverb, "HP Butter 12", "LP Butter 12"},
+    {"echo", CrossoverAddress::Echo, "HP Butter 12", "LP Butter 12"},
 };
 
 qint64 monotonicNowNs() { return QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs(); }
@@ -115,57 +106,69 @@ void T388Controller::hydrateFromDeviceMemory(const QByteArray &memory)
 {
     if (memory.size() < kDeviceScalarsSize)
         return;
-    const QByteArray &image = memory;
-    setDeviceScalars(image.left(kDeviceScalarsSize));
+    setDeviceScalars(memory.left(kDeviceScalarsSize));
+    hydrateTopRecords(memory);
+    hydrateOutputs(memory);
+    hydrateCrossovers(memory);
+}
 
+void T388Controller::hydrateTopRecords(const QByteArray &image)
+{
+    using namespace DeviceAddress;
+    auto byte = [&image](int address, int fallback) { return readDeviceByte(image, address, fallback); };
+
+    m_topMusic.topMusicVol = byte(TopMusicVol, 35);
+    m_topMusic.musicInitVol = byte(MusicInitVol, 25);
+    m_topMusic.sourceRaw = byte(MusicSource, 2);
+    m_topMusic.input1GainDb = byte(Input1Gain, 9) - 12;
+    m_topMusic.input2GainDb = byte(Input2Gain, 9) - 12;
+    m_topMusic.bluetoothGainDb = byte(BluetoothGain, 9) - 12;
+    m_topMusic.uDiskGainDb = byte(UDiskGain, 8) - 12;
+    m_topMusic.digitalGainDb = byte(DigitalGain, 8) - 12;
+    m_topMusic.key = byte(MusicKey, 7) - 7;
+
+    m_topMic.topMicVol = byte(TopMicVol, 35);
+    m_topMic.micInitVol = byte(MicInitVol, 25);
+    m_topMic.fbxLevel = roundHalfAway((byte(FbxLevelA, 7) + byte(FbxLevelB, 7)) / 2.0);
+    m_topMic.micAVol = byte(MicAVol, 96);
+    m_topMic.micBVol = byte(MicBVol, 96);
+    m_topMic.compThresholdDb = byte(MicCompressor + CompressorOffset::Threshold, 38) - 50;
+    m_topMic.compRatio = byte(MicCompressor + CompressorOffset::Ratio, 3);
+    m_topMic.attackMs = byte(MicCompressor + CompressorOffset::Attack, 10);
+    m_topMic.releaseSec = byte(MicCompressor + CompressorOffset::Release, 2) / 10.0;
+
+    m_topEffect.topEffectVol = byte(TopEffectVol, 35);
+    m_topEffect.effectInitLevel = byte(EffectInitLevel, 25);
+}
+
+void T388Controller::hydrateOutputs(const QByteArray &image)
+{
     auto byte = [&image](int address, int fallback) { return readDeviceByte(image, address, fallback); };
     auto word = [&image](int address, int fallback) { return readDeviceWord(image, address, fallback); };
 
-    m_topMusic.topMusicVol = byte(8, 35);
-    m_topMusic.musicInitVol = byte(11, 25);
-    m_topMusic.sourceRaw = byte(14, 2);
-    m_topMusic.input1GainDb = byte(30, 9) - 12;
-    m_topMusic.input2GainDb = byte(31, 9) - 12;
-    m_topMusic.bluetoothGainDb = byte(32, 9) - 12;
-    m_topMusic.uDiskGainDb = byte(33, 8) - 12;
-    m_topMusic.digitalGainDb = byte(34, 8) - 12;
-    m_topMusic.key = byte(17, 7) - 7;
-
-    m_topMic.topMicVol = byte(9, 35);
-    m_topMic.micInitVol = byte(18, 25);
-    m_topMic.fbxLevel = roundHalfAway((byte(27, 7) + byte(28, 7)) / 2.0);
-    m_topMic.micAVol = byte(20, 96);
-    m_topMic.micBVol = byte(21, 96);
-    m_topMic.compThresholdDb = byte(23, 38) - 50;
-    m_topMic.compRatio = byte(24, 3);
-    m_topMic.attackMs = byte(25, 10);
-    m_topMic.releaseSec = byte(26, 2) / 10.0;
-
-    m_topEffect.topEffectVol = byte(10, 35);
-    m_topEffect.effectInitLevel = byte(29, 25);
-
-    for (const OutputSection &section : kOutputSections) {
+    for (const OutputBlockAddress &section : kOutputBlocks) {
         const QString name = QLatin1String(section.name);
         const int b = section.base;
         OutputRecord record;
         const bool stereo = name == QLatin1String("main") || name == QLatin1String("surround");
         if (stereo) {
-            record.lVolDb = (byte(b, 75) - 75) * 0.5;
-            record.rVolDb = (byte(b + 2, 75) - 75) * 0.5;
+            record.lVolDb = (byte(b + OutputOffset::Level, 75) - 75) * 0.5;
+            record.rVolDb = (byte(b + OutputOffset::RightLevel, 75) - 75) * 0.5;
         } else {
-            record.outputVolDb = (byte(b, 75) - 75) * 0.5;
+            record.outputVolDb = (byte(b + OutputOffset::Level, 75) - 75) * 0.5;
         }
-        record.micDirect = byte(b + 4, 0);
-        record.musicLevel = byte(b + 6, 0);
-        record.reverbLevel = byte(b + 8, 0);
-        record.echoLevel = byte(b + 10, 0);
-        record.compThresholdDb = byte(b + 12, 30) - 50;
-        record.compRatio = byte(b + 13, 1);
-        record.attackMs = byte(b + 14, 10);
-        record.releaseSec = byte(b + 15, 1) / 10.0;
+        record.micDirect = byte(b + OutputOffset::MicDirect, 0);
+        record.musicLevel = byte(b + OutputOffset::MusicLevel, 0);
+        record.reverbLevel = byte(b + OutputOffset::ReverbLevel, 0);
+        record.echoLevel = byte(b + OutputOffset::EchoLevel, 0);
+        const int compressor = b + OutputOffset::Compressor;
+        record.compThresholdDb = byte(compressor + CompressorOffset::Threshold, 30) - 50;
+        record.compRatio = byte(compressor + CompressorOffset::Ratio, 1);
+        record.attackMs = byte(compressor + CompressorOffset::Attack, 10);
+        record.releaseSec = byte(compressor + CompressorOffset::Release, 1) / 10.0;
         if (name == QLatin1String("surround")) {
-            record.lDelayMs = word(216, 0);
-            record.rDelayMs = word(218, 0);
+            record.lDelayMs = word(DeviceAddress::SurroundLeftDelayMs, 0);
+            record.rDelayMs = word(DeviceAddress::SurroundRightDelayMs, 0);
         }
         m_outputRecords.insert(name, record);
 
@@ -174,11 +177,14 @@ void T388Controller::hydrateFromDeviceMemory(const QByteArray &memory)
             block[i] = char(byte(b + i, 0));
         m_outputBlocks.insert(name, block);
     }
+}
 
+void T388Controller::hydrateCrossovers(const QByteArray &image)
+{
     for (const CrossoverSection &section : kCrossoverSections) {
         CrossoverRecord record;
-        record.hpfHz = word(section.hpfAddress, 20);
-        record.lpfHz = word(section.lpfAddress, 20000);
+        record.hpfHz = readDeviceWord(image, section.addresses.hpf, 20);
+        record.lpfHz = readDeviceWord(image, section.addresses.lpf, 20000);
         record.hpType = QLatin1String(section.hpType);
         record.lpType = QLatin1String(section.lpType);
         m_crossoverRecords.insert(QLatin1String(section.name), record);

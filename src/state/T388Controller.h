@@ -1,6 +1,7 @@
 #pragma once
 
-#include "state/ControllerRecords.h"
+#include "link/DeviceMap.h"
+#include "link/LiveRecords.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -36,7 +37,7 @@ public:
     explicit T388Controller(QObject *parent = nullptr);
 
     bool liveEnabled() const { return m_liveEnabled; }
-    bool deviceReadbackReady() const { return m_deviceScalars.size() >= 64; }
+    bool deviceReadbackReady() const { return m_deviceScalars.size() >= kDeviceScalarsSize; }
 
     // Read access to the write records (diagnostics and tests).
     const QByteArray &deviceScalars() const { return m_deviceScalars; }
@@ -73,6 +74,10 @@ private slots:
     void flushPendingFrames();
 
 private:
+    // The readback's groups, one decoder each.
+    void hydrateTopRecords(const QByteArray &image);
+    void hydrateOutputs(const QByteArray &image);
+    void hydrateCrossovers(const QByteArray &image);
     static QString crossoverSectionFor(const QString &eqSection);
     CrossoverRecord &crossoverRecordFor(const QString &section);
     bool setOutputParam(const QString &section, const QString &parameter, const QVariant &value);

@@ -29,7 +29,7 @@ const QString kNotFound = QStringLiteral(
 
 QByteArray patternedImage()
 {
-    QByteArray image(T388DeviceManager::ActiveMemorySize, '\0');
+    QByteArray image(kActiveMemorySize, '\0');
     for (int i = 0; i < image.size(); ++i)
         image[i] = char((i * 7 + 3) & 0xFF);
     return image;
@@ -526,8 +526,9 @@ TEST_F(DeviceManagerTest, HeartbeatSilenceDropsTheLink)
                 lastAnswer = e.ms;
             badAnswers += e.a == "RX" && e.b == "RSP 0XE3 BAD-CS";
         }
-        if (badChecksums)
+        if (badChecksums) {
             EXPECT_GE(badAnswers, 2) << "the heartbeats were answered all along, only never validly";
+        }
         const qint64 silence = rec.of("status").last().ms - lastAnswer;
         EXPECT_GT(silence, kT.heartbeatSilenceMs);
         EXPECT_LE(silence, kT.heartbeatSilenceMs + kT.heartbeatIntervalMs + 200);

@@ -180,8 +180,7 @@ TEST_F(PerformanceMonitorTest, WithoutTheOptionsTheMonitorStaysInert)
 
 TEST_F(PerformanceMonitorTest, ANullManagerLeavesItDisabledWhateverTheOptions)
 {
-    T388Controller controller;
-    DevicePerformanceMonitor monitor(nullptr, &controller);
+    DevicePerformanceMonitor monitor(nullptr);
     EXPECT_FALSE(monitor.isEnabled());
     monitor.writeReport();
     EXPECT_TRUE(QDir(dir.path()).isEmpty());

@@ -178,7 +178,7 @@ inline QByteArray onWire(Link link, const QByteArray &frame)
     return link == Link::Usb ? widenFrameLength(frame) : frame;
 }
 
-inline QString hex4(int value)
+inline QString labelHex4(int value)
 {
     return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
 }
@@ -188,7 +188,7 @@ inline QStringList readbackTxLabels()
 {
     QStringList out;
     for (int offset = 0; offset < 939; offset += 58)
-        out << QStringLiteral("P2 read 0x%1 len %2").arg(hex4(offset)).arg(qMin(58, 939 - offset));
+        out << QStringLiteral("P2 read 0x%1 len %2").arg(labelHex4(offset)).arg(qMin(58, 939 - offset));
     return out;
 }
 inline QStringList readbackProgress(const QString &name)

@@ -72,7 +72,7 @@ QStringList storeTxLabels(int slot)
 {
     QStringList out{QStringLiteral("Store begin slot %1 · 656 bytes").arg(slot)};
     for (int offset = 0; offset < 656; offset += 60)
-        out << QStringLiteral("Store slot %1 · 0x%2 · %3 bytes").arg(slot).arg(hex4(offset)).arg(qMin(60, 656 - offset));
+        out << QStringLiteral("Store slot %1 · 0x%2 · %3 bytes").arg(slot).arg(labelHex4(offset)).arg(qMin(60, 656 - offset));
     out << QStringLiteral("Store commit slot %1").arg(slot);
     return out;
 }
@@ -543,8 +543,9 @@ TEST_F(StoreTest, StoreFramesAreRedactedInTheLogAndTheReportShowsTheOperation)
             ++readAnswers;
             EXPECT_TRUE(line.endsWith(" | [REDACTED ACTIVE MEMORY]")) << line.toStdString();
         }
-        if (line.contains(" TX Upload final recall slot 3 · mask 0x03"))
+        if (line.contains(" TX Upload final recall slot 3 · mask 0x03")) {
             EXPECT_TRUE(line.endsWith(" | " + hexBytes(widenFrameLength(buildRecallFrame(3, 3))))) << line.toStdString();
+        }
     }
     EXPECT_EQ(storeLines, 13);
     EXPECT_EQ(readAnswers, 2 * 17) << "the connect's readback and the upload's";
