@@ -26,37 +26,19 @@ QByteArray outputFrame(std::initializer_list<int> head, int zeros, int checksum)
     return out;
 }
 
-} // namespace
-
-bool expectFrame(QString *error, const QByteArray &frame, const QByteArray &expected, const QString &caseName)
+bool isEmptyFrame(const QByteArray &frame)
 {
-    if (frame == expected)
-        return true;
-    if (error)
-        *error = caseName + QStringLiteral(" frame mismatch");
-    return false;
+    return frame.isEmpty();
 }
 
-bool runProtocolSelfTest(QString *error, const SelfTestFrameFilter &filter)
+// The byte after the fields an output edit writes still holds the device's value.
+bool keepsUnknownBlockBytes(const QByteArray &frame)
 {
-    auto built = [&filter](const QString &name, const QByteArray &frame) {
-        return filter ? filter(name, frame) : frame;
-    };
-    auto expect = [&](const char *name, const QByteArray &frame, const QByteArray &expected) {
-        const QString caseName = QString::fromLatin1(name);
-        return expectFrame(error, built(caseName, frame), expected, caseName);
-    };
-    // Cases whose failure is reported by the case name alone.
-    auto require = [&](const char *name, bool (*check)(const QByteArray &), const QByteArray &frame) {
-        const QString caseName = QString::fromLatin1(name);
-        if (check(built(caseName, frame)))
-            return true;
-        if (error)
-            *error = caseName;
-        return false;
-    };
-    auto isEmpty = [](const QByteArray &frame) { return frame.isEmpty(); };
+    return frame.size() >= 39 && quint8(frame.at(21)) == 0x5A;
+}
 
+std::vector<ProtocolSelfTestCase> makeCases()
+{
     EqBand band;
     band.frequency = 355;
     band.gain = -11.1;
@@ -85,7 +67,7 @@ bool runProtocolSelfTest(QString *error, const SelfTestFrameFilter &filter)
     m2.digitalGainDb = -4;
     m2.key = 3;
 
-    QByteArray scalars(64, char(0));
+    QByteArray scalars(kDeviceScalarsSize, char(0));
     scalars[3] = char(0x31);
     scalars[4] = char(0x52);
     scalars[7] = char(0x06);
@@ -170,82 +152,81 @@ bool runProtocolSelfTest(QString *error, const SelfTestFrameFilter &filter)
     const QString hpf = QStringLiteral("hpf");
     const QString lpf = QStringLiteral("lpf");
 
-    return expect("heartbeat", buildHeartbeatFrame(), bytes({0xAA, 0x01, 0x1C, 0xE3}))
-        && expect("USB heartbeat", widenFrameLength(buildHeartbeatFrame()), bytes({0xAA, 0x01, 0x00, 0x1C, 0xE3}))
-        && expect("handshake", buildHandshakeFrame(), bytes({0xAA, 0x01, 0x3F, 0xC0}))
-        && expect("mute off", buildMuteFrame(false), bytes({0xAA, 0x03, 0x15, 0x00, 0x00, 0xE8}))
-        && expect("mute on", buildMuteFrame(true), bytes({0xAA, 0x03, 0x15, 0x01, 0x00, 0xE7}))
-        && expect("rewind", buildPlayerFrame(QStringLiteral("rewind")), bytes({0xAA, 0x03, 0x06, 0x00, 0x05, 0xF2}))
-        && expect("forward", buildPlayerFrame(QStringLiteral("forward")), bytes({0xAA, 0x03, 0x06, 0x01, 0x05, 0xF1}))
-        && expect("play/pause", buildPlayerFrame(QStringLiteral("playPause")), bytes({0xAA, 0x03, 0x06, 0x02, 0x05, 0xF0}))
-        && expect("Bluetooth read-block", buildReadBlockFrame(0, 58, 99),
-                  bytes({0xAA, 0x06, 0x40, 0x00, 0x00, 0x3A, 0x00, 0x63, 0x1D}))
-        && expect("USB read-block", buildReadBlockFrame(0, 58, 0),
-                  bytes({0xAA, 0x06, 0x40, 0x00, 0x00, 0x3A, 0x00, 0x00, 0x80}))
-        && expect("Bluetooth final read-block", buildReadBlockFrame(928, 11, 99),
-                  bytes({0xAA, 0x06, 0x40, 0xA0, 0x03, 0x0B, 0x00, 0x63, 0xA9}))
-        && expect("USB final read-block", buildReadBlockFrame(928, 11, 0),
-                  bytes({0xAA, 0x06, 0x40, 0xA0, 0x03, 0x0B, 0x00, 0x00, 0x0C}))
-        && expect("music EQ", buildEqBandFrame(QStringLiteral("music"), 2, band),
-                  bytes({0xAA, 0x09, 0x03, 0x02, 0x02, 0x63, 0x01, 0x0A, 0x80, 0x6F, 0x60, 0x33}))
-        && expect("mic A EQ", buildEqBandFrame(QStringLiteral("micA"), 2, band),
-                  bytes({0xAA, 0x09, 0x03, 0x00, 0x02, 0x63, 0x01, 0x0A, 0x80, 0x6F, 0x00, 0x95}))
-        && expect("sub EQ", buildEqBandFrame(QStringLiteral("sub"), 2, band),
-                  bytes({0xAA, 0x09, 0x03, 0x08, 0x02, 0x63, 0x01, 0x0A, 0x80, 0x6F, 0x00, 0x8D}))
-        && require("unsupported EQ section must not produce a frame", isEmpty,
-                   buildEqBandFrame(QStringLiteral("unknown"), 0, band))
-        && expect("music crossover", buildCrossoverFrame(QStringLiteral("music"), hpf, 95, hpButter, 50),
-                  bytes({0xAA, 0x06, 0x11, 0x02, 0x02, 0x5F, 0x00, 0x32, 0x54}))
-        && expect("mic HPF selector", buildCrossoverFrame(QStringLiteral("mic"), hpf, 1000, hpButter, 50),
-                  bytes({0xAA, 0x06, 0x11, 0x00, 0x02, 0xE8, 0x03, 0x00, 0xFC}))
-        && expect("main LPF selector", buildCrossoverFrame(QStringLiteral("main"), lpf, 1000, lpButter, 50),
-                  bytes({0xAA, 0x06, 0x11, 0x05, 0x02, 0xE8, 0x03, 0x00, 0xF7}))
-        && expect("reverb HPF selector", buildCrossoverFrame(QStringLiteral("reverb"), hpf, 1000, hpButter, 50),
-                  bytes({0xAA, 0x06, 0x11, 0x06, 0x02, 0xE8, 0x03, 0x00, 0xF6}))
-        && expect("surround LPF selector", buildCrossoverFrame(QStringLiteral("surround"), lpf, 1000, lpButter, 50),
-                  bytes({0xAA, 0x06, 0x11, 0x09, 0x02, 0xE8, 0x03, 0x00, 0xF3}))
-        && expect("echo HPF selector", buildCrossoverFrame(QStringLiteral("echo"), hpf, 1000, hpButter, 50),
-                  bytes({0xAA, 0x06, 0x11, 0x0A, 0x02, 0xE8, 0x03, 0x00, 0xF2}))
-        && expect("center LPF selector", buildCrossoverFrame(QStringLiteral("center"), lpf, 1000, lpButter, 50),
-                  bytes({0xAA, 0x06, 0x11, 0x0D, 0x02, 0xE8, 0x03, 0x00, 0xEF}))
-        && expect("sub LPF selector", buildCrossoverFrame(QStringLiteral("sub"), lpf, 1000, lpButter, 50),
-                  bytes({0xAA, 0x06, 0x11, 0x0F, 0x02, 0xE8, 0x03, 0x00, 0xED}))
-        && expect("center LPF bypass preserves cutoff",
-                  buildCrossoverFrame(QStringLiteral("center"), lpf, 1474, QStringLiteral("Bypass"), 50),
-                  bytes({0xAA, 0x06, 0x11, 0x0D, 0x00, 0xC2, 0x05, 0x00, 0x15}))
-        && require("unsupported crossover section must not produce a frame", isEmpty,
-                   buildCrossoverFrame(QStringLiteral("unknown"), hpf, 1000, hpButter, 50))
-        && expect("top music default", buildTopMusicFrame(m1, QByteArray()),
-                  bytes({0xAA, 0x0D, 0x02, 0x23, 0x19, 0x54, 0x02, 0x09, 0x09, 0x09, 0x08, 0x08, 0x07, 0x00, 0x02, 0x2B}))
-        && expect("top music mirrored scalar", buildTopMusicFrame(m2, scalars),
-                  bytes({0xAA, 0x0D, 0x02, 0x46, 0x31, 0x52, 0x04, 0x0F, 0x0B, 0x11, 0x09, 0x08, 0x0A, 0x0B, 0x06, 0xCD}))
-        && expect("top mic default", buildTopMicFrame(mic, QByteArray()),
-                  bytes({0xAA, 0x0E, 0x05, 0x23, 0x19, 0x54, 0x0B, 0x07, 0x07, 0x60, 0x60, 0x26, 0x03, 0x0A, 0x02, 0x00,
-                         0x4F}))
-        && expect("top effect", buildTopEffectFrame(effect, QByteArray()), bytes({0xAA, 0x03, 0x09, 0x31, 0x19, 0xAA}))
-        && expect("mic EQ link off", buildMicEqLinkFrame(false), bytes({0xAA, 0x04, 0x3C, 0x00, 0x00, 0xC4, 0xFC}))
-        && expect("mic EQ link on", buildMicEqLinkFrame(true), bytes({0xAA, 0x04, 0x3C, 0x01, 0x01, 0x9E, 0x20}))
-        && expect("main output block", buildOutputBlockFrame(QStringLiteral("main"), o1, zeroBlock),
-                  outputFrame({0xAA, 0x25, 0x0E, 0x00, 0x63, 0x00, 0x5F, 0x00, 0x5B, 0x00, 0x57, 0x00, 0x53, 0x00, 0x4F,
-                               0x00, 0x2F, 0x12, 0x07, 0x01},
-                              19, 0x6E))
-        && expect("surround output block", buildOutputBlockFrame(QStringLiteral("surround"), o2, zeroBlock),
-                  outputFrame({0xAA, 0x25, 0x0E, 0x02, 0x63, 0x00, 0x61, 0x00, 0x57, 0x00, 0x55, 0x00, 0x50, 0x00, 0x4B,
-                               0x00, 0x1E, 0x64, 0x01, 0x01, 0x03, 0x00, 0x04, 0x00},
-                              15, 0x35))
-        && expect("center output block", buildOutputBlockFrame(QStringLiteral("center"), o3, zeroBlock),
-                  outputFrame({0xAA, 0x25, 0x0E, 0x04, 0x63, 0x00, 0x00, 0x00, 0x58, 0x00, 0x56, 0x00, 0x54, 0x00, 0x52,
-                               0x00, 0x2E, 0x0A, 0x05, 0x02},
-                              19, 0xD3))
-        && expect("sub output block", buildOutputBlockFrame(QStringLiteral("sub"), o4, zeroBlock),
-                  outputFrame({0xAA, 0x25, 0x0E, 0x05, 0x5D, 0x00, 0x00, 0x00, 0x46, 0x00, 0x5A, 0x00, 0x3C, 0x00, 0x32,
-                               0x00, 0x28, 0x08, 0x04, 0x03},
-                              19, 0x26))
-        && require("output block must preserve unknown device bytes",
-                   [](const QByteArray &frame) { return frame.size() >= 39 && quint8(frame.at(21)) == 0x5A; },
-                   buildOutputBlockFrame(QStringLiteral("main"), o1, knownBlock))
-        && require("unsupported output section must not produce a frame", isEmpty,
-                   buildOutputBlockFrame(QStringLiteral("unknown"), o1, knownBlock));
+    return {
+        {"heartbeat", [=] { return buildHeartbeatFrame(); }, bytes({0xAA, 0x01, 0x1C, 0xE3})},
+        {"USB heartbeat", [=] { return widenFrameLength(buildHeartbeatFrame()); }, bytes({0xAA, 0x01, 0x00, 0x1C, 0xE3})},
+        {"handshake", [=] { return buildHandshakeFrame(); }, bytes({0xAA, 0x01, 0x3F, 0xC0})},
+        {"mute off", [=] { return buildMuteFrame(false); }, bytes({0xAA, 0x03, 0x15, 0x00, 0x00, 0xE8})},
+        {"mute on", [=] { return buildMuteFrame(true); }, bytes({0xAA, 0x03, 0x15, 0x01, 0x00, 0xE7})},
+        {"rewind", [=] { return buildPlayerFrame(QStringLiteral("rewind")); }, bytes({0xAA, 0x03, 0x06, 0x00, 0x05, 0xF2})},
+        {"forward", [=] { return buildPlayerFrame(QStringLiteral("forward")); }, bytes({0xAA, 0x03, 0x06, 0x01, 0x05, 0xF1})},
+        {"play/pause", [=] { return buildPlayerFrame(QStringLiteral("playPause")); }, bytes({0xAA, 0x03, 0x06, 0x02, 0x05, 0xF0})},
+        {"Bluetooth read-block", [=] { return buildReadBlockFrame(0, 58, 99); }, bytes({0xAA, 0x06, 0x40, 0x00, 0x00, 0x3A, 0x00, 0x63, 0x1D})},
+        {"USB read-block", [=] { return buildReadBlockFrame(0, 58, 0); }, bytes({0xAA, 0x06, 0x40, 0x00, 0x00, 0x3A, 0x00, 0x00, 0x80})},
+        {"Bluetooth final read-block", [=] { return buildReadBlockFrame(928, 11, 99); }, bytes({0xAA, 0x06, 0x40, 0xA0, 0x03, 0x0B, 0x00, 0x63, 0xA9})},
+        {"USB final read-block", [=] { return buildReadBlockFrame(928, 11, 0); }, bytes({0xAA, 0x06, 0x40, 0xA0, 0x03, 0x0B, 0x00, 0x00, 0x0C})},
+        {"music EQ", [=] { return buildEqBandFrame(QStringLiteral("music"), 2, band); }, bytes({0xAA, 0x09, 0x03, 0x02, 0x02, 0x63, 0x01, 0x0A, 0x80, 0x6F, 0x60, 0x33})},
+        {"mic A EQ", [=] { return buildEqBandFrame(QStringLiteral("micA"), 2, band); }, bytes({0xAA, 0x09, 0x03, 0x00, 0x02, 0x63, 0x01, 0x0A, 0x80, 0x6F, 0x00, 0x95})},
+        {"sub EQ", [=] { return buildEqBandFrame(QStringLiteral("sub"), 2, band); }, bytes({0xAA, 0x09, 0x03, 0x08, 0x02, 0x63, 0x01, 0x0A, 0x80, 0x6F, 0x00, 0x8D})},
+        {"unsupported EQ section must not produce a frame", [=] { return buildEqBandFrame(QStringLiteral("unknown"), 0, band); }, QByteArray(), isEmptyFrame},
+        {"music crossover", [=] { return buildCrossoverFrame(QStringLiteral("music"), hpf, 95, hpButter, 50); }, bytes({0xAA, 0x06, 0x11, 0x02, 0x02, 0x5F, 0x00, 0x32, 0x54})},
+        {"mic HPF selector", [=] { return buildCrossoverFrame(QStringLiteral("mic"), hpf, 1000, hpButter, 50); }, bytes({0xAA, 0x06, 0x11, 0x00, 0x02, 0xE8, 0x03, 0x00, 0xFC})},
+        {"main LPF selector", [=] { return buildCrossoverFrame(QStringLiteral("main"), lpf, 1000, lpButter, 50); }, bytes({0xAA, 0x06, 0x11, 0x05, 0x02, 0xE8, 0x03, 0x00, 0xF7})},
+        {"reverb HPF selector", [=] { return buildCrossoverFrame(QStringLiteral("reverb"), hpf, 1000, hpButter, 50); }, bytes({0xAA, 0x06, 0x11, 0x06, 0x02, 0xE8, 0x03, 0x00, 0xF6})},
+        {"surround LPF selector", [=] { return buildCrossoverFrame(QStringLiteral("surround"), lpf, 1000, lpButter, 50); }, bytes({0xAA, 0x06, 0x11, 0x09, 0x02, 0xE8, 0x03, 0x00, 0xF3})},
+        {"echo HPF selector", [=] { return buildCrossoverFrame(QStringLiteral("echo"), hpf, 1000, hpButter, 50); }, bytes({0xAA, 0x06, 0x11, 0x0A, 0x02, 0xE8, 0x03, 0x00, 0xF2})},
+        {"center LPF selector", [=] { return buildCrossoverFrame(QStringLiteral("center"), lpf, 1000, lpButter, 50); }, bytes({0xAA, 0x06, 0x11, 0x0D, 0x02, 0xE8, 0x03, 0x00, 0xEF})},
+        {"sub LPF selector", [=] { return buildCrossoverFrame(QStringLiteral("sub"), lpf, 1000, lpButter, 50); }, bytes({0xAA, 0x06, 0x11, 0x0F, 0x02, 0xE8, 0x03, 0x00, 0xED})},
+        {"center LPF bypass preserves cutoff", [=] { return buildCrossoverFrame(QStringLiteral("center"), lpf, 1474, QStringLiteral("Bypass"), 50); }, bytes({0xAA, 0x06, 0x11, 0x0D, 0x00, 0xC2, 0x05, 0x00, 0x15})},
+        {"unsupported crossover section must not produce a frame", [=] { return buildCrossoverFrame(QStringLiteral("unknown"), hpf, 1000, hpButter, 50); }, QByteArray(), isEmptyFrame},
+        {"top music default", [=] { return buildTopMusicFrame(m1, QByteArray()); }, bytes({0xAA, 0x0D, 0x02, 0x23, 0x19, 0x54, 0x02, 0x09, 0x09, 0x09, 0x08, 0x08, 0x07, 0x00, 0x02, 0x2B})},
+        {"top music mirrored scalar", [=] { return buildTopMusicFrame(m2, scalars); }, bytes({0xAA, 0x0D, 0x02, 0x46, 0x31, 0x52, 0x04, 0x0F, 0x0B, 0x11, 0x09, 0x08, 0x0A, 0x0B, 0x06, 0xCD})},
+        {"top mic default", [=] { return buildTopMicFrame(mic, QByteArray()); }, bytes({0xAA, 0x0E, 0x05, 0x23, 0x19, 0x54, 0x0B, 0x07, 0x07, 0x60, 0x60, 0x26, 0x03, 0x0A, 0x02, 0x00, 0x4F})},
+        {"top effect", [=] { return buildTopEffectFrame(effect, QByteArray()); }, bytes({0xAA, 0x03, 0x09, 0x31, 0x19, 0xAA})},
+        {"mic EQ link off", [=] { return buildMicEqLinkFrame(false); }, bytes({0xAA, 0x04, 0x3C, 0x00, 0x00, 0xC4, 0xFC})},
+        {"mic EQ link on", [=] { return buildMicEqLinkFrame(true); }, bytes({0xAA, 0x04, 0x3C, 0x01, 0x01, 0x9E, 0x20})},
+        {"main output block", [=] { return buildOutputBlockFrame(QStringLiteral("main"), o1, zeroBlock); }, outputFrame({0xAA, 0x25, 0x0E, 0x00, 0x63, 0x00, 0x5F, 0x00, 0x5B, 0x00, 0x57, 0x00, 0x53, 0x00, 0x4F, 0x00, 0x2F, 0x12, 0x07, 0x01}, 19, 0x6E)},
+        {"surround output block", [=] { return buildOutputBlockFrame(QStringLiteral("surround"), o2, zeroBlock); }, outputFrame({0xAA, 0x25, 0x0E, 0x02, 0x63, 0x00, 0x61, 0x00, 0x57, 0x00, 0x55, 0x00, 0x50, 0x00, 0x4B, 0x00, 0x1E, 0x64, 0x01, 0x01, 0x03, 0x00, 0x04, 0x00}, 15, 0x35)},
+        {"center output block", [=] { return buildOutputBlockFrame(QStringLiteral("center"), o3, zeroBlock); }, outputFrame({0xAA, 0x25, 0x0E, 0x04, 0x63, 0x00, 0x00, 0x00, 0x58, 0x00, 0x56, 0x00, 0x54, 0x00, 0x52, 0x00, 0x2E, 0x0A, 0x05, 0x02}, 19, 0xD3)},
+        {"sub output block", [=] { return buildOutputBlockFrame(QStringLiteral("sub"), o4, zeroBlock); }, outputFrame({0xAA, 0x25, 0x0E, 0x05, 0x5D, 0x00, 0x00, 0x00, 0x46, 0x00, 0x5A, 0x00, 0x3C, 0x00, 0x32, 0x00, 0x28, 0x08, 0x04, 0x03}, 19, 0x26)},
+        {"output block must preserve unknown device bytes", [=] { return buildOutputBlockFrame(QStringLiteral("main"), o1, knownBlock); }, QByteArray(), keepsUnknownBlockBytes},
+        {"unsupported output section must not produce a frame", [=] { return buildOutputBlockFrame(QStringLiteral("unknown"), o1, knownBlock); }, QByteArray(), isEmptyFrame},
+    };
+}
+
+} // namespace
+
+bool expectFrame(QString *error, const QByteArray &frame, const QByteArray &expected, const QString &caseName)
+{
+    if (frame == expected)
+        return true;
+    if (error)
+        *error = caseName + QStringLiteral(" frame mismatch");
+    return false;
+}
+
+const std::vector<ProtocolSelfTestCase> &protocolSelfTestCases()
+{
+    static const std::vector<ProtocolSelfTestCase> cases = makeCases();
+    return cases;
+}
+
+bool runProtocolSelfTest(QString *error, const SelfTestFrameFilter &filter)
+{
+    for (const ProtocolSelfTestCase &c : protocolSelfTestCases()) {
+        const QString caseName = QString::fromLatin1(c.name);
+        const QByteArray frame = filter ? filter(caseName, c.build()) : c.build();
+        if (!c.check) {
+            if (!expectFrame(error, frame, c.expected, caseName))
+                return false;
+        } else if (!c.check(frame)) {
+            // Reported by the case name alone.
+            if (error)
+                *error = caseName;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool runRxParserSelfTest(QString *error, const SelfTestParser &parser)

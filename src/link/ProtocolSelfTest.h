@@ -8,7 +8,22 @@
 
 #include <QByteArray>
 #include <QString>
+
 #include <functional>
+#include <vector>
+
+// One case of the frame-builder check: what a builder gives for fixed records, and either
+// the exact frame it must give or, for the cases reported by their name alone, a check.
+struct ProtocolSelfTestCase
+{
+    const char *name;
+    std::function<QByteArray()> build;
+    QByteArray expected;
+    bool (*check)(const QByteArray &frame) = nullptr;
+};
+
+// The cases in the order they run.
+const std::vector<ProtocolSelfTestCase> &protocolSelfTestCases();
 
 // Checks a built frame against the expected bytes; on a difference the error becomes
 // the case name followed by " frame mismatch".

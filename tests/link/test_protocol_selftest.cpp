@@ -1,5 +1,8 @@
 #include "link/ProtocolSelfTest.h"
 
+#include "link/Frames.h"
+
+#include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -87,6 +90,44 @@ TEST(ProtocolSelfTest, PassesAndRunsEveryCaseInOrder)
     EXPECT_TRUE(runRxParserSelfTest(&error));
     EXPECT_EQ(error, QStringLiteral("untouched"));
 }
+
+// The table the running program checks holds exactly the expected cases, in order.
+TEST(ProtocolSelfTest, TableHoldsTheCasesInOrder)
+{
+    QStringList names;
+    for (const ProtocolSelfTestCase &c : protocolSelfTestCases())
+        names.append(QString::fromLatin1(c.name));
+    EXPECT_EQ(names, kCaseNames);
+}
+
+// Each case of the table on its own: the builder gives the expected frame (or passes
+// its check), and the check refuses a frame with one byte changed.
+class ProtocolSelfTestCaseTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(ProtocolSelfTestCaseTest, BuilderGivesTheExpectedFrame)
+{
+    const ProtocolSelfTestCase &c = protocolSelfTestCases().at(size_t(GetParam()));
+    const QByteArray frame = c.build();
+    if (c.check) {
+        EXPECT_TRUE(c.check(frame)) << c.name;
+        EXPECT_TRUE(c.expected.isEmpty()) << c.name;
+    } else {
+        EXPECT_EQ(frame.toHex(' '), c.expected.toHex(' ')) << c.name;
+        EXPECT_TRUE(frameChecksumOk(frame) || frame.isEmpty()) << c.name;
+    }
+    const QByteArray broken = breakCase(QString::fromLatin1(c.name))(QString::fromLatin1(c.name), frame);
+    EXPECT_FALSE(c.check ? c.check(broken) : broken == c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCase, ProtocolSelfTestCaseTest,
+                         ::testing::Range(0, int(protocolSelfTestCases().size())),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             QString name = QString::fromLatin1(protocolSelfTestCases().at(size_t(info.param)).name);
+                             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+                             return QStringLiteral("%1_%2").arg(info.param).arg(name).toStdString();
+                         });
 
 TEST(ProtocolSelfTest, EachBrokenCaseIsNamedAndStopsTheRun)
 {
