@@ -61,22 +61,58 @@ qint64 monotonicNowNs() { return QDeadlineTimer::current(Qt::PreciseTimer).deadl
 
 } // namespace
 
+PacedFrameQueue::PacedFrameQueue(QObject *owner, const char *timerName, int spacingMs)
+    : m_timer(owner), m_spacingMs(spacingMs)
+{
+    // Precise: a coarse timer may fire up to 5 % early, which would let two batches
+    // leave closer together than the device's pacing allows.
+    m_timer.setObjectName(QLatin1String(timerName));
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+}
+
+bool PacedFrameQueue::enqueue(const QString &key, const QByteArray &frame, const QString &label,
+                              const std::function<qint64()> &nowNs)
+{
+    m_pending.insert(key, PendingFrame{frame, label});
+    if (m_timer.isActive())
+        return false;
+    if (m_lastFlushValid) {
+        // The wait is rounded up to whole milliseconds so the next flush can never come
+        // sooner than the spacing after the last one.
+        const qint64 spacingNs = qint64(m_spacingMs) * 1000000;
+        const qint64 elapsedNs = nowNs() - m_lastFlushNs;
+        if (elapsedNs < spacingNs) {
+            const qint64 waitMs = (spacingNs - elapsedNs + 999999) / 1000000;
+            m_timer.start(int(qMax<qint64>(1, waitMs)));
+            return false;
+        }
+    }
+    return true;
+}
+
+QHash<QString, PendingFrame> PacedFrameQueue::takeBatch(qint64 nowNs)
+{
+    m_timer.stop();
+    m_lastFlushNs = nowNs;
+    m_lastFlushValid = true;
+    return std::exchange(m_pending, {});
+}
+
+void PacedFrameQueue::drop()
+{
+    m_timer.stop();
+    m_pending.clear();
+}
+
 T388Controller::T388Controller(QObject *parent)
     : QObject(parent)
-    , m_eqFlushTimer(this)
-    , m_flushTimer(this)
+    , m_eqQueue(this, "eqFlushTimer", kEqFlushSpacingMs)
+    , m_queue(this, "flushTimer", kFlushSpacingMs)
     , m_nowNs(monotonicNowNs)
 {
-    // Precise timers: coarse ones may fire up to 5 % early, which would let two batches
-    // leave closer together than the device's pacing allows.
-    m_eqFlushTimer.setObjectName(QStringLiteral("eqFlushTimer"));
-    m_eqFlushTimer.setSingleShot(true);
-    m_eqFlushTimer.setTimerType(Qt::PreciseTimer);
-    m_flushTimer.setObjectName(QStringLiteral("flushTimer"));
-    m_flushTimer.setSingleShot(true);
-    m_flushTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_eqFlushTimer, &QTimer::timeout, this, &T388Controller::flushEqFrames);
-    connect(&m_flushTimer, &QTimer::timeout, this, &T388Controller::flushPendingFrames);
+    connect(&m_eqQueue.timer(), &QTimer::timeout, this, &T388Controller::flushEqFrames);
+    connect(&m_queue.timer(), &QTimer::timeout, this, &T388Controller::flushPendingFrames);
 }
 
 void T388Controller::setClockForTesting(std::function<qint64()> nowNs)
@@ -205,10 +241,8 @@ void T388Controller::clearDeviceState()
 
 void T388Controller::dropPendingFrames()
 {
-    m_eqFlushTimer.stop();
-    m_flushTimer.stop();
-    m_pendingEqFrames.clear();
-    m_pendingFrames.clear();
+    m_eqQueue.drop();
+    m_queue.drop();
 }
 
 QString T388Controller::crossoverSectionFor(const QString &eqSection)
@@ -226,178 +260,195 @@ CrossoverRecord &T388Controller::crossoverRecordFor(const QString &section)
     return it.value();
 }
 
+// Edit routes: exact paths first (crossover aliases, the top records, the mic EQ link),
+// then the path patterns in order (EQ band, EQ crossover, output block). No exact path
+// matches a pattern of another route, so the order of the two kinds does not matter.
 void T388Controller::handleStateEdit(const QString &path, const QVariant &value)
 {
-    // 1. EQ band.
-    const QRegularExpressionMatch band = bandPattern().match(path);
-    if (band.hasMatch()) {
-        if (!m_liveEnabled)
-            return;
-        const QString section = band.captured(1);
-        bool ok = false;
-        int index = band.captured(2).toInt(&ok);
-        if (!ok)
-            index = INT_MAX; // only digits, so too large: the builder clamps the band byte
-        const QVariantMap map = value.toMap();
-        EqBand eqBand;
-        eqBand.frequency = map.value(QStringLiteral("frequency"), 1000.0).toDouble();
-        eqBand.gain = map.value(QStringLiteral("gain"), 0.0).toDouble();
-        eqBand.q = map.value(QStringLiteral("q"), 1.0).toDouble();
-        eqBand.typeName = map.value(QStringLiteral("type"), QStringLiteral("BELL")).toString();
-        const QByteArray frame = buildEqBandFrame(section, index, eqBand);
-        if (frame.isEmpty()) {
-            emit unsupportedPath(path);
-            return;
-        }
-        const QString key = QStringLiteral("%1:%2").arg(section).arg(index);
-        const QString label = QStringLiteral("%1 EQ B%2 · %3Hz %4dB Q%5")
-                                  .arg(section)
-                                  .arg(qint64(index) + 1)
-                                  .arg(roundHalfAway(eqBand.frequency))
-                                  .arg(eqBand.gain, 0, 'f', 1)
-                                  .arg(eqBand.q, 0, 'f', 1);
-        queueEqFrame(key, frame, label);
+    const auto &exact = exactEditRoutes();
+    const auto route = exact.constFind(path);
+    if (route != exact.constEnd()) {
+        route.value()(*this, path, value);
         return;
     }
-
-    // 2. Crossover field of an EQ section.
-    const QRegularExpressionMatch crossover = crossoverPattern().match(path);
-    if (crossover.hasMatch()) {
-        const QString section = crossoverSectionFor(crossover.captured(1));
-        auto it = m_crossoverRecords.find(section);
-        if (it == m_crossoverRecords.end()) {
-            emit unsupportedPath(path);
+    struct PatternRoute
+    {
+        const QRegularExpression &pattern;
+        void (T388Controller::*edit)(const QRegularExpressionMatch &match, const QString &path,
+                                     const QVariant &value);
+    };
+    static const PatternRoute patternRoutes[] = {
+        {bandPattern(), &T388Controller::editEqBand},
+        {crossoverPattern(), &T388Controller::editCrossover},
+        {outputPattern(), &T388Controller::editOutput},
+    };
+    for (const PatternRoute &candidate : patternRoutes) {
+        const QRegularExpressionMatch match = candidate.pattern.match(path);
+        if (match.hasMatch()) {
+            (this->*candidate.edit)(match, path, value);
             return;
         }
-        const QString field = crossover.captured(2);
-        CrossoverRecord &record = it.value();
-        if (field == QLatin1String("hpfHz"))
-            record.hpfHz = value.toDouble();
-        else if (field == QLatin1String("lpfHz"))
-            record.lpfHz = value.toDouble();
-        else if (field == QLatin1String("hpType"))
-            record.hpType = value.toString();
-        else
-            record.lpType = value.toString();
-        const bool highPass = field == QLatin1String("hpfHz") || field == QLatin1String("hpType");
-        writeCrossover(section, path, highPass ? QStringLiteral("hpf") : QStringLiteral("lpf"));
-        return;
     }
-
-    // 3. Crossover aliases.
-    QString aliasSection;
-    if (path == QLatin1String("mic.hpfHz") || path == QLatin1String("mic.lpfHz"))
-        aliasSection = QStringLiteral("mic");
-    else if (path == QLatin1String("outputs.sub.hpfHz") || path == QLatin1String("outputs.sub.lpfHz"))
-        aliasSection = QStringLiteral("sub");
-    else if (path == QLatin1String("effects.reverb.hpfHz") || path == QLatin1String("effects.reverb.lpfHz")
-             || path == QLatin1String("effects.echo.hpfHz") || path == QLatin1String("effects.echo.lpfHz"))
-        aliasSection = path.startsWith(QLatin1String("effects.reverb")) ? QStringLiteral("reverb")
-                                                                        : QStringLiteral("echo");
-    if (!aliasSection.isEmpty()) {
-        CrossoverRecord &record = crossoverRecordFor(aliasSection);
-        const bool highPass = path.endsWith(QLatin1String("hpfHz"));
-        if (highPass)
-            record.hpfHz = value.toDouble();
-        else
-            record.lpfHz = value.toDouble();
-        writeCrossover(aliasSection, path, highPass ? QStringLiteral("hpf") : QStringLiteral("lpf"));
-        return;
-    }
-
-    // 4.-6. The top records.
-    if (storeTopMusic(path, value)) {
-        writeTopMusic(path);
-        return;
-    }
-    if (storeTopMic(path, value)) {
-        writeTopMic(path);
-        return;
-    }
-    if (storeTopEffect(path, value)) {
-        writeTopEffect(path);
-        return;
-    }
-
-    // 7. Mic EQ link.
-    if (path == QLatin1String("mic.eqLink")) {
-        if (!m_liveEnabled)
-            return;
-        const bool on = value.toBool();
-        queueFrame(QStringLiteral("mic:eqLink"), buildMicEqLinkFrame(on),
-                   QStringLiteral("Mic EQ Link %1").arg(on ? QStringLiteral("ON") : QStringLiteral("OFF")));
-        return;
-    }
-
-    // 8. Output block.
-    const QRegularExpressionMatch output = outputPattern().match(path);
-    if (output.hasMatch()) {
-        if (setOutputParam(output.captured(1), output.captured(2), value))
-            writeOutputBlock(output.captured(1), path);
-        else
-            emit unsupportedPath(path);
-        return;
-    }
-
-    // 9. No route.
     emit unsupportedPath(path);
 }
 
-bool T388Controller::storeTopMusic(const QString &path, const QVariant &value)
+const QHash<QString, T388Controller::ExactEditRoute> &T388Controller::exactEditRoutes()
 {
-    if (path == QLatin1String("system.topMusicVol"))
-        m_topMusic.topMusicVol = rounded(value);
-    else if (path == QLatin1String("music.sourceRaw"))
-        m_topMusic.sourceRaw = qBound(0, value.toInt(), 5);
-    else if (path == QLatin1String("music.key"))
-        m_topMusic.key = value.toInt();
-    else if (path == QLatin1String("music.input1GainDb"))
-        m_topMusic.input1GainDb = value.toDouble();
-    else if (path == QLatin1String("music.input2GainDb"))
-        m_topMusic.input2GainDb = value.toDouble();
-    else if (path == QLatin1String("music.bluetoothGainDb") || path == QLatin1String("music.btGainDb"))
-        m_topMusic.bluetoothGainDb = value.toDouble();
-    else if (path == QLatin1String("music.uDiskGainDb"))
-        m_topMusic.uDiskGainDb = value.toDouble();
-    else if (path == QLatin1String("music.digitalGainDb"))
-        m_topMusic.digitalGainDb = value.toDouble();
-    else
-        return false;
-    return true;
+    static const QHash<QString, ExactEditRoute> routes = [] {
+        QHash<QString, ExactEditRoute> table;
+        // Crossover aliases: one edge of a section's crossover under another name.
+        const struct
+        {
+            const char *path;
+            const char *section;
+        } aliases[] = {
+            {"mic.hpfHz", "mic"},
+            {"mic.lpfHz", "mic"},
+            {"outputs.sub.hpfHz", "sub"},
+            {"outputs.sub.lpfHz", "sub"},
+            {"effects.reverb.hpfHz", "reverb"},
+            {"effects.reverb.lpfHz", "reverb"},
+            {"effects.echo.hpfHz", "echo"},
+            {"effects.echo.lpfHz", "echo"},
+        };
+        for (const auto &alias : aliases) {
+            const QString section = QLatin1String(alias.section);
+            table.insert(QLatin1String(alias.path), [section](T388Controller &c, const QString &path,
+                                                              const QVariant &value) {
+                c.editCrossoverAlias(section, path, value);
+            });
+        }
+
+        // The top records: the field takes the value, then the record's frame carries it.
+        using Store = void (*)(T388Controller &, const QVariant &);
+        auto top = [&table](const char *path, Store store, void (T388Controller::*write)(const QString &)) {
+            table.insert(QLatin1String(path), [store, write](T388Controller &c, const QString &p, const QVariant &v) {
+                store(c, v);
+                (c.*write)(p);
+            });
+        };
+        const auto music = &T388Controller::writeTopMusic;
+        top("system.topMusicVol", [](T388Controller &c, const QVariant &v) { c.m_topMusic.topMusicVol = rounded(v); },
+            music);
+        top("music.sourceRaw",
+            [](T388Controller &c, const QVariant &v) { c.m_topMusic.sourceRaw = qBound(0, v.toInt(), 5); }, music);
+        top("music.key", [](T388Controller &c, const QVariant &v) { c.m_topMusic.key = v.toInt(); }, music);
+        top("music.input1GainDb", [](T388Controller &c, const QVariant &v) { c.m_topMusic.input1GainDb = v.toDouble(); },
+            music);
+        top("music.input2GainDb", [](T388Controller &c, const QVariant &v) { c.m_topMusic.input2GainDb = v.toDouble(); },
+            music);
+        top("music.bluetoothGainDb",
+            [](T388Controller &c, const QVariant &v) { c.m_topMusic.bluetoothGainDb = v.toDouble(); }, music);
+        top("music.btGainDb", [](T388Controller &c, const QVariant &v) { c.m_topMusic.bluetoothGainDb = v.toDouble(); },
+            music);
+        top("music.uDiskGainDb", [](T388Controller &c, const QVariant &v) { c.m_topMusic.uDiskGainDb = v.toDouble(); },
+            music);
+        top("music.digitalGainDb",
+            [](T388Controller &c, const QVariant &v) { c.m_topMusic.digitalGainDb = v.toDouble(); }, music);
+
+        const auto mic = &T388Controller::writeTopMic;
+        top("system.topMicVol", [](T388Controller &c, const QVariant &v) { c.m_topMic.topMicVol = rounded(v); }, mic);
+        top("mic.micAVol", [](T388Controller &c, const QVariant &v) { c.m_topMic.micAVol = rounded(v); }, mic);
+        top("mic.micBVol", [](T388Controller &c, const QVariant &v) { c.m_topMic.micBVol = rounded(v); }, mic);
+        top("mic.fbxLevel", [](T388Controller &c, const QVariant &v) { c.m_topMic.fbxLevel = rounded(v); }, mic);
+        top("mic.compThresholdDb",
+            [](T388Controller &c, const QVariant &v) { c.m_topMic.compThresholdDb = rounded(v); }, mic);
+        top("mic.compRatio", [](T388Controller &c, const QVariant &v) { c.m_topMic.compRatio = rounded(v); }, mic);
+        top("mic.attackMs", [](T388Controller &c, const QVariant &v) { c.m_topMic.attackMs = rounded(v); }, mic);
+        top("mic.releaseSec", [](T388Controller &c, const QVariant &v) { c.m_topMic.releaseSec = v.toDouble(); }, mic);
+
+        const auto effect = &T388Controller::writeTopEffect;
+        top("system.topEffectVol",
+            [](T388Controller &c, const QVariant &v) { c.m_topEffect.topEffectVol = rounded(v); }, effect);
+        top("system.effectInitLevel",
+            [](T388Controller &c, const QVariant &v) { c.m_topEffect.effectInitLevel = rounded(v); }, effect);
+
+        table.insert(QStringLiteral("mic.eqLink"), [](T388Controller &c, const QString &, const QVariant &value) {
+            c.editMicEqLink(value);
+        });
+        return table;
+    }();
+    return routes;
 }
 
-bool T388Controller::storeTopMic(const QString &path, const QVariant &value)
+void T388Controller::editEqBand(const QRegularExpressionMatch &match, const QString &path, const QVariant &value)
 {
-    if (path == QLatin1String("system.topMicVol"))
-        m_topMic.topMicVol = rounded(value);
-    else if (path == QLatin1String("mic.micAVol"))
-        m_topMic.micAVol = rounded(value);
-    else if (path == QLatin1String("mic.micBVol"))
-        m_topMic.micBVol = rounded(value);
-    else if (path == QLatin1String("mic.fbxLevel"))
-        m_topMic.fbxLevel = rounded(value);
-    else if (path == QLatin1String("mic.compThresholdDb"))
-        m_topMic.compThresholdDb = rounded(value);
-    else if (path == QLatin1String("mic.compRatio"))
-        m_topMic.compRatio = rounded(value);
-    else if (path == QLatin1String("mic.attackMs"))
-        m_topMic.attackMs = rounded(value);
-    else if (path == QLatin1String("mic.releaseSec"))
-        m_topMic.releaseSec = value.toDouble();
-    else
-        return false;
-    return true;
+    if (!m_liveEnabled)
+        return;
+    const QString section = match.captured(1);
+    bool ok = false;
+    int index = match.captured(2).toInt(&ok);
+    if (!ok)
+        index = INT_MAX; // only digits, so too large: the builder clamps the band byte
+    const QVariantMap map = value.toMap();
+    EqBand eqBand;
+    eqBand.frequency = map.value(QStringLiteral("frequency"), 1000.0).toDouble();
+    eqBand.gain = map.value(QStringLiteral("gain"), 0.0).toDouble();
+    eqBand.q = map.value(QStringLiteral("q"), 1.0).toDouble();
+    eqBand.typeName = map.value(QStringLiteral("type"), QStringLiteral("BELL")).toString();
+    const QByteArray frame = buildEqBandFrame(section, index, eqBand);
+    if (frame.isEmpty()) {
+        emit unsupportedPath(path);
+        return;
+    }
+    const QString key = QStringLiteral("%1:%2").arg(section).arg(index);
+    const QString label = QStringLiteral("%1 EQ B%2 · %3Hz %4dB Q%5")
+                              .arg(section)
+                              .arg(qint64(index) + 1)
+                              .arg(roundHalfAway(eqBand.frequency))
+                              .arg(eqBand.gain, 0, 'f', 1)
+                              .arg(eqBand.q, 0, 'f', 1);
+    queueEqFrame(key, frame, label);
 }
 
-bool T388Controller::storeTopEffect(const QString &path, const QVariant &value)
+void T388Controller::editCrossover(const QRegularExpressionMatch &match, const QString &path, const QVariant &value)
 {
-    if (path == QLatin1String("system.topEffectVol"))
-        m_topEffect.topEffectVol = rounded(value);
-    else if (path == QLatin1String("system.effectInitLevel"))
-        m_topEffect.effectInitLevel = rounded(value);
+    const QString section = crossoverSectionFor(match.captured(1));
+    auto it = m_crossoverRecords.find(section);
+    if (it == m_crossoverRecords.end()) {
+        emit unsupportedPath(path);
+        return;
+    }
+    const QString field = match.captured(2);
+    CrossoverRecord &record = it.value();
+    if (field == QLatin1String("hpfHz"))
+        record.hpfHz = value.toDouble();
+    else if (field == QLatin1String("lpfHz"))
+        record.lpfHz = value.toDouble();
+    else if (field == QLatin1String("hpType"))
+        record.hpType = value.toString();
     else
-        return false;
-    return true;
+        record.lpType = value.toString();
+    const bool highPass = field == QLatin1String("hpfHz") || field == QLatin1String("hpType");
+    writeCrossover(section, path, highPass ? QStringLiteral("hpf") : QStringLiteral("lpf"));
+}
+
+void T388Controller::editCrossoverAlias(const QString &section, const QString &path, const QVariant &value)
+{
+    CrossoverRecord &record = crossoverRecordFor(section);
+    const bool highPass = path.endsWith(QLatin1String("hpfHz"));
+    if (highPass)
+        record.hpfHz = value.toDouble();
+    else
+        record.lpfHz = value.toDouble();
+    writeCrossover(section, path, highPass ? QStringLiteral("hpf") : QStringLiteral("lpf"));
+}
+
+void T388Controller::editMicEqLink(const QVariant &value)
+{
+    if (!m_liveEnabled)
+        return;
+    const bool on = value.toBool();
+    queueFrame(QStringLiteral("mic:eqLink"), buildMicEqLinkFrame(on),
+               QStringLiteral("Mic EQ Link %1").arg(on ? QStringLiteral("ON") : QStringLiteral("OFF")));
+}
+
+void T388Controller::editOutput(const QRegularExpressionMatch &match, const QString &path, const QVariant &value)
+{
+    if (setOutputParam(match.captured(1), match.captured(2), value))
+        writeOutputBlock(match.captured(1), path);
+    else
+        emit unsupportedPath(path);
 }
 
 bool T388Controller::setOutputParam(const QString &section, const QString &parameter, const QVariant &value)
@@ -521,60 +572,31 @@ void T388Controller::writeTopEffect(const QString &path)
 
 void T388Controller::queueEqFrame(const QString &key, const QByteArray &frame, const QString &label)
 {
-    queueInto(m_pendingEqFrames, m_eqFlushTimer, m_lastEqFlushValid, m_lastEqFlushNs, kEqFlushSpacingMs, key, frame,
-              label, true);
+    if (m_eqQueue.enqueue(key, frame, label, m_nowNs))
+        flushEqFrames();
 }
 
 void T388Controller::queueFrame(const QString &key, const QByteArray &frame, const QString &label)
 {
     if (frame.isEmpty())
         return;
-    queueInto(m_pendingFrames, m_flushTimer, m_lastFlushValid, m_lastFlushNs, kFlushSpacingMs, key, frame, label,
-              false);
-}
-
-void T388Controller::queueInto(QHash<QString, PendingFrame> &table, QTimer &timer, bool lastFlushValid,
-                               qint64 lastFlushNs, int spacingMs, const QString &key, const QByteArray &frame,
-                               const QString &label, bool eq)
-{
-    table.insert(key, PendingFrame{frame, label});
-    if (timer.isActive())
-        return;
-    if (lastFlushValid) {
-        // The wait is rounded up to whole milliseconds so the next flush can never come
-        // sooner than the spacing after the last one.
-        const qint64 spacingNs = qint64(spacingMs) * 1000000;
-        const qint64 elapsedNs = m_nowNs() - lastFlushNs;
-        if (elapsedNs < spacingNs) {
-            const qint64 waitMs = (spacingNs - elapsedNs + 999999) / 1000000;
-            timer.start(int(qMax<qint64>(1, waitMs)));
-            return;
-        }
-    }
-    if (eq)
-        flushEqFrames();
-    else
+    if (m_queue.enqueue(key, frame, label, m_nowNs))
         flushPendingFrames();
 }
 
 void T388Controller::flushEqFrames()
 {
-    m_eqFlushTimer.stop();
-    m_lastEqFlushNs = m_nowNs();
-    m_lastEqFlushValid = true;
-    const QHash<QString, PendingFrame> batch = std::exchange(m_pendingEqFrames, {});
-    if (!m_liveEnabled)
-        return;
-    for (auto it = batch.cbegin(); it != batch.cend(); ++it)
-        emit frameReady(it->frame, it->label);
+    flush(m_eqQueue);
 }
 
 void T388Controller::flushPendingFrames()
 {
-    m_flushTimer.stop();
-    m_lastFlushNs = m_nowNs();
-    m_lastFlushValid = true;
-    const QHash<QString, PendingFrame> batch = std::exchange(m_pendingFrames, {});
+    flush(m_queue);
+}
+
+void T388Controller::flush(PacedFrameQueue &queue)
+{
+    const QHash<QString, PendingFrame> batch = queue.takeBatch(m_nowNs());
     if (!m_liveEnabled)
         return;
     for (auto it = batch.cbegin(); it != batch.cend(); ++it)

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVariant>
 
+class QRegularExpressionMatch;
+
 #include <functional>
 
 // A frame waiting in one of the two pacing tables.
@@ -17,6 +19,34 @@ struct PendingFrame
 {
     QByteArray frame;
     QString label;
+};
+
+// One pacing table: frames coalesced per key and released in batches at least
+// `spacingMs` apart; a frame after a quiet spell may leave at once. Its timer is a
+// precise child of the owner, named for diagnostics and tests.
+class PacedFrameQueue
+{
+public:
+    PacedFrameQueue(QObject *owner, const char *timerName, int spacingMs);
+
+    // Stores the frame under its key. True when the batch may leave now; otherwise
+    // the timer is (or already was) armed for the earliest allowed moment. The clock is
+    // read only when the last flush is recent enough to matter.
+    bool enqueue(const QString &key, const QByteArray &frame, const QString &label,
+                 const std::function<qint64()> &nowNs);
+    // Stops the timer, notes the flush time and hands out the batch.
+    QHash<QString, PendingFrame> takeBatch(qint64 nowNs);
+    void drop();
+
+    const QHash<QString, PendingFrame> &pending() const { return m_pending; }
+    QTimer &timer() { return m_timer; }
+
+private:
+    QHash<QString, PendingFrame> m_pending;
+    QTimer m_timer;
+    int m_spacingMs;
+    bool m_lastFlushValid = false;
+    qint64 m_lastFlushNs = 0;
 };
 
 // Turns state edits into live command frames. Commands that carry a whole group of
@@ -49,8 +79,8 @@ public:
     const QHash<QString, CrossoverRecord> &crossoverRecords() const { return m_crossoverRecords; }
 
     // The pending frames of each table by frame key (diagnostics and tests).
-    const QHash<QString, PendingFrame> &pendingEqFrames() const { return m_pendingEqFrames; }
-    const QHash<QString, PendingFrame> &pendingFrames() const { return m_pendingFrames; }
+    const QHash<QString, PendingFrame> &pendingEqFrames() const { return m_eqQueue.pending(); }
+    const QHash<QString, PendingFrame> &pendingFrames() const { return m_queue.pending(); }
 
     // Test seam: replaces the monotonic clock (nanoseconds) that paces the flushes.
     void setClockForTesting(std::function<qint64()> nowNs);
@@ -86,13 +116,17 @@ private:
     void writeTopMusic(const QString &path);
     void writeTopMic(const QString &path);
     void writeTopEffect(const QString &path);
-    bool storeTopMusic(const QString &path, const QVariant &value);
-    bool storeTopMic(const QString &path, const QVariant &value);
-    bool storeTopEffect(const QString &path, const QVariant &value);
+    // The edit routes and their handlers.
+    using ExactEditRoute = std::function<void(T388Controller &, const QString &path, const QVariant &value)>;
+    static const QHash<QString, ExactEditRoute> &exactEditRoutes();
+    void editEqBand(const QRegularExpressionMatch &match, const QString &path, const QVariant &value);
+    void editCrossover(const QRegularExpressionMatch &match, const QString &path, const QVariant &value);
+    void editCrossoverAlias(const QString &section, const QString &path, const QVariant &value);
+    void editMicEqLink(const QVariant &value);
+    void editOutput(const QRegularExpressionMatch &match, const QString &path, const QVariant &value);
     void queueEqFrame(const QString &key, const QByteArray &frame, const QString &label);
     void queueFrame(const QString &key, const QByteArray &frame, const QString &label);
-    void queueInto(QHash<QString, PendingFrame> &table, QTimer &timer, bool lastFlushValid, qint64 lastFlushNs,
-                   int spacingMs, const QString &key, const QByteArray &frame, const QString &label, bool eq);
+    void flush(PacedFrameQueue &queue);
     void dropPendingFrames();
 
     bool m_liveEnabled = false;
@@ -103,13 +137,7 @@ private:
     QHash<QString, OutputRecord> m_outputRecords;
     QHash<QString, QByteArray> m_outputBlocks;
     QHash<QString, CrossoverRecord> m_crossoverRecords;
-    QHash<QString, PendingFrame> m_pendingEqFrames;
-    QHash<QString, PendingFrame> m_pendingFrames;
-    QTimer m_eqFlushTimer;
-    QTimer m_flushTimer;
-    bool m_lastEqFlushValid = false;
-    qint64 m_lastEqFlushNs = 0;
-    bool m_lastFlushValid = false;
-    qint64 m_lastFlushNs = 0;
+    PacedFrameQueue m_eqQueue;
+    PacedFrameQueue m_queue;
     std::function<qint64()> m_nowNs;
 };
