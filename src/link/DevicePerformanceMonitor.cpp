@@ -226,60 +226,60 @@ void DevicePerformanceMonitor::setProcDirForTesting(const QString &dir)
 // ---- construction ---------------------------------------------------------------------
 
 DevicePerformanceMonitor::DevicePerformanceMonitor(T388DeviceManager *manager_)
-    : manager(manager_)
+    : m_manager(manager_)
 {
-    enabled = performanceMonitorRequested(applicationArguments());
-    if (!enabled || !manager) {
-        enabled = false;
+    m_enabled = performanceMonitorRequested(applicationArguments());
+    if (!m_enabled || !m_manager) {
+        m_enabled = false;
         return;
     }
 
-    startedUtc = nowUtcText();
-    reportPath = performanceReportPathArgument(applicationArguments());
-    if (reportPath.isEmpty())
-        reportPath = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+    m_startedUtc = nowUtcText();
+    m_reportPath = performanceReportPathArgument(applicationArguments());
+    if (m_reportPath.isEmpty())
+        m_reportPath = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
             + QStringLiteral("/device-performance-latest.json");
     // A folder that cannot be made shows later as a write warning at every trigger.
-    QDir().mkpath(QFileInfo(reportPath).absolutePath());
+    QDir().mkpath(QFileInfo(m_reportPath).absolutePath());
 
-    lifetimeClock.start();
+    m_lifetimeClock.start();
 
     // Made before the rest of the manager exists, so these handlers run ahead of the
     // manager's own receivers of the same signals.
-    connections << QObject::connect(manager, &T388DeviceManager::statusChanged, manager,
+    m_connections << QObject::connect(m_manager, &T388DeviceManager::statusChanged, m_manager,
                                     [this] { onStatusChanged(); });
-    connections << QObject::connect(manager, &T388DeviceManager::activeMemoryReady, manager,
+    m_connections << QObject::connect(m_manager, &T388DeviceManager::activeMemoryReady, m_manager,
                                     [this](const QByteArray &memory) { onActiveMemoryReady(memory); });
-    connections << QObject::connect(
-        manager, &T388DeviceManager::logLine, manager,
+    m_connections << QObject::connect(
+        m_manager, &T388DeviceManager::logLine, m_manager,
         [this](const QString &direction, const QString &label, const QString &hex) { onLogLine(direction, label, hex); });
 
-    tickTimer.setTimerType(Qt::PreciseTimer);
-    tickTimer.setInterval(kTickIntervalMs);
-    resourceTimer.setInterval(kResourceIntervalMs);
-    reportTimer.setInterval(kReportIntervalMs);
-    connections << QObject::connect(&tickTimer, &QTimer::timeout, manager, [this] { onEventLoopTick(); });
-    connections << QObject::connect(&resourceTimer, &QTimer::timeout, manager, [this] { sampleResources(); });
-    connections << QObject::connect(&reportTimer, &QTimer::timeout, manager, [this] { writeReport(); });
+    m_tickTimer.setTimerType(Qt::PreciseTimer);
+    m_tickTimer.setInterval(kTickIntervalMs);
+    m_resourceTimer.setInterval(kResourceIntervalMs);
+    m_reportTimer.setInterval(kReportIntervalMs);
+    m_connections << QObject::connect(&m_tickTimer, &QTimer::timeout, m_manager, [this] { onEventLoopTick(); });
+    m_connections << QObject::connect(&m_resourceTimer, &QTimer::timeout, m_manager, [this] { sampleResources(); });
+    m_connections << QObject::connect(&m_reportTimer, &QTimer::timeout, m_manager, [this] { writeReport(); });
 
     // Ahead of the manager's own shut-down, so the last report shows the link's final state.
     if (QCoreApplication *app = QCoreApplication::instance())
-        connections << QObject::connect(app, &QCoreApplication::aboutToQuit, manager, [this] { writeReport(); });
+        m_connections << QObject::connect(app, &QCoreApplication::aboutToQuit, m_manager, [this] { writeReport(); });
 
-    QTimer::singleShot(0, manager, [this] { onEventLoopStarted(); });
+    QTimer::singleShot(0, m_manager, [this] { onEventLoopStarted(); });
 
     qInfo().noquote() << "T388 final device performance qualification enabled ->"
-                      << QDir::toNativeSeparators(reportPath);
+                      << QDir::toNativeSeparators(m_reportPath);
 }
 
 void DevicePerformanceMonitor::keepConnection(const QMetaObject::Connection &connection)
 {
-    connections << connection;
+    m_connections << connection;
 }
 
 DevicePerformanceMonitor::~DevicePerformanceMonitor()
 {
-    for (const QMetaObject::Connection &c : std::as_const(connections))
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
         QObject::disconnect(c);
 }
 
@@ -287,43 +287,43 @@ DevicePerformanceMonitor::~DevicePerformanceMonitor()
 
 void DevicePerformanceMonitor::onEventLoopStarted()
 {
-    bootstrapToEventLoopMs = lifetimeClock.elapsed();
-    startupSample = takeResourceSample(procDir());
-    currentSample = startupSample;
-    tickClock.start();
-    tickTimer.start();
-    resourceTimer.start();
-    reportTimer.start();
+    m_bootstrapToEventLoopMs = m_lifetimeClock.elapsed();
+    m_startupSample = takeResourceSample(procDir());
+    m_currentSample = m_startupSample;
+    m_tickClock.start();
+    m_tickTimer.start();
+    m_resourceTimer.start();
+    m_reportTimer.start();
     writeReport();
 }
 
 void DevicePerformanceMonitor::onStatusChanged()
 {
-    const QString status = manager->status();
+    const QString status = m_manager->status();
     if (status == QLatin1String("connecting")) {
-        ++connectAttempts;
-        connectClock.restart();
+        ++m_connectAttempts;
+        m_connectClock.restart();
     } else if (status == QLatin1String("connected")) {
-        ++connectSuccesses;
-        if (connectClock.isValid()) {
-            recordTime(connectClock.elapsed(), connectLastMs, connectBestMs, connectWorstMs, connectTotalMs);
-            connectClock.invalidate();
+        ++m_connectSuccesses;
+        if (m_connectClock.isValid()) {
+            recordTime(m_connectClock.elapsed(), m_connectLastMs, m_connectBestMs, m_connectWorstMs, m_connectTotalMs);
+            m_connectClock.invalidate();
         }
-        if (!baselineTaken) {
-            baselineSample = takeResourceSample(procDir());
-            if (baselineSample.valid) {
-                currentSample = baselineSample;
-                observedMaxPrivateBytes = baselineSample.privateBytes;
-                observedMaxHandleCount = baselineSample.handleCount;
-                observedMaxThreadCount = baselineSample.threadCount;
+        if (!m_baselineTaken) {
+            m_baselineSample = takeResourceSample(procDir());
+            if (m_baselineSample.valid) {
+                m_currentSample = m_baselineSample;
+                m_observedMaxPrivateBytes = m_baselineSample.privateBytes;
+                m_observedMaxHandleCount = m_baselineSample.handleCount;
+                m_observedMaxThreadCount = m_baselineSample.threadCount;
             }
-            baselineTaken = true;
+            m_baselineTaken = true;
         }
         writeReport();
     } else if (status == QLatin1String("disconnected")) {
-        ++disconnectEvents;
+        ++m_disconnectEvents;
     } else if (status == QLatin1String("error")) {
-        ++errorStatusEvents;
+        ++m_errorStatusEvents;
     }
 }
 
@@ -331,70 +331,70 @@ void DevicePerformanceMonitor::onLogLine(const QString &direction, const QString
 {
     const QString dir = direction.trimmed().toUpper();
     if (dir == QLatin1String("TX")) {
-        ++txLogFrames;
+        ++m_txLogFrames;
         if (label.startsWith(QLatin1String("Read 0x0000"), Qt::CaseInsensitive)) {
-            ++readbackAttempts;
-            readbackClock.restart();
+            ++m_readbackAttempts;
+            m_readbackClock.restart();
         }
-        if (dispatchPending) {
-            if (label == pendingFrameLabel && dispatchClock.isValid()) {
-                const qint64 d = dispatchClock.nsecsElapsed() / 1000;
-                ++dispatchSamples;
-                dispatchLastUs = d;
-                if (d > dispatchMaxUs)
-                    dispatchMaxUs = d;
-                dispatchTotalUs += d;
+        if (m_dispatchPending) {
+            if (label == m_pendingFrameLabel && m_dispatchClock.isValid()) {
+                const qint64 d = m_dispatchClock.nsecsElapsed() / 1000;
+                ++m_dispatchSamples;
+                m_dispatchLastUs = d;
+                if (d > m_dispatchMaxUs)
+                    m_dispatchMaxUs = d;
+                m_dispatchTotalUs += d;
             }
-            dispatchPending = false;
-            pendingFrameLabel.clear();
-            dispatchClock.invalidate();
+            m_dispatchPending = false;
+            m_pendingFrameLabel.clear();
+            m_dispatchClock.invalidate();
         }
     } else if (dir == QLatin1String("RX")) {
-        ++rxLogFrames;
+        ++m_rxLogFrames;
     } else if (dir == QLatin1String("ERR")) {
-        ++errorLogLines;
+        ++m_errorLogLines;
     }
 }
 
 void DevicePerformanceMonitor::onFrameReady(const QByteArray &, const QString &label)
 {
-    ++controllerFrames;
-    pendingFrameLabel = label;
-    dispatchPending = true;
-    dispatchClock.restart();
+    ++m_controllerFrames;
+    m_pendingFrameLabel = label;
+    m_dispatchPending = true;
+    m_dispatchClock.restart();
 }
 
 void DevicePerformanceMonitor::onActiveMemoryReady(const QByteArray &memory)
 {
     if (memory.size() < kActiveMemorySize)
         return;
-    ++readbackCompletions;
-    if (readbackClock.isValid()) {
-        recordTime(readbackClock.elapsed(), readbackLastMs, readbackBestMs, readbackWorstMs, readbackTotalMs);
-        readbackClock.invalidate();
+    ++m_readbackCompletions;
+    if (m_readbackClock.isValid()) {
+        recordTime(m_readbackClock.elapsed(), m_readbackLastMs, m_readbackBestMs, m_readbackWorstMs, m_readbackTotalMs);
+        m_readbackClock.invalidate();
     }
 }
 
 void DevicePerformanceMonitor::onEventLoopTick()
 {
-    if (!tickClock.isValid()) {
-        tickClock.start();
+    if (!m_tickClock.isValid()) {
+        m_tickClock.start();
         return;
     }
-    recordTickInterval(tickClock.restart());
+    recordTickInterval(m_tickClock.restart());
 }
 
 void DevicePerformanceMonitor::recordTickInterval(qint64 t)
 {
-    ++tickSamples;
+    ++m_tickSamples;
     const qint64 lag = t > kTickIntervalMs ? t - kTickIntervalMs : 0;
-    tickLagTotalMs += lag;
-    if (lag > tickLagMaxMs)
-        tickLagMaxMs = lag;
+    m_tickLagTotalMs += lag;
+    if (lag > m_tickLagMaxMs)
+        m_tickLagMaxMs = lag;
     if (t > 100)
-        ++ticksOver100Ms;
+        ++m_ticksOver100Ms;
     if (t > 250)
-        ++ticksOver250Ms;
+        ++m_ticksOver250Ms;
 }
 
 void DevicePerformanceMonitor::sampleResources()
@@ -402,11 +402,11 @@ void DevicePerformanceMonitor::sampleResources()
     const ResourceSample sample = takeResourceSample(procDir());
     if (!sample.valid)
         return;
-    currentSample = sample;
-    if (baselineTaken && baselineSample.valid) {
-        observedMaxPrivateBytes = qMax(observedMaxPrivateBytes, sample.privateBytes);
-        observedMaxHandleCount = qMax(observedMaxHandleCount, sample.handleCount);
-        observedMaxThreadCount = qMax(observedMaxThreadCount, sample.threadCount);
+    m_currentSample = sample;
+    if (m_baselineTaken && m_baselineSample.valid) {
+        m_observedMaxPrivateBytes = qMax(m_observedMaxPrivateBytes, sample.privateBytes);
+        m_observedMaxHandleCount = qMax(m_observedMaxHandleCount, sample.handleCount);
+        m_observedMaxThreadCount = qMax(m_observedMaxThreadCount, sample.threadCount);
     }
 }
 
@@ -414,18 +414,18 @@ void DevicePerformanceMonitor::sampleResources()
 
 QJsonObject DevicePerformanceMonitor::reportJson() const
 {
-    const bool growthKnown = baselineSample.valid && currentSample.valid;
-    const qint64 privateGrowth = growthKnown ? currentSample.privateBytes - baselineSample.privateBytes : 0;
-    const qint64 handleGrowth = growthKnown ? qint64(currentSample.handleCount) - qint64(baselineSample.handleCount) : 0;
-    const qint64 threadGrowth = growthKnown ? qint64(currentSample.threadCount) - qint64(baselineSample.threadCount) : 0;
+    const bool growthKnown = m_baselineSample.valid && m_currentSample.valid;
+    const qint64 privateGrowth = growthKnown ? m_currentSample.privateBytes - m_baselineSample.privateBytes : 0;
+    const qint64 handleGrowth = growthKnown ? qint64(m_currentSample.handleCount) - qint64(m_baselineSample.handleCount) : 0;
+    const qint64 threadGrowth = growthKnown ? qint64(m_currentSample.threadCount) - qint64(m_baselineSample.threadCount) : 0;
 
     const bool connectionTimingPass =
-        connectSuccesses >= 1 && connectWorstMs != -1 && connectWorstMs <= kConnectTargetWorstMs;
+        m_connectSuccesses >= 1 && m_connectWorstMs != -1 && m_connectWorstMs <= kConnectTargetWorstMs;
     const bool readbackTimingPass =
-        readbackCompletions >= 1 && readbackWorstMs != -1 && readbackWorstMs <= kReadbackTargetWorstMs;
-    const bool controllerDispatchPass = dispatchSamples >= 1 && dispatchMaxUs <= kDispatchTargetMaxUs;
-    const bool uiStallPass = ticksOver250Ms == 0;
-    const bool errorAndUnsupportedPathPass = errorLogLines == 0 && errorStatusEvents == 0 && unsupportedPathCount == 0;
+        m_readbackCompletions >= 1 && m_readbackWorstMs != -1 && m_readbackWorstMs <= kReadbackTargetWorstMs;
+    const bool controllerDispatchPass = m_dispatchSamples >= 1 && m_dispatchMaxUs <= kDispatchTargetMaxUs;
+    const bool uiStallPass = m_ticksOver250Ms == 0;
+    const bool errorAndUnsupportedPathPass = m_errorLogLines == 0 && m_errorStatusEvents == 0 && m_unsupportedPathCount == 0;
     const bool steadyStateResourcePass = growthKnown && privateGrowth <= kPrivateGrowthLimitBytes
         && handleGrowth <= kHandleGrowthLimit && threadGrowth <= kThreadGrowthLimit;
     const bool automatedPerformancePass = connectionTimingPass && readbackTimingPass && controllerDispatchPass
@@ -433,13 +433,13 @@ QJsonObject DevicePerformanceMonitor::reportJson() const
 
     QJsonObject report;
     report.insert(QStringLiteral("schema"), QStringLiteral("velquart-t388-device-performance-v1"));
-    report.insert(QStringLiteral("startedUtc"), startedUtc);
+    report.insert(QStringLiteral("startedUtc"), m_startedUtc);
     report.insert(QStringLiteral("generatedUtc"), nowUtcText());
     report.insert(QStringLiteral("application"), QCoreApplication::applicationName());
     report.insert(QStringLiteral("version"), QCoreApplication::applicationVersion());
     report.insert(QStringLiteral("gitCommit"), QStringLiteral("422dc9937ad6"));
     report.insert(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
-    report.insert(QStringLiteral("bootstrapToEventLoopMs"), bootstrapToEventLoopMs);
+    report.insert(QStringLiteral("bootstrapToEventLoopMs"), m_bootstrapToEventLoopMs);
     report.insert(QStringLiteral("platform"),
                   QJsonObject{
                       {QStringLiteral("os"), QSysInfo::prettyProductName()},
@@ -447,54 +447,54 @@ QJsonObject DevicePerformanceMonitor::reportJson() const
                       {QStringLiteral("cpuArchitecture"), QSysInfo::currentCpuArchitecture()},
                   });
     QJsonObject device;
-    if (manager) {
+    if (m_manager) {
         device = QJsonObject{
-            {QStringLiteral("transport"), manager->transportMode()},
-            {QStringLiteral("status"), manager->status()},
-            {QStringLiteral("portLabel"), manager->portLabel()},
-            {QStringLiteral("connected"), manager->status() == QLatin1String("connected")},
-            {QStringLiteral("liveEnabled"), manager->liveEnabled()},
-            {QStringLiteral("lastError"), manager->lastError()},
+            {QStringLiteral("transport"), m_manager->transportMode()},
+            {QStringLiteral("status"), m_manager->status()},
+            {QStringLiteral("portLabel"), m_manager->portLabel()},
+            {QStringLiteral("connected"), m_manager->status() == QLatin1String("connected")},
+            {QStringLiteral("liveEnabled"), m_manager->liveEnabled()},
+            {QStringLiteral("lastError"), m_manager->lastError()},
         };
     }
     report.insert(QStringLiteral("device"), device);
     report.insert(QStringLiteral("connectToLive"),
                   QJsonObject{
-                      {QStringLiteral("attempts"), whole(connectAttempts)},
-                      {QStringLiteral("successes"), whole(connectSuccesses)},
-                      {QStringLiteral("disconnectEvents"), whole(disconnectEvents)},
-                      {QStringLiteral("errorStatusEvents"), whole(errorStatusEvents)},
-                      {QStringLiteral("lastMs"), connectLastMs},
-                      {QStringLiteral("bestMs"), connectBestMs},
-                      {QStringLiteral("worstMs"), connectWorstMs},
-                      {QStringLiteral("averageMs"), average(connectTotalMs, connectSuccesses)},
+                      {QStringLiteral("attempts"), whole(m_connectAttempts)},
+                      {QStringLiteral("successes"), whole(m_connectSuccesses)},
+                      {QStringLiteral("disconnectEvents"), whole(m_disconnectEvents)},
+                      {QStringLiteral("errorStatusEvents"), whole(m_errorStatusEvents)},
+                      {QStringLiteral("lastMs"), m_connectLastMs},
+                      {QStringLiteral("bestMs"), m_connectBestMs},
+                      {QStringLiteral("worstMs"), m_connectWorstMs},
+                      {QStringLiteral("averageMs"), average(m_connectTotalMs, m_connectSuccesses)},
                       {QStringLiteral("targetWorstMs"), kConnectTargetWorstMs},
                   });
     report.insert(QStringLiteral("activeMemoryReadback939"),
                   QJsonObject{
-                      {QStringLiteral("attempts"), whole(readbackAttempts)},
-                      {QStringLiteral("completions"), whole(readbackCompletions)},
-                      {QStringLiteral("lastMs"), readbackLastMs},
-                      {QStringLiteral("bestMs"), readbackBestMs},
-                      {QStringLiteral("worstMs"), readbackWorstMs},
-                      {QStringLiteral("averageMs"), average(readbackTotalMs, readbackCompletions)},
+                      {QStringLiteral("attempts"), whole(m_readbackAttempts)},
+                      {QStringLiteral("completions"), whole(m_readbackCompletions)},
+                      {QStringLiteral("lastMs"), m_readbackLastMs},
+                      {QStringLiteral("bestMs"), m_readbackBestMs},
+                      {QStringLiteral("worstMs"), m_readbackWorstMs},
+                      {QStringLiteral("averageMs"), average(m_readbackTotalMs, m_readbackCompletions)},
                       {QStringLiteral("targetWorstMs"), kReadbackTargetWorstMs},
                   });
     report.insert(QStringLiteral("traffic"),
                   QJsonObject{
-                      {QStringLiteral("txLogFrames"), whole(txLogFrames)},
-                      {QStringLiteral("rxLogFrames"), whole(rxLogFrames)},
-                      {QStringLiteral("controllerFrames"), whole(controllerFrames)},
-                      {QStringLiteral("writeDeferred"), whole(writeDeferredCount)},
-                      {QStringLiteral("unsupportedPaths"), whole(unsupportedPathCount)},
-                      {QStringLiteral("errorLogLines"), whole(errorLogLines)},
+                      {QStringLiteral("txLogFrames"), whole(m_txLogFrames)},
+                      {QStringLiteral("rxLogFrames"), whole(m_rxLogFrames)},
+                      {QStringLiteral("controllerFrames"), whole(m_controllerFrames)},
+                      {QStringLiteral("writeDeferred"), whole(m_writeDeferredCount)},
+                      {QStringLiteral("unsupportedPaths"), whole(m_unsupportedPathCount)},
+                      {QStringLiteral("errorLogLines"), whole(m_errorLogLines)},
                   });
     report.insert(QStringLiteral("controllerToTransportAcceptance"),
                   QJsonObject{
-                      {QStringLiteral("samples"), whole(dispatchSamples)},
-                      {QStringLiteral("lastUs"), dispatchLastUs},
-                      {QStringLiteral("maxUs"), dispatchMaxUs},
-                      {QStringLiteral("averageUs"), average(dispatchTotalUs, dispatchSamples)},
+                      {QStringLiteral("samples"), whole(m_dispatchSamples)},
+                      {QStringLiteral("lastUs"), m_dispatchLastUs},
+                      {QStringLiteral("maxUs"), m_dispatchMaxUs},
+                      {QStringLiteral("averageUs"), average(m_dispatchTotalUs, m_dispatchSamples)},
                       {QStringLiteral("targetMaxUs"), kDispatchTargetMaxUs},
                       {QStringLiteral("meaning"),
                        QStringLiteral("Controller frameReady -> DeviceManager TX accepted/logged on GUI thread")},
@@ -502,24 +502,24 @@ QJsonObject DevicePerformanceMonitor::reportJson() const
     report.insert(QStringLiteral("eventLoop"),
                   QJsonObject{
                       {QStringLiteral("sampleIntervalMs"), kTickIntervalMs},
-                      {QStringLiteral("samples"), whole(tickSamples)},
-                      {QStringLiteral("averageLagMs"), average(tickLagTotalMs, tickSamples)},
-                      {QStringLiteral("maxLagMs"), tickLagMaxMs},
-                      {QStringLiteral("ticksOver100Ms"), whole(ticksOver100Ms)},
-                      {QStringLiteral("ticksOver250Ms"), whole(ticksOver250Ms)},
+                      {QStringLiteral("samples"), whole(m_tickSamples)},
+                      {QStringLiteral("averageLagMs"), average(m_tickLagTotalMs, m_tickSamples)},
+                      {QStringLiteral("maxLagMs"), m_tickLagMaxMs},
+                      {QStringLiteral("ticksOver100Ms"), whole(m_ticksOver100Ms)},
+                      {QStringLiteral("ticksOver250Ms"), whole(m_ticksOver250Ms)},
                   });
     report.insert(QStringLiteral("runtime"),
                   QJsonObject{
-                      {QStringLiteral("startupPostQml"), resourceSampleJson(startupSample)},
-                      {QStringLiteral("qualificationBaselineFirstConnected"), resourceSampleJson(baselineSample)},
-                      {QStringLiteral("current"), resourceSampleJson(currentSample)},
+                      {QStringLiteral("startupPostQml"), resourceSampleJson(m_startupSample)},
+                      {QStringLiteral("qualificationBaselineFirstConnected"), resourceSampleJson(m_baselineSample)},
+                      {QStringLiteral("current"), resourceSampleJson(m_currentSample)},
                       {QStringLiteral("deltaFromQualificationBaseline"),
-                       resourceDeltaJson(baselineSample, currentSample)},
+                       resourceDeltaJson(m_baselineSample, m_currentSample)},
                       {QStringLiteral("observedMaxAfterBaseline"),
                        QJsonObject{
-                           {QStringLiteral("privateBytes"), observedMaxPrivateBytes},
-                           {QStringLiteral("handleCount"), qint64(observedMaxHandleCount)},
-                           {QStringLiteral("threadCount"), qint64(observedMaxThreadCount)},
+                           {QStringLiteral("privateBytes"), m_observedMaxPrivateBytes},
+                           {QStringLiteral("handleCount"), qint64(m_observedMaxHandleCount)},
+                           {QStringLiteral("threadCount"), qint64(m_observedMaxThreadCount)},
                        }},
                   });
     report.insert(QStringLiteral("performanceTargets"),
@@ -549,20 +549,20 @@ QJsonObject DevicePerformanceMonitor::reportJson() const
 
 void DevicePerformanceMonitor::writeReport()
 {
-    if (!enabled || reportPath.isEmpty())
+    if (!m_enabled || m_reportPath.isEmpty())
         return;
     sampleResources();
     const QByteArray json = QJsonDocument(reportJson()).toJson(QJsonDocument::Indented);
-    switch (writeFileAtomically(reportPath, json)) {
+    switch (writeFileAtomically(m_reportPath, json)) {
     case AtomicWriteResult::Written:
         break;
     case AtomicWriteResult::OpenFailed:
         qWarning().noquote() << "Unable to write T388 device performance report:"
-                             << QDir::toNativeSeparators(reportPath);
+                             << QDir::toNativeSeparators(m_reportPath);
         break;
     case AtomicWriteResult::CommitFailed:
         qWarning().noquote() << "Unable to commit T388 device performance report:"
-                             << QDir::toNativeSeparators(reportPath);
+                             << QDir::toNativeSeparators(m_reportPath);
         break;
     }
 }

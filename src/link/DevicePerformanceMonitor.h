@@ -63,8 +63,8 @@ public:
     DevicePerformanceMonitor(const DevicePerformanceMonitor &) = delete;
     DevicePerformanceMonitor &operator=(const DevicePerformanceMonitor &) = delete;
 
-    bool isEnabled() const { return enabled; }
-    QString reportFilePath() const { return reportPath; }
+    bool isEnabled() const { return m_enabled; }
+    QString reportFilePath() const { return m_reportPath; }
 
     // The report as it would be written now (without sampling).
     QJsonObject reportJson() const;
@@ -79,8 +79,8 @@ public:
     void onStatusChanged();
     void onLogLine(const QString &direction, const QString &label, const QString &hex);
     void onFrameReady(const QByteArray &frame, const QString &label);
-    void onWriteDeferred() { ++writeDeferredCount; }
-    void onUnsupportedPath() { ++unsupportedPathCount; }
+    void onWriteDeferred() { ++m_writeDeferredCount; }
+    void onUnsupportedPath() { ++m_unsupportedPathCount; }
     // A connection made for the monitor elsewhere (the live controller's, which the device
     // manager makes), ended with the monitor's own.
     void keepConnection(const QMetaObject::Connection &connection);
@@ -92,58 +92,58 @@ public:
     void writeReport();
 
 private:
-    T388DeviceManager *manager = nullptr;
-    bool enabled = false;
-    QString reportPath;
-    QString startedUtc;
-    QElapsedTimer lifetimeClock;
-    QElapsedTimer connectClock;
-    QElapsedTimer readbackClock;
-    QElapsedTimer tickClock;
-    QElapsedTimer dispatchClock;
-    bool dispatchPending = false;
-    QString pendingFrameLabel;
-    QTimer tickTimer;
-    QTimer resourceTimer;
-    QTimer reportTimer;
-    qint64 bootstrapToEventLoopMs = -1;
-    quint64 connectAttempts = 0;
-    quint64 connectSuccesses = 0;
-    quint64 disconnectEvents = 0;
-    quint64 errorStatusEvents = 0;
-    qint64 connectLastMs = -1;
-    qint64 connectBestMs = -1;
-    qint64 connectWorstMs = -1;
-    qint64 connectTotalMs = 0;
-    quint64 readbackAttempts = 0;
-    quint64 readbackCompletions = 0;
-    qint64 readbackLastMs = -1;
-    qint64 readbackBestMs = -1;
-    qint64 readbackWorstMs = -1;
-    qint64 readbackTotalMs = 0;
-    quint64 txLogFrames = 0;
-    quint64 rxLogFrames = 0;
-    quint64 errorLogLines = 0;
-    quint64 controllerFrames = 0;
-    quint64 writeDeferredCount = 0;
-    quint64 unsupportedPathCount = 0;
-    quint64 dispatchSamples = 0;
-    qint64 dispatchLastUs = -1;
-    qint64 dispatchMaxUs = 0;
-    qint64 dispatchTotalUs = 0;
-    quint64 tickSamples = 0;
-    qint64 tickLagTotalMs = 0;
-    qint64 tickLagMaxMs = 0;
-    quint64 ticksOver100Ms = 0;
-    quint64 ticksOver250Ms = 0;
-    ResourceSample startupSample;
-    ResourceSample baselineSample;
-    ResourceSample currentSample;
-    bool baselineTaken = false;
-    qint64 observedMaxPrivateBytes = -1;
-    quint32 observedMaxHandleCount = 0;
-    quint32 observedMaxThreadCount = 0;
+    T388DeviceManager *m_manager = nullptr;
+    bool m_enabled = false;
+    QString m_reportPath;
+    QString m_startedUtc;
+    QElapsedTimer m_lifetimeClock;
+    QElapsedTimer m_connectClock;
+    QElapsedTimer m_readbackClock;
+    QElapsedTimer m_tickClock;
+    QElapsedTimer m_dispatchClock;
+    bool m_dispatchPending = false;
+    QString m_pendingFrameLabel;
+    QTimer m_tickTimer;
+    QTimer m_resourceTimer;
+    QTimer m_reportTimer;
+    qint64 m_bootstrapToEventLoopMs = -1;
+    quint64 m_connectAttempts = 0;
+    quint64 m_connectSuccesses = 0;
+    quint64 m_disconnectEvents = 0;
+    quint64 m_errorStatusEvents = 0;
+    qint64 m_connectLastMs = -1;
+    qint64 m_connectBestMs = -1;
+    qint64 m_connectWorstMs = -1;
+    qint64 m_connectTotalMs = 0;
+    quint64 m_readbackAttempts = 0;
+    quint64 m_readbackCompletions = 0;
+    qint64 m_readbackLastMs = -1;
+    qint64 m_readbackBestMs = -1;
+    qint64 m_readbackWorstMs = -1;
+    qint64 m_readbackTotalMs = 0;
+    quint64 m_txLogFrames = 0;
+    quint64 m_rxLogFrames = 0;
+    quint64 m_errorLogLines = 0;
+    quint64 m_controllerFrames = 0;
+    quint64 m_writeDeferredCount = 0;
+    quint64 m_unsupportedPathCount = 0;
+    quint64 m_dispatchSamples = 0;
+    qint64 m_dispatchLastUs = -1;
+    qint64 m_dispatchMaxUs = 0;
+    qint64 m_dispatchTotalUs = 0;
+    quint64 m_tickSamples = 0;
+    qint64 m_tickLagTotalMs = 0;
+    qint64 m_tickLagMaxMs = 0;
+    quint64 m_ticksOver100Ms = 0;
+    quint64 m_ticksOver250Ms = 0;
+    ResourceSample m_startupSample;
+    ResourceSample m_baselineSample;
+    ResourceSample m_currentSample;
+    bool m_baselineTaken = false;
+    qint64 m_observedMaxPrivateBytes = -1;
+    quint32 m_observedMaxHandleCount = 0;
+    quint32 m_observedMaxThreadCount = 0;
 
     // Ended in the destructor, so no handler runs on a monitor that is gone.
-    QList<QMetaObject::Connection> connections;
+    QList<QMetaObject::Connection> m_connections;
 };

@@ -29,7 +29,7 @@ T388DeviceManager::T388DeviceManager(T388Controller *controller, QObject *parent
     , m_performanceMonitor(this)
     , m_transport(this)
     , m_readback(this, &LinkTimings::readBlockPauseMs, Qt::CoarseTimer,
-                 {[this] { return stage == LinkStage::ReadingActiveMemory; },
+                 {[this] { return m_stage == LinkStage::ReadingActiveMemory; },
                   [this](int offset, int length) { requestReadBlock(offset, length); },
                   [this](int offset, int received, int expected) {
                       // Also an answer arriving in the pause between blocks, when nothing is in flight.
@@ -43,15 +43,15 @@ T388DeviceManager::T388DeviceManager(T388Controller *controller, QObject *parent
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &T388DeviceManager::shutdown, Qt::DirectConnection);
 
-    stageTimer.setSingleShot(true);
-    probeTimer.setSingleShot(true);
-    heartbeatTimer.setInterval(linkTimings().heartbeatIntervalMs);
+    m_stageTimer.setSingleShot(true);
+    m_probeTimer.setSingleShot(true);
+    m_heartbeatTimer.setInterval(linkTimings().heartbeatIntervalMs);
 
     connect(&m_transport, &T388WinIo::bytesReceived, this, &T388DeviceManager::onBytesReceived);
     connect(&m_transport, &T388WinIo::errorOccurred, this, &T388DeviceManager::onTransportError);
-    connect(&stageTimer, &QTimer::timeout, this, &T388DeviceManager::onStageTimeout);
-    connect(&probeTimer, &QTimer::timeout, this, &T388DeviceManager::sendProbe);
-    connect(&heartbeatTimer, &QTimer::timeout, this, &T388DeviceManager::onHeartbeatTick);
+    connect(&m_stageTimer, &QTimer::timeout, this, &T388DeviceManager::onStageTimeout);
+    connect(&m_probeTimer, &QTimer::timeout, this, &T388DeviceManager::sendProbe);
+    connect(&m_heartbeatTimer, &QTimer::timeout, this, &T388DeviceManager::onHeartbeatTick);
     connect(this, &T388DeviceManager::logLine, this, &T388DeviceManager::appendProtocolLog);
 
     // The monitor times the controller's frames: its handlers are connected ahead of ours.
@@ -76,7 +76,7 @@ T388DeviceManager::T388DeviceManager(T388Controller *controller, QObject *parent
     // Lower-cased but deliberately not trimmed: only an exact "usb" selects USB.
     if (settings.value(kTransportModeKey, QStringLiteral("bt")).toString().toLower() == QLatin1String("usb"))
         m_transportMode = QStringLiteral("usb");
-    lastBtPort = settings.value(kLastBtPortKey, QString()).toString().toUpper();
+    m_lastBtPort = settings.value(kLastBtPortKey, QString()).toString().toUpper();
 }
 
 T388DeviceManager::~T388DeviceManager()
@@ -160,13 +160,13 @@ void T388DeviceManager::setPortLabel(const QString &text)
 
 void T388DeviceManager::pauseHeartbeat()
 {
-    heartbeatTimer.stop();
+    m_heartbeatTimer.stop();
 }
 
 void T388DeviceManager::resumeHeartbeat()
 {
-    rxClock.restart();
-    heartbeatTimer.start(linkTimings().heartbeatIntervalMs);
+    m_rxClock.restart();
+    m_heartbeatTimer.start(linkTimings().heartbeatIntervalMs);
 }
 
 void T388DeviceManager::setTransportMode(const QString &mode)
@@ -213,12 +213,12 @@ void T388DeviceManager::disconnectDevice()
 
 void T388DeviceManager::disconnectInternal(bool keepError)
 {
-    ++linkEpoch;
-    stageTimer.stop();
-    probeTimer.stop();
-    heartbeatTimer.stop();
-    stage = LinkStage::Idle;
-    rxBuffer.clear();
+    ++m_linkEpoch;
+    m_stageTimer.stop();
+    m_probeTimer.stop();
+    m_heartbeatTimer.stop();
+    m_stage = LinkStage::Idle;
+    m_rxBuffer.clear();
     m_transport.close();
     setLiveEnabled(false);
     controllerClearDeviceState();
@@ -247,54 +247,54 @@ void T388DeviceManager::connectUsb()
         return;
     }
     setPortLabel(QStringLiteral("%1 · 10C4:0321").arg(m_transport.label()));
-    stage = LinkStage::UsbProbe;
-    probeCount = 0;
-    probeTimer.start(linkTimings().usbFirstProbeMs);
+    m_stage = LinkStage::UsbProbe;
+    m_probeCount = 0;
+    m_probeTimer.start(linkTimings().usbFirstProbeMs);
 }
 
 void T388DeviceManager::connectBluetooth()
 {
-    ports = T388WinIo::availablePorts();
-    if (ports.isEmpty()) {
+    m_ports = T388WinIo::availablePorts();
+    if (m_ports.isEmpty()) {
         setLastError(QStringLiteral("Tidak ada COM port Windows yang tersedia untuk Bluetooth SPP."));
         setPortLabel(QStringLiteral("No BT COM port"));
         setStatus(QStringLiteral("error"));
-        stage = LinkStage::Idle;
+        m_stage = LinkStage::Idle;
         return;
     }
-    if (!lastBtPort.isEmpty()) {
-        const int at = ports.indexOf(lastBtPort);
+    if (!m_lastBtPort.isEmpty()) {
+        const int at = m_ports.indexOf(m_lastBtPort);
         if (at > 0)
-            ports.move(at, 0);
+            m_ports.move(at, 0);
     }
-    portIndex = -1;
+    m_portIndex = -1;
     tryNextPort();
 }
 
 void T388DeviceManager::tryNextPort()
 {
-    ++linkEpoch;
-    stageTimer.stop();
-    probeTimer.stop();
+    ++m_linkEpoch;
+    m_stageTimer.stop();
+    m_probeTimer.stop();
     m_transport.close();
-    rxBuffer.clear();
-    ++portIndex;
+    m_rxBuffer.clear();
+    ++m_portIndex;
 
-    if (portIndex < ports.size()) {
-        currentPort = ports.at(portIndex);
-        setPortLabel(QStringLiteral("Scanning %1 · %2/%3").arg(currentPort).arg(portIndex + 1).arg(ports.size()));
-        if (m_transport.openSerial(currentPort, nullptr)) {
-            stage = LinkStage::BluetoothProbe;
-            probeCount = 0;
-            probeTimer.start(currentPort == lastBtPort ? linkTimings().btLastPortFirstProbeMs
+    if (m_portIndex < m_ports.size()) {
+        m_currentPort = m_ports.at(m_portIndex);
+        setPortLabel(QStringLiteral("Scanning %1 · %2/%3").arg(m_currentPort).arg(m_portIndex + 1).arg(m_ports.size()));
+        if (m_transport.openSerial(m_currentPort, nullptr)) {
+            m_stage = LinkStage::BluetoothProbe;
+            m_probeCount = 0;
+            m_probeTimer.start(m_currentPort == m_lastBtPort ? linkTimings().btLastPortFirstProbeMs
                                                        : linkTimings().btFirstProbeMs);
         } else {
             // A port that cannot be opened is skipped at once, without an error text. The
             // retry belongs to this attempt only: a disconnect, a new connect or another
             // port change in between makes it void.
-            const quint64 epoch = linkEpoch;
+            const quint64 epoch = m_linkEpoch;
             QTimer::singleShot(0, this, [this, epoch] {
-                if (epoch == linkEpoch)
+                if (epoch == m_linkEpoch)
                     tryNextPort();
             });
         }
@@ -305,40 +305,40 @@ void T388DeviceManager::tryNextPort()
                                 "SPP tidak sedang dipakai aplikasi lain."));
     setPortLabel(QStringLiteral("T388 BT not found"));
     setStatus(QStringLiteral("error"));
-    stage = LinkStage::Idle;
+    m_stage = LinkStage::Idle;
 }
 
 void T388DeviceManager::sendProbe()
 {
-    if (stage != LinkStage::BluetoothProbe && stage != LinkStage::UsbProbe)
+    if (m_stage != LinkStage::BluetoothProbe && m_stage != LinkStage::UsbProbe)
         return;
-    ++probeCount;
-    if (sendFrame(buildHeartbeatFrame(), QStringLiteral("Probe heartbeat %1").arg(probeCount))) {
-        stageTimer.start(linkTimings().probeAnswerMs);
+    ++m_probeCount;
+    if (sendFrame(buildHeartbeatFrame(), QStringLiteral("Probe heartbeat %1").arg(m_probeCount))) {
+        m_stageTimer.start(linkTimings().probeAnswerMs);
         return;
     }
-    if (stage == LinkStage::BluetoothProbe) {
+    if (m_stage == LinkStage::BluetoothProbe) {
         tryNextPort();
     } else {
         setStatus(QStringLiteral("error"));
-        stage = LinkStage::Idle;
+        m_stage = LinkStage::Idle;
     }
 }
 
 void T388DeviceManager::onStageTimeout()
 {
-    switch (stage) {
+    switch (m_stage) {
     case LinkStage::BluetoothProbe: {
-        const int allowed = currentPort == lastBtPort ? kBtProbesLastGoodPort : kBtProbesPerPort;
-        if (probeCount < allowed)
-            probeTimer.start(linkTimings().btNextProbeMs);
+        const int allowed = m_currentPort == m_lastBtPort ? kBtProbesLastGoodPort : kBtProbesPerPort;
+        if (m_probeCount < allowed)
+            m_probeTimer.start(linkTimings().btNextProbeMs);
         else
             tryNextPort();
         break;
     }
     case LinkStage::UsbProbe:
-        if (probeCount < kUsbProbes)
-            probeTimer.start(linkTimings().usbNextProbeMs);
+        if (m_probeCount < kUsbProbes)
+            m_probeTimer.start(linkTimings().usbNextProbeMs);
         else
             fail(QStringLiteral("USB HID DSP AUDIO terbuka tetapi tidak menjawab heartbeat T388 0x1C."));
         break;
@@ -359,17 +359,17 @@ void T388DeviceManager::onStageTimeout()
 
 void T388DeviceManager::startHandshake()
 {
-    stageTimer.stop();
-    stage = LinkStage::Handshake;
+    m_stageTimer.stop();
+    m_stage = LinkStage::Handshake;
     setStatus(QStringLiteral("syncing"));
     setPortLabel(QStringLiteral("%1 · handshake").arg(m_transport.label()));
     if (sendFrame(buildHandshakeFrame(), QStringLiteral("Handshake 0x3F")))
-        stageTimer.start(linkTimings().handshakeAnswerMs);
+        m_stageTimer.start(linkTimings().handshakeAnswerMs);
 }
 
 void T388DeviceManager::onTransportError(const QString &message)
 {
-    switch (stage) {
+    switch (m_stage) {
     case LinkStage::Idle:
         break;
     case LinkStage::BluetoothProbe:
@@ -397,7 +397,7 @@ bool T388DeviceManager::sendFrame(const QByteArray &frame, const QString &label)
         return true;
     }
     setLastError(error);
-    if (stage == LinkStage::BluetoothProbe) {
+    if (m_stage == LinkStage::BluetoothProbe) {
         m_transport.close();
     } else {
         disconnectInternal(true);
@@ -410,7 +410,7 @@ bool T388DeviceManager::sendFrame(const QByteArray &frame, const QString &label)
 
 void T388DeviceManager::onBytesReceived(const QByteArray &bytes)
 {
-    const QList<DeviceResponse> responses = parseResponseStream(rxBuffer, bytes);
+    const QList<DeviceResponse> responses = parseResponseStream(m_rxBuffer, bytes);
     for (const DeviceResponse &response : responses) {
         m_lastRx = hexBytes(response.raw);
         emit lastRxChanged();
@@ -420,8 +420,8 @@ void T388DeviceManager::onBytesReceived(const QByteArray &bytes)
         emit logLine(QStringLiteral("RX"), label.toUpper(), m_lastRx);
         if (!response.checksumOk)
             continue;
-        rxClock.restart();
-        switch (stage) {
+        m_rxClock.restart();
+        switch (m_stage) {
         case LinkStage::BluetoothProbe:
         case LinkStage::UsbProbe:
             if (response.code == T388Response::Heartbeat)
@@ -433,7 +433,7 @@ void T388DeviceManager::onBytesReceived(const QByteArray &bytes)
             break;
         case LinkStage::ReadingActiveMemory:
             if (response.code == T388Response::ReadBlock) {
-                stageTimer.stop();
+                m_stageTimer.stop();
                 m_readback.accept(response.payload);
             }
             break;
@@ -446,8 +446,8 @@ void T388DeviceManager::onBytesReceived(const QByteArray &bytes)
 
 void T388DeviceManager::startReadback()
 {
-    stageTimer.stop();
-    stage = LinkStage::ReadingActiveMemory;
+    m_stageTimer.stop();
+    m_stage = LinkStage::ReadingActiveMemory;
     setPortLabel(QStringLiteral("%1 · reading ZEM 0/%2").arg(m_transport.label()).arg(kActiveMemorySize));
     m_readback.start();
 }
@@ -458,7 +458,7 @@ void T388DeviceManager::requestReadBlock(int offset, int length)
     const QString label = QStringLiteral("Read 0x%1 len %2").arg(hex4(offset)).arg(length);
     const int transportByte = m_transport.mode() == T388WinIo::Hid ? kReadTransportUsb : kReadTransportBluetooth;
     if (sendFrame(buildReadBlockFrame(offset, length, transportByte), label))
-        stageTimer.start(linkTimings().readBlockAnswerMs);
+        m_stageTimer.start(linkTimings().readBlockAnswerMs);
 }
 
 void T388DeviceManager::finishReadback()
@@ -469,15 +469,15 @@ void T388DeviceManager::finishReadback()
                  .arg(kActiveMemorySize));
         return;
     }
-    stageTimer.stop();
-    stage = LinkStage::Live;
+    m_stageTimer.stop();
+    m_stage = LinkStage::Live;
 
-    const quint64 epoch = linkEpoch;
+    const quint64 epoch = m_linkEpoch;
     const QByteArray image = m_readback.image();
     emit deviceScalarsReady(image.left(kDeviceScalarsSize));
     emit activeMemoryReady(image);
     // A receiver may have dropped or restarted the link; then there is nothing to finish.
-    if (shutDown || epoch != linkEpoch || stage != LinkStage::Live)
+    if (m_shutDown || epoch != m_linkEpoch || m_stage != LinkStage::Live)
         return;
 
     setLiveEnabled(true);
@@ -486,23 +486,23 @@ void T388DeviceManager::finishReadback()
     emit logLine(QStringLiteral("SYS"), QStringLiteral("device sync complete"),
                  QStringLiteral("%1 bytes loaded into native editor").arg(kActiveMemorySize));
     if (m_transport.mode() == T388WinIo::Serial) {
-        lastBtPort = currentPort;
-        QSettings().setValue(kLastBtPortKey, lastBtPort);
-        setPortLabel(QStringLiteral("%1 · Bluetooth SPP · LIVE").arg(currentPort));
+        m_lastBtPort = m_currentPort;
+        QSettings().setValue(kLastBtPortKey, m_lastBtPort);
+        setPortLabel(QStringLiteral("%1 · Bluetooth SPP · LIVE").arg(m_currentPort));
     } else {
         setPortLabel(QStringLiteral("%1 · USB HID · LIVE").arg(m_transport.label()));
     }
-    rxClock.restart();
-    heartbeatTimer.start(linkTimings().heartbeatIntervalMs);
+    m_rxClock.restart();
+    m_heartbeatTimer.start(linkTimings().heartbeatIntervalMs);
 }
 
 // ---- Live -----------------------------------------------------------------------------
 
 void T388DeviceManager::onHeartbeatTick()
 {
-    if (stage != LinkStage::Live || !connected())
+    if (m_stage != LinkStage::Live || !connected())
         return;
-    if (rxClock.isValid() && rxClock.elapsed() > linkTimings().heartbeatSilenceMs) {
+    if (m_rxClock.isValid() && m_rxClock.elapsed() > linkTimings().heartbeatSilenceMs) {
         fail(QStringLiteral("T388 heartbeat timeout; koneksi dilepas agar live write berhenti."));
         return;
     }
@@ -538,17 +538,17 @@ void T388DeviceManager::toggleMute()
 
 void T388DeviceManager::shutdown()
 {
-    if (shutDown)
+    if (m_shutDown)
         return;
-    shutDown = true;
-    ++linkEpoch;
+    m_shutDown = true;
+    ++m_linkEpoch;
     controllerDisconnectFrames();
     setLiveEnabled(false);
-    stageTimer.stop();
-    probeTimer.stop();
-    heartbeatTimer.stop();
-    stage = LinkStage::Idle;
-    rxBuffer.clear();
+    m_stageTimer.stop();
+    m_probeTimer.stop();
+    m_heartbeatTimer.stop();
+    m_stage = LinkStage::Idle;
+    m_rxBuffer.clear();
     controllerClearDeviceState();
     m_readback.reset();
     m_muted = false;

@@ -88,7 +88,7 @@ public:
     void setPortLabel(const QString &text);
     void disconnectInternal(bool keepError);
     bool sendFrame(const QByteArray &frame, const QString &label);
-    LinkStage linkStage() const { return stage; }
+    LinkStage linkStage() const { return m_stage; }
     void pauseHeartbeat();
     void resumeHeartbeat();
     T388WinIo &transport() { return m_transport; }
@@ -145,7 +145,7 @@ private:
     T388PresetManager *m_presetManager = nullptr;
     T388PresetFileBridge *m_presetFileBridge = nullptr;
     T388WinIo m_transport;
-    QByteArray rxBuffer;
+    QByteArray m_rxBuffer;
     QString m_transportMode = QStringLiteral("bt");
     QString m_status = QStringLiteral("disconnected");
     QString m_portLabel = QStringLiteral("No device");
@@ -155,20 +155,20 @@ private:
     ProtocolLog m_protocolLog;
     bool m_liveEnabled = false;
     bool m_muted = false;
-    bool shutDown = false;
-    LinkStage stage = LinkStage::Idle;
-    QStringList ports;
-    int portIndex = -1;
-    QString currentPort;
-    QString lastBtPort;
-    int probeCount = 0;
+    bool m_shutDown = false;
+    LinkStage m_stage = LinkStage::Idle;
+    QStringList m_ports;
+    int m_portIndex = -1;
+    QString m_currentPort;
+    QString m_lastBtPort;
+    int m_probeCount = 0;
     ActiveMemoryReadback m_readback;
-    QTimer stageTimer;
-    QTimer probeTimer;
-    QTimer heartbeatTimer;
-    QElapsedTimer rxClock;
+    QTimer m_stageTimer;
+    QTimer m_probeTimer;
+    QTimer m_heartbeatTimer;
+    QElapsedTimer m_rxClock;
     // Bumped by every drop of the link and every port change, so that a deferred step
     // (the zero-delay port retry, the pause between read blocks) scheduled for an
     // earlier link never acts on a later one.
-    quint64 linkEpoch = 0;
+    quint64 m_linkEpoch = 0;
 };

@@ -42,7 +42,7 @@ bool comPortNumberLess(const QString &a, const QString &b)
 class T388WinIo::Impl : public QObject
 {
 public:
-    explicit Impl(T388WinIo *owner) : owner(owner) {}
+    explicit Impl(T388WinIo *owner) : m_owner(owner) {}
     ~Impl() override { close(); }
 
     bool openSerial(const QString &port, quint64 generation, QString *label, QString *error);
@@ -53,7 +53,7 @@ public:
 private:
     bool handleValid() const
     {
-        return mode == Serial ? serial.isOpen() : mode == Hid ? hid.isOpen() : false;
+        return m_mode == Serial ? m_serial.isOpen() : m_mode == Hid ? m_hid.isOpen() : false;
     }
     void pollSerial();
     void startRead();
@@ -70,26 +70,26 @@ private:
     void postError(const QString &message);
     void postWindowsError(const QString &context, int code);
 
-    QPointer<T388WinIo> owner;
-    T388WinIo::Mode mode = None;
-    QString label;
-    t388sys::SerialDevice serial;
-    t388sys::HidDevice hid;
-    bool closing = false;
-    QTimer *pollTimer = nullptr;
-    QSocketNotifier *readNotifier = nullptr;
-    int inputReportLength = kDefaultReportLength;
-    bool readPending = false;
-    QSocketNotifier *writeNotifier = nullptr;
-    QByteArray currentReport;
-    QList<QByteArray> reportQueue;
-    int outputReportLength = kDefaultReportLength;
-    bool writePending = false;
+    QPointer<T388WinIo> m_owner;
+    T388WinIo::Mode m_mode = None;
+    QString m_label;
+    t388sys::SerialDevice m_serial;
+    t388sys::HidDevice m_hid;
+    bool m_closing = false;
+    QTimer *m_pollTimer = nullptr;
+    QSocketNotifier *m_readNotifier = nullptr;
+    int m_inputReportLength = kDefaultReportLength;
+    bool m_readPending = false;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    QByteArray m_currentReport;
+    QList<QByteArray> m_reportQueue;
+    int m_outputReportLength = kDefaultReportLength;
+    bool m_writePending = false;
     // Set when a serial write of this open failed or ran out of time: the writes queued
     // behind it are dropped, so a stalled line holds the worker for one bounded write only.
-    bool writesDropped = false;
-    quint64 generation = 0; // of the open link, carried by every post
-    quint64 linkSerial = 0; // changes at every close, so a continuation of an old link does nothing
+    bool m_writesDropped = false;
+    quint64 m_generation = 0; // of the open link, carried by every post
+    quint64 m_linkSerial = 0; // changes at every close, so a continuation of an old link does nothing
 };
 
 // Hands a result to the owner on its thread, tagged with the link it belongs to; nothing
@@ -97,10 +97,10 @@ private:
 template <typename Deliver>
 void T388WinIo::Impl::postToOwner(Deliver deliver)
 {
-    QPointer<T388WinIo> target = owner;
+    QPointer<T388WinIo> target = m_owner;
     if (!target)
         return;
-    const quint64 gen = generation;
+    const quint64 gen = m_generation;
     QMetaObject::invokeMethod(
         target.data(),
         [target, gen, deliver] {
@@ -117,7 +117,7 @@ void T388WinIo::Impl::postBytes(const QByteArray &bytes)
 
 void T388WinIo::Impl::postError(const QString &message)
 {
-    if (closing)
+    if (m_closing)
         return;
     postToOwner([message](T388WinIo *io, quint64 gen) { io->deliverError(gen, message); });
 }
@@ -129,64 +129,64 @@ void T388WinIo::Impl::postWindowsError(const QString &context, int code)
 
 void T388WinIo::Impl::later(void (Impl::*step)())
 {
-    const quint64 serialAtPost = linkSerial;
+    const quint64 serialAtPost = m_linkSerial;
     QTimer::singleShot(0, this, [this, step, serialAtPost] {
-        if (linkSerial == serialAtPost)
+        if (m_linkSerial == serialAtPost)
             (this->*step)();
     });
 }
 
 void T388WinIo::Impl::close()
 {
-    closing = true;
-    delete pollTimer;
-    pollTimer = nullptr;
-    for (QSocketNotifier *notifier : {readNotifier, writeNotifier}) {
+    m_closing = true;
+    delete m_pollTimer;
+    m_pollTimer = nullptr;
+    for (QSocketNotifier *notifier : {m_readNotifier, m_writeNotifier}) {
         if (notifier) {
             notifier->setEnabled(false);
             delete notifier;
         }
     }
-    readNotifier = nullptr;
-    writeNotifier = nullptr;
-    reportQueue.clear();
+    m_readNotifier = nullptr;
+    m_writeNotifier = nullptr;
+    m_reportQueue.clear();
     // Nothing is in flight in the kernel: a non-blocking descriptor just closes.
-    readPending = false;
-    writePending = false;
-    currentReport.clear();
-    writesDropped = false;
-    serial.close();
-    hid.close();
-    mode = None;
-    label.clear();
-    ++linkSerial;
-    closing = false;
+    m_readPending = false;
+    m_writePending = false;
+    m_currentReport.clear();
+    m_writesDropped = false;
+    m_serial.close();
+    m_hid.close();
+    m_mode = None;
+    m_label.clear();
+    ++m_linkSerial;
+    m_closing = false;
 }
 
 void T388WinIo::Impl::write(const QByteArray &frame)
 {
-    if (closing || mode == None || !handleValid()) {
+    if (m_closing || m_mode == None || !handleValid()) {
         postError(kNotOpen);
         return;
     }
-    if (mode == Serial) {
-        if (writesDropped)
+    if (m_mode == Serial) {
+        if (m_writesDropped)
             return;
         int code = 0;
-        if (!serial.write(frame, kSerialWriteLimitMs, &code)) {
-            writesDropped = true;
-            postError(QStringLiteral("Serial write failed on %1 (Windows error %2)").arg(label).arg(code));
+        if (!m_serial.write(frame, kSerialWriteLimitMs, &code)) {
+            m_writesDropped = true;
+            postError(QStringLiteral("Serial write failed on %1 (Windows error %2)").arg(m_label).arg(code));
         }
         return;
     }
     const QByteArray widened = widenFrameLength(frame);
-    const int reportSize = std::max(outputReportLength, 2);
+    const int reportSize = std::max(m_outputReportLength, 2);
     const int piece = reportSize - 1;
     for (qsizetype at = 0; at < widened.size(); at += piece) {
         QByteArray report(reportSize, '\0');
         const QByteArray part = widened.mid(at, piece);
         std::copy(part.cbegin(), part.cend(), report.begin() + 1);
-        reportQueue.append(report);
+        m_reportQueue.append(report);
     }
     startWrite();
 }
@@ -198,7 +198,7 @@ bool T388WinIo::Impl::openSerial(const QString &port, quint64 gen, QString *labe
     close();
     t388sys::SerialDevice::OpenStep step = t388sys::SerialDevice::OpenStep::Open;
     int code = 0;
-    if (!serial.open(port, &step, &code)) {
+    if (!m_serial.open(port, &step, &code)) {
         if (error) {
             switch (step) {
             case t388sys::SerialDevice::OpenStep::Open:
@@ -214,26 +214,26 @@ bool T388WinIo::Impl::openSerial(const QString &port, quint64 gen, QString *labe
         }
         return false;
     }
-    mode = Serial;
-    label = port.toUpper();
-    generation = gen;
-    closing = false;
-    pollTimer = new QTimer(this);
-    pollTimer->setInterval(linkTimings().serialPollMs);
-    pollTimer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(pollTimer, &QTimer::timeout, this, [this] { pollSerial(); });
-    pollTimer->start();
+    m_mode = Serial;
+    m_label = port.toUpper();
+    m_generation = gen;
+    m_closing = false;
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->setInterval(linkTimings().serialPollMs);
+    m_pollTimer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_pollTimer, &QTimer::timeout, this, [this] { pollSerial(); });
+    m_pollTimer->start();
     if (labelOut)
-        *labelOut = label;
+        *labelOut = m_label;
     return true;
 }
 
 void T388WinIo::Impl::pollSerial()
 {
-    if (closing || mode != Serial || !serial.isOpen())
+    if (m_closing || m_mode != Serial || !m_serial.isOpen())
         return;
     int code = 0;
-    const int waiting = serial.bytesWaiting(&code);
+    const int waiting = m_serial.bytesWaiting(&code);
     if (waiting < 0) {
         postWindowsError(QStringLiteral("Serial status failed"), code);
         return;
@@ -241,7 +241,7 @@ void T388WinIo::Impl::pollSerial()
     if (waiting == 0)
         return;
     QByteArray bytes;
-    if (!serial.read(std::min(waiting, kSerialReadMaxBytes), &bytes, &code)) {
+    if (!m_serial.read(std::min(waiting, kSerialReadMaxBytes), &bytes, &code)) {
         postWindowsError(QStringLiteral("Serial read failed"), code);
         return;
     }
@@ -274,7 +274,7 @@ bool T388WinIo::Impl::openHid(quint16 vendorId, quint16 productId, quint64 gen, 
         return false;
     }
     int code = 0;
-    if (!hid.open(*found, &code)) {
+    if (!m_hid.open(*found, &code)) {
         if (error) {
             *error = QStringLiteral("T388 USB HID is present but cannot be opened. Close the original T388 app "
                                     "and retry. Windows error %1")
@@ -285,52 +285,52 @@ bool T388WinIo::Impl::openHid(quint16 vendorId, quint16 productId, quint64 gen, 
 
     // The USB product string names the link; a device without that attribute may still
     // be named by its HID driver.
-    QString name = found->hasProduct ? found->product.trimmed() : hid.rawName();
-    label = name.isEmpty() ? kDefaultHidLabel : name;
-    inputReportLength = std::max(found->lengths.input, 2);
-    outputReportLength = std::max(found->lengths.output, 2);
-    mode = Hid;
-    generation = gen;
-    closing = false;
+    QString name = found->hasProduct ? found->product.trimmed() : m_hid.rawName();
+    m_label = name.isEmpty() ? kDefaultHidLabel : name;
+    m_inputReportLength = std::max(found->lengths.input, 2);
+    m_outputReportLength = std::max(found->lengths.output, 2);
+    m_mode = Hid;
+    m_generation = gen;
+    m_closing = false;
 
-    readNotifier = new QSocketNotifier(hid.fd(), QSocketNotifier::Read, this);
-    writeNotifier = new QSocketNotifier(hid.fd(), QSocketNotifier::Write, this);
-    readNotifier->setEnabled(false);
-    writeNotifier->setEnabled(false);
-    if (!readNotifier->isValid() || !writeNotifier->isValid()) {
+    m_readNotifier = new QSocketNotifier(m_hid.fd(), QSocketNotifier::Read, this);
+    m_writeNotifier = new QSocketNotifier(m_hid.fd(), QSocketNotifier::Write, this);
+    m_readNotifier->setEnabled(false);
+    m_writeNotifier->setEnabled(false);
+    if (!m_readNotifier->isValid() || !m_writeNotifier->isValid()) {
         close();
         if (error)
             *error = QStringLiteral("Cannot create HID I/O event (%1)").arg(EBADF);
         return false;
     }
-    QObject::connect(readNotifier, &QSocketNotifier::activated, this, [this] { onReadCompleted(); });
-    QObject::connect(writeNotifier, &QSocketNotifier::activated, this, [this] { onWriteCompleted(); });
+    QObject::connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { onReadCompleted(); });
+    QObject::connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { onWriteCompleted(); });
     startRead();
     if (labelOut)
-        *labelOut = label;
+        *labelOut = m_label;
     return true;
 }
 
 void T388WinIo::Impl::startRead()
 {
-    if (closing || mode != Hid || !hid.isOpen() || !readNotifier)
+    if (m_closing || m_mode != Hid || !m_hid.isOpen() || !m_readNotifier)
         return;
-    readPending = false;
+    m_readPending = false;
     if (takeReport(QStringLiteral("USB HID read failed")))
         later(&Impl::startRead);
 }
 
 void T388WinIo::Impl::onReadCompleted()
 {
-    if (closing || !hid.isOpen() || !readNotifier)
+    if (m_closing || !m_hid.isOpen() || !m_readNotifier)
         return;
-    readNotifier->setEnabled(false);
+    m_readNotifier->setEnabled(false);
     for (int taken = 0; taken < kReportsPerWake; ++taken) {
         if (!takeReport(QStringLiteral("USB HID read completion failed")))
             return;
     }
-    readPending = true;
-    readNotifier->setEnabled(true);
+    m_readPending = true;
+    m_readNotifier->setEnabled(true);
 }
 
 // Takes one input report and passes its data on. False when none is waiting (the read
@@ -339,17 +339,17 @@ bool T388WinIo::Impl::takeReport(const QString &failure)
 {
     QByteArray report;
     int code = 0;
-    switch (hid.readReport(inputReportLength, &report, &code)) {
+    switch (m_hid.readReport(m_inputReportLength, &report, &code)) {
     case t388sys::HidDevice::Io::Done:
         if (report.size() > 1)
             postBytes(report.mid(1));
         return true;
     case t388sys::HidDevice::Io::WouldBlock:
-        readPending = true;
-        readNotifier->setEnabled(true);
+        m_readPending = true;
+        m_readNotifier->setEnabled(true);
         return false;
     case t388sys::HidDevice::Io::Failed:
-        readPending = false;
+        m_readPending = false;
         postWindowsError(failure, code);
         return false;
     }
@@ -358,25 +358,25 @@ bool T388WinIo::Impl::takeReport(const QString &failure)
 
 void T388WinIo::Impl::startWrite()
 {
-    if (closing || mode != Hid || !hid.isOpen())
+    if (m_closing || m_mode != Hid || !m_hid.isOpen())
         return;
-    if (!writeNotifier || writePending || reportQueue.isEmpty())
+    if (!m_writeNotifier || m_writePending || m_reportQueue.isEmpty())
         return;
-    currentReport = reportQueue.takeFirst();
+    m_currentReport = m_reportQueue.takeFirst();
     qint64 written = 0;
     int code = 0;
-    const auto io = hid.writeReport(currentReport, &written, &code);
+    const auto io = m_hid.writeReport(m_currentReport, &written, &code);
     settleWrite(io, written, code, QStringLiteral("USB HID write failed"));
 }
 
 void T388WinIo::Impl::onWriteCompleted()
 {
-    if (closing || !hid.isOpen() || !writeNotifier)
+    if (m_closing || !m_hid.isOpen() || !m_writeNotifier)
         return;
-    writeNotifier->setEnabled(false);
+    m_writeNotifier->setEnabled(false);
     qint64 written = 0;
     int code = 0;
-    const auto io = hid.writeReport(currentReport, &written, &code);
+    const auto io = m_hid.writeReport(m_currentReport, &written, &code);
     settleWrite(io, written, code, QStringLiteral("USB HID write completion failed"));
 }
 
@@ -386,26 +386,26 @@ void T388WinIo::Impl::settleWrite(t388sys::HidDevice::Io io, qint64 written, int
 {
     switch (io) {
     case t388sys::HidDevice::Io::Done:
-        writePending = false;
-        if (written == currentReport.size()) {
-            currentReport.clear();
+        m_writePending = false;
+        if (written == m_currentReport.size()) {
+            m_currentReport.clear();
             later(&Impl::startWrite);
         } else {
             postError(QStringLiteral("USB HID write completed partially (%1/%2 bytes)")
                           .arg(written)
-                          .arg(currentReport.size()));
-            currentReport.clear();
-            reportQueue.clear();
+                          .arg(m_currentReport.size()));
+            m_currentReport.clear();
+            m_reportQueue.clear();
         }
         break;
     case t388sys::HidDevice::Io::WouldBlock:
-        writePending = true;
-        writeNotifier->setEnabled(true);
+        m_writePending = true;
+        m_writeNotifier->setEnabled(true);
         break;
     case t388sys::HidDevice::Io::Failed:
-        writePending = false;
-        currentReport.clear();
-        reportQueue.clear();
+        m_writePending = false;
+        m_currentReport.clear();
+        m_reportQueue.clear();
         postWindowsError(failure, code);
         break;
     }
@@ -415,11 +415,11 @@ void T388WinIo::Impl::settleWrite(t388sys::HidDevice::Io io, qint64 written, int
 
 T388WinIo::T388WinIo(QObject *parent) : QObject(parent)
 {
-    worker.setObjectName(QStringLiteral("T388TransportWorker"));
-    impl = new Impl(this);
-    impl->moveToThread(&worker);
-    QObject::connect(&worker, &QThread::finished, impl, &QObject::deleteLater);
-    worker.start(QThread::InheritPriority);
+    m_worker.setObjectName(QStringLiteral("T388TransportWorker"));
+    m_impl = new Impl(this);
+    m_impl->moveToThread(&m_worker);
+    QObject::connect(&m_worker, &QThread::finished, m_impl, &QObject::deleteLater);
+    m_worker.start(QThread::InheritPriority);
 }
 
 T388WinIo::~T388WinIo()
@@ -430,7 +430,7 @@ T388WinIo::~T388WinIo()
 
 bool T388WinIo::workerRunning() const
 {
-    return impl && !m_shutDown && worker.isRunning();
+    return m_impl && !m_shutDown && m_worker.isRunning();
 }
 
 // Both kinds of link open the same way: on the worker, waiting for it, tagged with the
@@ -447,7 +447,7 @@ bool T388WinIo::openOnWorker(Mode mode, OpenFn open, QString *labelOut, QString 
     bool ok = false;
     QString label;
     QString failure;
-    Impl *half = impl;
+    Impl *half = m_impl;
     const quint64 gen = m_generation;
     QMetaObject::invokeMethod(
         half, [&] { ok = open(half, gen, &label, &failure); }, Qt::BlockingQueuedConnection);
@@ -492,7 +492,7 @@ void T388WinIo::close()
     ++m_generation;
     if (!workerRunning())
         return;
-    Impl *half = impl;
+    Impl *half = m_impl;
     QMetaObject::invokeMethod(half, [half] { half->close(); }, Qt::QueuedConnection);
 }
 
@@ -505,7 +505,7 @@ bool T388WinIo::write(const QByteArray &frame, QString *error)
     }
     if (frame.isEmpty())
         return true;
-    Impl *half = impl;
+    Impl *half = m_impl;
     const QByteArray copy(frame.constData(), frame.size());
     QMetaObject::invokeMethod(half, [half, copy] { half->write(copy); }, Qt::QueuedConnection);
     return true;
@@ -520,13 +520,13 @@ void T388WinIo::shutdown()
     m_mode = None;
     m_label.clear();
     ++m_generation;
-    if (impl && worker.isRunning()) {
-        Impl *half = impl;
+    if (m_impl && m_worker.isRunning()) {
+        Impl *half = m_impl;
         QMetaObject::invokeMethod(half, [half] { half->close(); }, Qt::BlockingQueuedConnection);
-        worker.quit();
-        worker.wait();
+        m_worker.quit();
+        m_worker.wait();
     }
-    impl = nullptr;
+    m_impl = nullptr;
 }
 
 void T388WinIo::deliverBytes(quint64 generation, const QByteArray &bytes)

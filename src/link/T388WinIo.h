@@ -48,8 +48,8 @@ private:
     void deliverBytes(quint64 generation, const QByteArray &bytes);
     void deliverError(quint64 generation, const QString &message);
 
-    Impl *impl = nullptr;
-    QThread worker;
+    Impl *m_impl = nullptr;
+    QThread m_worker;
     Mode m_mode = None;
     QString m_label;
     bool m_open = false;

@@ -52,9 +52,9 @@ int clampSlot(int slot)
 
 T388PresetManager::T388PresetManager(T388DeviceManager *manager, QObject *parent)
     : QObject(parent)
-    , deviceManager(manager)
+    , m_deviceManager(manager)
     , m_readback(this, &LinkTimings::presetReadBlockPauseMs, Qt::PreciseTimer,
-                 {[this] { return step == StepReadback; },
+                 {[this] { return m_step == StepReadback; },
                   [this](int offset, int length) { requestReadBlock(offset, length); },
                   [this](int offset, int received, int expected) {
                       // Also an answer arriving in the pause between blocks, when nothing is in flight.
@@ -65,15 +65,15 @@ T388PresetManager::T388PresetManager(T388DeviceManager *manager, QObject *parent
                   },
                   [this] { finishReadback(); }})
 {
-    operationTimer.setSingleShot(true);
+    m_operationTimer.setSingleShot(true);
     m_useInitVolume = QSettings().value(kUseInitVolumeKey, false).toBool();
-    if (deviceManager) {
+    if (m_deviceManager) {
         // The device manager connected to the transport first, so it logs and handles
         // every delivery before this object sees it.
-        connect(&deviceManager->transport(), &T388WinIo::bytesReceived, this,
+        connect(&m_deviceManager->transport(), &T388WinIo::bytesReceived, this,
                 &T388PresetManager::onPresetBytesReceived);
-        connect(deviceManager, &T388DeviceManager::statusChanged, this, &T388PresetManager::onDeviceStatusChanged);
-        connect(deviceManager, &T388DeviceManager::transportModeChanged, this,
+        connect(m_deviceManager, &T388DeviceManager::statusChanged, this, &T388PresetManager::onDeviceStatusChanged);
+        connect(m_deviceManager, &T388DeviceManager::transportModeChanged, this,
                 &T388PresetManager::connectedChanged);
     }
 }
@@ -82,12 +82,12 @@ T388PresetManager::~T388PresetManager() = default;
 
 bool T388PresetManager::connected() const
 {
-    return deviceManager && deviceManager->connected();
+    return m_deviceManager && m_deviceManager->connected();
 }
 
 bool T388PresetManager::usbStoreAvailable() const
 {
-    return connected() && deviceManager->transportMode() == QLatin1String("usb");
+    return connected() && m_deviceManager->transportMode() == QLatin1String("usb");
 }
 
 QString T388PresetManager::operationName(int kind)
@@ -112,22 +112,22 @@ QString T388PresetManager::operationName(int kind)
 
 bool T388PresetManager::beginOperation(int kind, QString *message)
 {
-    if (!deviceManager || !deviceManager->connected()
-        || deviceManager->linkStage() != T388DeviceManager::LinkStage::Live) {
+    if (!m_deviceManager || !m_deviceManager->connected()
+        || m_deviceManager->linkStage() != T388DeviceManager::LinkStage::Live) {
         *message = kNotReady;
         return false;
     }
-    if (operationKind != NoOperation) {
+    if (m_operationKind != NoOperation) {
         *message = kBusy;
         return false;
     }
-    rxBuffer.clear();
-    operationKind = kind;
-    step = StepNone;
-    readPurpose = 0;
-    deviceManager->pauseHeartbeat();
-    deviceManager->setLiveEnabled(false);
-    deviceManager->setLastError(QString());
+    m_rxBuffer.clear();
+    m_operationKind = kind;
+    m_step = StepNone;
+    m_readPurpose = 0;
+    m_deviceManager->pauseHeartbeat();
+    m_deviceManager->setLiveEnabled(false);
+    m_deviceManager->setLastError(QString());
     emit busyChanged();
     return true;
 }
@@ -135,34 +135,34 @@ bool T388PresetManager::beginOperation(int kind, QString *message)
 // A request turned away before it started: the link, the progress and busy stay as they are.
 void T388PresetManager::refuse(const QString &name, const QString &message)
 {
-    if (deviceManager)
-        deviceManager->setLastError(message);
+    if (m_deviceManager)
+        m_deviceManager->setLastError(message);
     emit operationFailed(name, message);
 }
 
 void T388PresetManager::armOperationTimeout(int milliseconds, const QString &name, const QString &message)
 {
     stopOperationTimer();
-    timeoutConnection = connect(&operationTimer, &QTimer::timeout, this,
+    m_timeoutConnection = connect(&m_operationTimer, &QTimer::timeout, this,
                                 [this, name, message] { failOperation(name, message); });
-    operationTimer.start(milliseconds);
+    m_operationTimer.start(milliseconds);
 }
 
 void T388PresetManager::stopOperationTimer()
 {
-    operationTimer.stop();
-    if (timeoutConnection)
-        disconnect(timeoutConnection);
-    timeoutConnection = {};
+    m_operationTimer.stop();
+    if (m_timeoutConnection)
+        disconnect(m_timeoutConnection);
+    m_timeoutConnection = {};
 }
 
 bool T388PresetManager::sendPresetFrame(const QByteArray &frame, const QString &label)
 {
-    if (deviceManager && !frame.isEmpty() && deviceManager->sendFrame(frame, label))
+    if (m_deviceManager && !frame.isEmpty() && m_deviceManager->sendFrame(frame, label))
         return true;
     // A refused write has already dropped the link, and that drop ended the operation
     // silently; only an operation that still runs fails here.
-    if (operationKind != NoOperation)
+    if (m_operationKind != NoOperation)
         failOperation(runningName(), QStringLiteral("Gagal mengirim %1.").arg(label));
     return false;
 }
@@ -170,48 +170,48 @@ bool T388PresetManager::sendPresetFrame(const QByteArray &frame, const QString &
 void T388PresetManager::failOperation(const QString &name, const QString &message)
 {
     stopOperationTimer();
-    const int failedKind = operationKind;
-    operationKind = NoOperation;
-    step = StepNone;
-    readPurpose = 0;
+    const int failedKind = m_operationKind;
+    m_operationKind = NoOperation;
+    m_step = StepNone;
+    m_readPurpose = 0;
     m_readback.reset();
-    chunkLength = 0;
+    m_chunkLength = 0;
 
-    if (failedKind == UseInitVolume && previousUseInitVolume != m_useInitVolume)
-        storeUseInitVolume(previousUseInitVolume);
+    if (failedKind == UseInitVolume && m_previousUseInitVolume != m_useInitVolume)
+        storeUseInitVolume(m_previousUseInitVolume);
 
     setProgress(QStringLiteral("%1 failed").arg(name));
     emit busyChanged();
     emit operationFailed(name, message);
 
-    if (deviceManager) {
-        deviceManager->setLastError(message);
-        deviceManager->disconnectInternal(true);
-        deviceManager->setStatus(QStringLiteral("error"));
+    if (m_deviceManager) {
+        m_deviceManager->setLastError(message);
+        m_deviceManager->disconnectInternal(true);
+        m_deviceManager->setStatus(QStringLiteral("error"));
     }
 }
 
 void T388PresetManager::completeOperation(const QString &name, int slot)
 {
     stopOperationTimer();
-    operationKind = NoOperation;
-    step = StepNone;
-    readPurpose = 0;
+    m_operationKind = NoOperation;
+    m_step = StepNone;
+    m_readPurpose = 0;
     m_readback.reset();
-    chunkLength = 0;
+    m_chunkLength = 0;
     emit busyChanged();
-    if (deviceManager && deviceManager->connected()
-        && deviceManager->linkStage() == T388DeviceManager::LinkStage::Live) {
-        deviceManager->setLastError(QString());
-        deviceManager->setLiveEnabled(true);
-        deviceManager->resumeHeartbeat();
+    if (m_deviceManager && m_deviceManager->connected()
+        && m_deviceManager->linkStage() == T388DeviceManager::LinkStage::Live) {
+        m_deviceManager->setLastError(QString());
+        m_deviceManager->setLiveEnabled(true);
+        m_deviceManager->resumeHeartbeat();
     }
     emit operationCompleted(name, slot);
 }
 
 void T388PresetManager::onPresetBytesReceived(const QByteArray &bytes)
 {
-    const QList<DeviceResponse> responses = parseResponseStream(rxBuffer, bytes);
+    const QList<DeviceResponse> responses = parseResponseStream(m_rxBuffer, bytes);
     for (const DeviceResponse &response : responses)
         handlePresetResponse(response);
 }
@@ -219,19 +219,19 @@ void T388PresetManager::onPresetBytesReceived(const QByteArray &bytes)
 void T388PresetManager::handlePresetResponse(const DeviceResponse &response)
 {
     // The active slot follows every handshake answer, also the connect handshake's.
-    if (deviceManager && deviceManager->linkStage() != T388DeviceManager::LinkStage::Idle && response.checksumOk
+    if (m_deviceManager && m_deviceManager->linkStage() != T388DeviceManager::LinkStage::Idle && response.checksumOk
         && response.code == T388Response::Handshake && !response.payload.isEmpty()) {
         setActiveSlot(std::min(quint8(response.payload.at(0)) + 1, SlotCount));
     }
 
-    if (operationKind == NoOperation || !response.checksumOk)
+    if (m_operationKind == NoOperation || !response.checksumOk)
         return;
 
-    switch (step) {
+    switch (m_step) {
     case StepRefreshHandshake:
         if (response.code == T388Response::Handshake) {
             stopOperationTimer();
-            const int slot = response.payload.isEmpty() ? targetSlot
+            const int slot = response.payload.isEmpty() ? m_targetSlot
                                                         : std::min(quint8(response.payload.at(0)) + 1, SlotCount);
             setActiveSlot(slot);
             startReadback(kResync);
@@ -252,8 +252,8 @@ void T388PresetManager::handlePresetResponse(const DeviceResponse &response)
     case StepStoreChunk:
         if (response.code == T388Response::StoreChunk) {
             stopOperationTimer();
-            storeOffset += chunkLength;
-            chunkLength = 0;
+            m_storeOffset += m_chunkLength;
+            m_chunkLength = 0;
             sendStoreChunk();
         }
         break;
@@ -283,11 +283,11 @@ void T388PresetManager::onDeviceStatusChanged()
     setActiveSlot(0);
     // The link went away under the operation: it ends without a signal of its own; the
     // link's failure text is already in the device manager's last error.
-    if (operationKind != NoOperation) {
+    if (m_operationKind != NoOperation) {
         stopOperationTimer();
-        operationKind = NoOperation;
-        step = StepNone;
-        readPurpose = 0;
+        m_operationKind = NoOperation;
+        m_step = StepNone;
+        m_readPurpose = 0;
         emit busyChanged();
     }
 }
@@ -319,8 +319,8 @@ void T388PresetManager::storeUseInitVolume(bool enabled)
 
 void T388PresetManager::startReadback(int purpose)
 {
-    readPurpose = purpose;
-    step = StepReadback;
+    m_readPurpose = purpose;
+    m_step = StepReadback;
     m_readback.start();
 }
 
@@ -328,7 +328,7 @@ void T388PresetManager::requestReadBlock(int offset, int length)
 {
     setProgress(QStringLiteral("%1 · reading T388 %2/%3").arg(runningName()).arg(offset).arg(kActiveMemorySize));
     const int transportByte =
-        deviceManager && deviceManager->transport().mode() == T388WinIo::Hid ? kReadTransportUsb
+        m_deviceManager && m_deviceManager->transport().mode() == T388WinIo::Hid ? kReadTransportUsb
                                                                              : kReadTransportBluetooth;
     const QString label = QStringLiteral("P2 read 0x%1 len %2").arg(hex4(offset)).arg(length);
     if (sendPresetFrame(buildReadBlockFrame(offset, length, transportByte), label))
@@ -342,21 +342,21 @@ void T388PresetManager::finishReadback()
         failOperation(runningName(), QStringLiteral("P2 full readback tidak lengkap."));
         return;
     }
-    const int kind = operationKind;
+    const int kind = m_operationKind;
     const QByteArray memory = m_readback.image();
     emit activeMemoryReady(memory);
     // A receiver of the image may have dropped the link, which ended the operation.
-    if (operationKind != kind)
+    if (m_operationKind != kind)
         return;
 
-    if (readPurpose == kCaptureForSave) {
-        slotImage = memory.left(kSlotImageBytes);
-        chainBytes = QByteArray(3, '\0');
+    if (m_readPurpose == kCaptureForSave) {
+        m_slotImage = memory.left(kSlotImageBytes);
+        m_chainBytes = QByteArray(3, '\0');
         beginStore(false);
         return;
     }
 
-    const int slot = m_activeSlot >= 1 ? m_activeSlot : targetSlot;
+    const int slot = m_activeSlot >= 1 ? m_activeSlot : m_targetSlot;
     if (kind == Upload) {
         setProgress(QStringLiteral("Upload slot %1 · device activated and 939-byte resync complete").arg(slot));
     } else if (kind == MassUpload) {
@@ -369,8 +369,8 @@ void T388PresetManager::finishReadback()
 
 void T388PresetManager::sendRefreshHandshake()
 {
-    step = StepRefreshHandshake;
-    setProgress(QStringLiteral("%1 · slot %2 refresh handshake").arg(runningName()).arg(targetSlot));
+    m_step = StepRefreshHandshake;
+    setProgress(QStringLiteral("%1 · slot %2 refresh handshake").arg(runningName()).arg(m_targetSlot));
     if (sendPresetFrame(buildRefreshHandshakeFrame(kMask), QStringLiteral("Recall refresh handshake · mask 0x03")))
         armOperationTimeout(linkTimings().presetHandshakeAnswerMs, runningName(),
                             QStringLiteral("Timeout menunggu RSP 0xC0 setelah Recall."));
@@ -380,12 +380,12 @@ void T388PresetManager::sendRefreshHandshake()
 // operation is still waiting in the same step.
 void T388PresetManager::sendRecallThenRefresh(int slot, const QString &label)
 {
-    step = StepRecallSent;
+    m_step = StepRecallSent;
     if (!sendPresetFrame(buildRecallFrame(slot, kMask), label))
         return;
-    const int kind = operationKind;
+    const int kind = m_operationKind;
     QTimer::singleShot(linkTimings().presetRecallPauseMs, Qt::PreciseTimer, this, [this, kind] {
-        if (operationKind == kind && step == StepRecallSent)
+        if (m_operationKind == kind && m_step == StepRecallSent)
             sendRefreshHandshake();
     });
 }
@@ -399,9 +399,9 @@ void T388PresetManager::recallMode(int slotOneBased)
         refuse(operationName(Recall), message);
         return;
     }
-    targetSlot = clampSlot(slotOneBased);
-    setProgress(QStringLiteral("Recall slot %1 · switching device mode").arg(targetSlot));
-    sendRecallThenRefresh(targetSlot, QStringLiteral("Recall slot %1 · mask 0x03").arg(targetSlot));
+    m_targetSlot = clampSlot(slotOneBased);
+    setProgress(QStringLiteral("Recall slot %1 · switching device mode").arg(m_targetSlot));
+    sendRecallThenRefresh(m_targetSlot, QStringLiteral("Recall slot %1 · mask 0x03").arg(m_targetSlot));
 }
 
 void T388PresetManager::setUseInitVolume(bool enabled)
@@ -415,7 +415,7 @@ void T388PresetManager::setUseInitVolume(bool enabled)
         emit useInitVolumeChanged();
         return;
     }
-    if (enabled == m_useInitVolume && operationKind == NoOperation)
+    if (enabled == m_useInitVolume && m_operationKind == NoOperation)
         return;
 
     QString message;
@@ -423,9 +423,9 @@ void T388PresetManager::setUseInitVolume(bool enabled)
         refuse(operationName(UseInitVolume), message);
         return;
     }
-    previousUseInitVolume = m_useInitVolume;
+    m_previousUseInitVolume = m_useInitVolume;
     storeUseInitVolume(enabled);
-    step = StepUseInitVolume;
+    m_step = StepUseInitVolume;
     setProgress(QStringLiteral("Use init volume %1").arg(onOff(enabled)));
     if (sendPresetFrame(buildUseInitVolumeFrame(enabled, kMask),
                         QStringLiteral("Use init vol %1 · mask 0x03").arg(onOff(enabled))))
@@ -437,108 +437,108 @@ void T388PresetManager::setUseInitVolume(bool enabled)
 
 void T388PresetManager::beginStore(bool waitForAck)
 {
-    if (slotImage.size() != kSlotImageBytes) {
+    if (m_slotImage.size() != kSlotImageBytes) {
         failOperation(runningName(), QStringLiteral("Store image bukan 0x0290 byte."));
         return;
     }
-    storeOffset = 0;
-    chunkLength = 0;
-    commitFrame.clear();
-    const QString what = operationKind == MassUpload ? QStringLiteral("Mass upload")
-                         : operationKind == Upload   ? QStringLiteral("Upload")
+    m_storeOffset = 0;
+    m_chunkLength = 0;
+    m_commitFrame.clear();
+    const QString what = m_operationKind == MassUpload ? QStringLiteral("Mass upload")
+                         : m_operationKind == Upload   ? QStringLiteral("Upload")
                                                      : QStringLiteral("Save");
-    setProgress(QStringLiteral("%1 slot %2 · begin 0x41").arg(what).arg(targetSlot));
-    if (!sendPresetFrame(buildStoreBeginFrame(slotImage, chainBytes),
-                         QStringLiteral("Store begin slot %1 · %2 bytes").arg(targetSlot).arg(kSlotImageBytes)))
+    setProgress(QStringLiteral("%1 slot %2 · begin 0x41").arg(what).arg(m_targetSlot));
+    if (!sendPresetFrame(buildStoreBeginFrame(m_slotImage, m_chainBytes),
+                         QStringLiteral("Store begin slot %1 · %2 bytes").arg(m_targetSlot).arg(kSlotImageBytes)))
         return;
     if (waitForAck) {
-        step = StepStoreBeginAck;
+        m_step = StepStoreBeginAck;
         armOperationTimeout(linkTimings().presetStoreAnswerMs, runningName(),
-                            QStringLiteral("Timeout menunggu Store begin RSP 0xBE slot %1.").arg(targetSlot));
+                            QStringLiteral("Timeout menunggu Store begin RSP 0xBE slot %1.").arg(m_targetSlot));
         return;
     }
     // Save and Upload do not wait for the begin answer: the first chunk follows a pause.
-    step = StepStoreBeginPause;
-    const int kind = operationKind;
+    m_step = StepStoreBeginPause;
+    const int kind = m_operationKind;
     QTimer::singleShot(linkTimings().presetStoreBeginPauseMs, Qt::PreciseTimer, this, [this, kind] {
-        if (operationKind == kind && (kind == Save || kind == Upload) && step == StepStoreBeginPause)
+        if (m_operationKind == kind && (kind == Save || kind == Upload) && m_step == StepStoreBeginPause)
             sendStoreChunk();
     });
 }
 
 void T388PresetManager::sendStoreChunk()
 {
-    if (storeOffset >= kSlotImageBytes) {
+    if (m_storeOffset >= kSlotImageBytes) {
         sendStoreCommit();
         return;
     }
-    chunkLength = std::min(kStoreChunkMaxBytes, kSlotImageBytes - storeOffset);
-    const QByteArray chunk = slotImage.mid(storeOffset, chunkLength);
+    m_chunkLength = std::min(kStoreChunkMaxBytes, kSlotImageBytes - m_storeOffset);
+    const QByteArray chunk = m_slotImage.mid(m_storeOffset, m_chunkLength);
     setProgress(QStringLiteral("Slot %1 · block %2/%3")
-                    .arg(targetSlot)
-                    .arg(storeOffset / kStoreChunkMaxBytes + 1)
+                    .arg(m_targetSlot)
+                    .arg(m_storeOffset / kStoreChunkMaxBytes + 1)
                     .arg(kChunksPerStore));
-    if (!sendPresetFrame(buildStoreChunkFrame(storeOffset, chunk), QStringLiteral("Store slot %1 · 0x%2 · %3 bytes")
-                                                                        .arg(targetSlot)
-                                                                        .arg(hex4(storeOffset))
-                                                                        .arg(chunkLength)))
+    if (!sendPresetFrame(buildStoreChunkFrame(m_storeOffset, chunk), QStringLiteral("Store slot %1 · 0x%2 · %3 bytes")
+                                                                        .arg(m_targetSlot)
+                                                                        .arg(hex4(m_storeOffset))
+                                                                        .arg(m_chunkLength)))
         return;
-    step = StepStoreChunk;
+    m_step = StepStoreChunk;
     armOperationTimeout(linkTimings().presetStoreAnswerMs, runningName(),
                         QStringLiteral("Timeout menunggu Store chunk RSP 0xBD slot %1 offset 0x%2.")
-                            .arg(targetSlot)
-                            .arg(hex4(storeOffset)));
+                            .arg(m_targetSlot)
+                            .arg(hex4(m_storeOffset)));
 }
 
 void T388PresetManager::sendStoreCommit()
 {
-    commitFrame = buildStoreCommitFrame(targetSlot, slotImage);
-    setProgress(QStringLiteral("Slot %1 · commit 0x43").arg(targetSlot));
-    if (!sendPresetFrame(commitFrame, QStringLiteral("Store commit slot %1").arg(targetSlot)))
+    m_commitFrame = buildStoreCommitFrame(m_targetSlot, m_slotImage);
+    setProgress(QStringLiteral("Slot %1 · commit 0x43").arg(m_targetSlot));
+    if (!sendPresetFrame(m_commitFrame, QStringLiteral("Store commit slot %1").arg(m_targetSlot)))
         return;
-    step = StepStoreCommit;
+    m_step = StepStoreCommit;
     armOperationTimeout(linkTimings().presetStoreAnswerMs, runningName(),
-                        QStringLiteral("Timeout menunggu Store commit RSP 0xBC slot %1.").arg(targetSlot));
+                        QStringLiteral("Timeout menunggu Store commit RSP 0xBC slot %1.").arg(m_targetSlot));
 }
 
 void T388PresetManager::onStoreCommitted()
 {
-    chainBytes = storeChainBytes(slotImage, commitFrame);
-    setProgress(QStringLiteral("Slot %1 saved · commit acknowledged").arg(targetSlot));
+    m_chainBytes = storeChainBytes(m_slotImage, m_commitFrame);
+    setProgress(QStringLiteral("Slot %1 saved · commit acknowledged").arg(m_targetSlot));
 
-    if (operationKind == MassUpload) {
-        if (massIndex + 1 < massEntries.size()) {
+    if (m_operationKind == MassUpload) {
+        if (m_massIndex + 1 < m_massEntries.size()) {
             uploadNextMassEntry();
             return;
         }
-        const int count = massEntries.size();
-        massEntries.clear();
-        massIndex = -1;
-        targetSlot = 1;
+        const int count = m_massEntries.size();
+        m_massEntries.clear();
+        m_massIndex = -1;
+        m_targetSlot = 1;
         setProgress(QStringLiteral("%1 slot uploaded · recalling slot 1 before LIVE resumes").arg(count));
         sendRecallThenRefresh(1, QStringLiteral("Mass Upload final recall slot 1 · mask 0x03"));
         return;
     }
-    if (operationKind == Save) {
-        completeOperation(operationName(Save), targetSlot);
+    if (m_operationKind == Save) {
+        completeOperation(operationName(Save), m_targetSlot);
         return;
     }
     // Upload: the stored slot becomes the active one and is read back.
-    setProgress(QStringLiteral("Upload slot %1 committed · recalling same slot before LIVE resumes").arg(targetSlot));
-    sendRecallThenRefresh(targetSlot, QStringLiteral("Upload final recall slot %1 · mask 0x03").arg(targetSlot));
+    setProgress(QStringLiteral("Upload slot %1 committed · recalling same slot before LIVE resumes").arg(m_targetSlot));
+    sendRecallThenRefresh(m_targetSlot, QStringLiteral("Upload final recall slot %1 · mask 0x03").arg(m_targetSlot));
 }
 
 void T388PresetManager::uploadNextMassEntry()
 {
-    ++massIndex;
-    if (massIndex < 0 || massIndex >= massEntries.size()) {
+    ++m_massIndex;
+    if (m_massIndex < 0 || m_massIndex >= m_massEntries.size()) {
         failOperation(operationName(MassUpload), QStringLiteral("Mass Upload index internal invalid."));
         return;
     }
-    const MassEntry &entry = massEntries.at(massIndex);
-    targetSlot = entry.slot;
-    slotImage = entry.image;
-    setProgress(QStringLiteral("Mass upload %1/%2 · slot %3").arg(massIndex + 1).arg(massEntries.size()).arg(targetSlot));
+    const MassEntry &entry = m_massEntries.at(m_massIndex);
+    m_targetSlot = entry.slot;
+    m_slotImage = entry.image;
+    setProgress(QStringLiteral("Mass upload %1/%2 · slot %3").arg(m_massIndex + 1).arg(m_massEntries.size()).arg(m_targetSlot));
     beginStore(true);
 }
 
@@ -555,9 +555,9 @@ void T388PresetManager::saveCurrentToSlot(int slotOneBased)
         refuse(name, message);
         return;
     }
-    targetSlot = clampSlot(slotOneBased);
-    chainBytes = QByteArray(3, '\0');
-    setProgress(QStringLiteral("Preparing slot %1 · fresh device readback").arg(targetSlot));
+    m_targetSlot = clampSlot(slotOneBased);
+    m_chainBytes = QByteArray(3, '\0');
+    setProgress(QStringLiteral("Preparing slot %1 · fresh device readback").arg(m_targetSlot));
     startReadback(kCaptureForSave);
 }
 
@@ -579,10 +579,10 @@ void T388PresetManager::uploadSlotImage(int slotOneBased, const QByteArray &imag
         refuse(name, message);
         return;
     }
-    targetSlot = clampSlot(slotOneBased);
-    slotImage = image;
-    chainBytes = QByteArray(3, '\0');
-    setProgress(QStringLiteral("Upload PC preset → slot %1 · verified 0x0290 image").arg(targetSlot));
+    m_targetSlot = clampSlot(slotOneBased);
+    m_slotImage = image;
+    m_chainBytes = QByteArray(3, '\0');
+    setProgress(QStringLiteral("Upload PC preset → slot %1 · verified 0x0290 image").arg(m_targetSlot));
     beginStore(false);
 }
 
@@ -623,9 +623,9 @@ void T388PresetManager::massUploadSlotImages(const QVariantList &entries)
         refuse(name, message);
         return;
     }
-    massEntries = pairs;
-    massIndex = -1;
-    chainBytes = QByteArray(3, '\0');
-    setProgress(QStringLiteral("Mass upload · %1 slot").arg(massEntries.size()));
+    m_massEntries = pairs;
+    m_massIndex = -1;
+    m_chainBytes = QByteArray(3, '\0');
+    setProgress(QStringLiteral("Mass upload · %1 slot").arg(m_massEntries.size()));
     uploadNextMassEntry();
 }

@@ -39,11 +39,11 @@ public:
     ~T388PresetManager() override;
 
     bool connected() const;
-    bool busy() const { return operationKind != NoOperation; }
-    bool recallBusy() const { return operationKind == Recall; }
+    bool busy() const { return m_operationKind != NoOperation; }
+    bool recallBusy() const { return m_operationKind == Recall; }
     bool storeBusy() const
     {
-        return operationKind == Save || operationKind == Upload || operationKind == MassUpload;
+        return m_operationKind == Save || m_operationKind == Upload || m_operationKind == MassUpload;
     }
     bool useInitVolume() const { return m_useInitVolume; }
     bool usbStoreAvailable() const;
@@ -89,7 +89,7 @@ private:
     void setProgress(const QString &text);
     void setActiveSlot(int slot);
     void storeUseInitVolume(bool enabled);
-    QString runningName() const { return operationName(operationKind); }
+    QString runningName() const { return operationName(m_operationKind); }
 
     // Preset readback and the recall that precedes it.
     void startReadback(int purpose);
@@ -105,24 +105,24 @@ private:
     void onStoreCommitted();
     void uploadNextMassEntry();
 
-    T388DeviceManager *deviceManager = nullptr;
-    QByteArray rxBuffer;
-    QTimer operationTimer;
-    QMetaObject::Connection timeoutConnection;
-    int operationKind = NoOperation;
-    int step = 0;
-    int readPurpose = 0;
+    T388DeviceManager *m_deviceManager = nullptr;
+    QByteArray m_rxBuffer;
+    QTimer m_operationTimer;
+    QMetaObject::Connection m_timeoutConnection;
+    int m_operationKind = NoOperation;
+    int m_step = 0;
+    int m_readPurpose = 0;
     bool m_useInitVolume = false;
-    bool previousUseInitVolume = false;
-    int targetSlot = 1;
+    bool m_previousUseInitVolume = false;
+    int m_targetSlot = 1;
     int m_activeSlot = 0;
     QString m_progress;
     ActiveMemoryReadback m_readback;
-    QByteArray slotImage;
-    int storeOffset = 0;
-    int chunkLength = 0;
-    QByteArray commitFrame;
-    QByteArray chainBytes = QByteArray(3, '\0');
-    QList<MassEntry> massEntries;
-    int massIndex = -1;
+    QByteArray m_slotImage;
+    int m_storeOffset = 0;
+    int m_chunkLength = 0;
+    QByteArray m_commitFrame;
+    QByteArray m_chainBytes = QByteArray(3, '\0');
+    QList<MassEntry> m_massEntries;
+    int m_massIndex = -1;
 };
