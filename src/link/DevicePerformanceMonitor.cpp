@@ -299,11 +299,12 @@ void DevicePerformanceMonitor::onEventLoopStarted()
 
 void DevicePerformanceMonitor::onStatusChanged()
 {
-    const QString status = m_manager->status();
-    if (status == QLatin1String("connecting")) {
+    using Status = T388DeviceManager::LinkStatus;
+    const Status status = m_manager->linkStatus();
+    if (status == Status::Connecting) {
         ++m_connectAttempts;
         m_connectClock.restart();
-    } else if (status == QLatin1String("connected")) {
+    } else if (status == Status::Connected) {
         ++m_connectSuccesses;
         if (m_connectClock.isValid()) {
             recordTime(m_connectClock.elapsed(), m_connectLastMs, m_connectBestMs, m_connectWorstMs, m_connectTotalMs);
@@ -320,9 +321,9 @@ void DevicePerformanceMonitor::onStatusChanged()
             m_baselineTaken = true;
         }
         writeReport();
-    } else if (status == QLatin1String("disconnected")) {
+    } else if (status == Status::Disconnected) {
         ++m_disconnectEvents;
-    } else if (status == QLatin1String("error")) {
+    } else if (status == Status::Error) {
         ++m_errorStatusEvents;
     }
 }
@@ -452,7 +453,7 @@ QJsonObject DevicePerformanceMonitor::reportJson() const
             {QStringLiteral("transport"), m_manager->transportMode()},
             {QStringLiteral("status"), m_manager->status()},
             {QStringLiteral("portLabel"), m_manager->portLabel()},
-            {QStringLiteral("connected"), m_manager->status() == QLatin1String("connected")},
+            {QStringLiteral("connected"), m_manager->connected()},
             {QStringLiteral("liveEnabled"), m_manager->liveEnabled()},
             {QStringLiteral("lastError"), m_manager->lastError()},
         };

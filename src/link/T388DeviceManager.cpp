@@ -75,7 +75,7 @@ T388DeviceManager::T388DeviceManager(T388Controller *controller, QObject *parent
     QSettings settings;
     // Lower-cased but deliberately not trimmed: only an exact "usb" selects USB.
     if (settings.value(kTransportModeKey, QStringLiteral("bt")).toString().toLower() == QLatin1String("usb"))
-        m_transportMode = QStringLiteral("usb");
+        m_transportMode = TransportMode::Usb;
     m_lastBtPort = settings.value(kLastBtPortKey, QString()).toString().toUpper();
 }
 
@@ -119,7 +119,7 @@ QObject *T388DeviceManager::presetFileBridge()
     m_presetFileBridge = bridge;
     // A live device owns the state again: edits stop going into the previewed file.
     connect(this, &T388DeviceManager::statusChanged, bridge, [this, bridge] {
-        if (m_status == QLatin1String("connected"))
+        if (m_status == LinkStatus::Connected)
             bridge->setEditTracking(false);
     });
     // The first catalogue sync starts shortly after start-up, off the window's first paint.
@@ -132,13 +132,35 @@ QObject *T388DeviceManager::presetFileBridge()
     return bridge;
 }
 
-void T388DeviceManager::setStatus(const QString &word)
+QString T388DeviceManager::statusWord(LinkStatus status)
 {
-    if (m_status == word)
+    switch (status) {
+    case LinkStatus::Disconnected:
+        return QStringLiteral("disconnected");
+    case LinkStatus::Connecting:
+        return QStringLiteral("connecting");
+    case LinkStatus::Syncing:
+        return QStringLiteral("syncing");
+    case LinkStatus::Connected:
+        return QStringLiteral("connected");
+    case LinkStatus::Error:
+        return QStringLiteral("error");
+    }
+    return QString();
+}
+
+QString T388DeviceManager::transportModeWord(TransportMode mode)
+{
+    return mode == TransportMode::Usb ? QStringLiteral("usb") : QStringLiteral("bt");
+}
+
+void T388DeviceManager::setStatus(LinkStatus status)
+{
+    if (m_status == status)
         return;
-    m_status = word;
+    m_status = status;
     emit statusChanged();
-    emit logLine(QStringLiteral("SYS"), QStringLiteral("status"), word);
+    emit logLine(QStringLiteral("SYS"), QStringLiteral("status"), statusWord(status));
 }
 
 void T388DeviceManager::setLiveEnabled(bool on)
@@ -171,14 +193,14 @@ void T388DeviceManager::resumeHeartbeat()
 
 void T388DeviceManager::setTransportMode(const QString &mode)
 {
-    const QString next = mode.trimmed().toLower() == QLatin1String("usb") ? QStringLiteral("usb")
-                                                                          : QStringLiteral("bt");
+    const TransportMode next =
+        mode.trimmed().toLower() == QLatin1String("usb") ? TransportMode::Usb : TransportMode::Bluetooth;
     if (next == m_transportMode)
         return;
-    if (m_status != QLatin1String("disconnected"))
+    if (m_status != LinkStatus::Disconnected)
         disconnectDevice();
     m_transportMode = next;
-    QSettings().setValue(kTransportModeKey, m_transportMode);
+    QSettings().setValue(kTransportModeKey, transportModeWord(m_transportMode));
     emit transportModeChanged();
 }
 
@@ -186,7 +208,7 @@ void T388DeviceManager::setTransportMode(const QString &mode)
 
 void T388DeviceManager::toggleConnection()
 {
-    if (connected() || m_status == QLatin1String("connecting") || m_status == QLatin1String("syncing"))
+    if (connected() || m_status == LinkStatus::Connecting || m_status == LinkStatus::Syncing)
         disconnectDevice();
     else
         connectDevice();
@@ -196,8 +218,8 @@ void T388DeviceManager::connectDevice()
 {
     disconnectInternal(false);
     setLastError(QString());
-    setStatus(QStringLiteral("connecting"));
-    if (m_transportMode == QLatin1String("usb"))
+    setStatus(LinkStatus::Connecting);
+    if (m_transportMode == TransportMode::Usb)
         connectUsb();
     else
         connectBluetooth();
@@ -208,7 +230,7 @@ void T388DeviceManager::disconnectDevice()
     disconnectInternal(false);
     setLastError(QString());
     setPortLabel(QStringLiteral("No device"));
-    setStatus(QStringLiteral("disconnected"));
+    setStatus(LinkStatus::Disconnected);
 }
 
 void T388DeviceManager::disconnectInternal(bool keepError)
@@ -233,7 +255,7 @@ void T388DeviceManager::fail(const QString &text)
 {
     setLastError(text);
     disconnectInternal(true);
-    setStatus(QStringLiteral("error"));
+    setStatus(LinkStatus::Error);
 }
 
 void T388DeviceManager::connectUsb()
@@ -243,7 +265,7 @@ void T388DeviceManager::connectUsb()
     if (!m_transport.openHid(UsbVendorId, UsbProductId, &label, &error)) {
         setLastError(error);
         setPortLabel(QStringLiteral("USB HID DSP AUDIO not found"));
-        setStatus(QStringLiteral("error"));
+        setStatus(LinkStatus::Error);
         return;
     }
     setPortLabel(QStringLiteral("%1 · 10C4:0321").arg(m_transport.label()));
@@ -258,7 +280,7 @@ void T388DeviceManager::connectBluetooth()
     if (m_ports.isEmpty()) {
         setLastError(QStringLiteral("Tidak ada COM port Windows yang tersedia untuk Bluetooth SPP."));
         setPortLabel(QStringLiteral("No BT COM port"));
-        setStatus(QStringLiteral("error"));
+        setStatus(LinkStatus::Error);
         m_stage = LinkStage::Idle;
         return;
     }
@@ -304,7 +326,7 @@ void T388DeviceManager::tryNextPort()
     setLastError(QStringLiteral("T388 Bluetooth tidak ditemukan. Pastikan ZEM_BT sudah paired di Windows dan port "
                                 "SPP tidak sedang dipakai aplikasi lain."));
     setPortLabel(QStringLiteral("T388 BT not found"));
-    setStatus(QStringLiteral("error"));
+    setStatus(LinkStatus::Error);
     m_stage = LinkStage::Idle;
 }
 
@@ -320,7 +342,7 @@ void T388DeviceManager::sendProbe()
     if (m_stage == LinkStage::BluetoothProbe) {
         tryNextPort();
     } else {
-        setStatus(QStringLiteral("error"));
+        setStatus(LinkStatus::Error);
         m_stage = LinkStage::Idle;
     }
 }
@@ -361,7 +383,7 @@ void T388DeviceManager::startHandshake()
 {
     m_stageTimer.stop();
     m_stage = LinkStage::Handshake;
-    setStatus(QStringLiteral("syncing"));
+    setStatus(LinkStatus::Syncing);
     setPortLabel(QStringLiteral("%1 · handshake").arg(m_transport.label()));
     if (sendFrame(buildHandshakeFrame(), QStringLiteral("Handshake 0x3F")))
         m_stageTimer.start(linkTimings().handshakeAnswerMs);
@@ -401,7 +423,7 @@ bool T388DeviceManager::sendFrame(const QByteArray &frame, const QString &label)
         m_transport.close();
     } else {
         disconnectInternal(true);
-        setStatus(QStringLiteral("error"));
+        setStatus(LinkStatus::Error);
     }
     return false;
 }
@@ -482,7 +504,7 @@ void T388DeviceManager::finishReadback()
 
     setLiveEnabled(true);
     setLastError(QString());
-    setStatus(QStringLiteral("connected"));
+    setStatus(LinkStatus::Connected);
     emit logLine(QStringLiteral("SYS"), QStringLiteral("device sync complete"),
                  QStringLiteral("%1 bytes loaded into native editor").arg(kActiveMemorySize));
     if (m_transport.mode() == T388WinIo::Serial) {

@@ -47,19 +47,30 @@ public:
     };
     Q_ENUM(LinkStage)
 
+    // The link's state as the status property words it.
+    enum class LinkStatus { Disconnected, Connecting, Syncing, Connected, Error };
+    Q_ENUM(LinkStatus)
+    // The transport a connect tries, as the transportMode property words it ("bt", "usb").
+    enum class TransportMode { Bluetooth, Usb };
+    Q_ENUM(TransportMode)
+    static QString statusWord(LinkStatus status);
+    static QString transportModeWord(TransportMode mode);
+
     static constexpr quint16 UsbVendorId = 0x10C4;
     static constexpr quint16 UsbProductId = 0x0321;
 
     explicit T388DeviceManager(T388Controller *controller = nullptr, QObject *parent = nullptr);
     ~T388DeviceManager() override;
 
-    QString transportMode() const { return m_transportMode; }
-    QString status() const { return m_status; }
+    QString transportMode() const { return transportModeWord(m_transportMode); }
+    QString status() const { return statusWord(m_status); }
+    LinkStatus linkStatus() const { return m_status; }
+    bool usbSelected() const { return m_transportMode == TransportMode::Usb; }
     QString portLabel() const { return m_portLabel; }
     QString lastError() const { return m_lastError; }
     QString lastRx() const { return m_lastRx; }
     QString lastTx() const { return m_lastTx; }
-    bool connected() const { return m_status == QLatin1String("connected"); }
+    bool connected() const { return m_status == LinkStatus::Connected; }
     bool liveEnabled() const { return m_liveEnabled; }
     bool muted() const { return m_muted; }
     // Created on the first read, as children of the device manager.
@@ -83,7 +94,7 @@ public:
 
     // Operations for the rest of the link and for the preset manager.
     void setLastError(const QString &text);
-    void setStatus(const QString &word);
+    void setStatus(LinkStatus status);
     void setLiveEnabled(bool on);
     void setPortLabel(const QString &text);
     void disconnectInternal(bool keepError);
@@ -146,8 +157,8 @@ private:
     T388PresetFileBridge *m_presetFileBridge = nullptr;
     T388WinIo m_transport;
     QByteArray m_rxBuffer;
-    QString m_transportMode = QStringLiteral("bt");
-    QString m_status = QStringLiteral("disconnected");
+    TransportMode m_transportMode = TransportMode::Bluetooth;
+    LinkStatus m_status = LinkStatus::Disconnected;
     QString m_portLabel = QStringLiteral("No device");
     QString m_lastError;
     QString m_lastRx;

@@ -29,8 +29,8 @@ const QObject *T388DeviceManager::presetFileBridgeIfCreated() const
 QByteArray T388DeviceManager::supportReportJson() const
 {
     SupportReportDevice device;
-    device.transport = m_transportMode;
-    device.status = m_status;
+    device.transport = transportMode();
+    device.status = status();
     device.portLabel = m_portLabel;
     device.connected = connected();
     device.liveEnabled = m_liveEnabled;

@@ -18,23 +18,6 @@ const QString kUseInitVolumeKey = QStringLiteral("system/useInitVolume");
 constexpr int kMask = 3;
 constexpr int kChunksPerStore = (kSlotImageBytes + kStoreChunkMaxBytes - 1) / kStoreChunkMaxBytes;
 
-// What the running operation waits for.
-enum Step {
-    StepNone = 0,
-    StepRecallSent = 1,       // pause, then the refresh handshake
-    StepRefreshHandshake = 2, // 0xC0
-    StepReadback = 3,         // 0xBF per request
-    StepStoreBeginPause = 4,  // Save and Upload: pause, then the first chunk
-    StepStoreBeginAck = 5,    // Mass Upload: 0xBE
-    StepStoreChunk = 6,       // 0xBD
-    StepStoreCommit = 7,      // 0xBC
-    StepUseInitVolume = 8,    // 0xED
-};
-
-// Readback purposes.
-constexpr int kResync = 1;
-constexpr int kCaptureForSave = 2;
-
 const QString kNotReady = QStringLiteral("T388 belum berada pada state Ready/LIVE.");
 const QString kBusy = QStringLiteral("T388 sedang menjalankan operasi preset lain.");
 
@@ -54,7 +37,7 @@ T388PresetManager::T388PresetManager(T388DeviceManager *manager, QObject *parent
     : QObject(parent)
     , m_deviceManager(manager)
     , m_readback(this, &LinkTimings::presetReadBlockPauseMs, Qt::PreciseTimer,
-                 {[this] { return m_step == StepReadback; },
+                 {[this] { return m_step == Step::Readback; },
                   [this](int offset, int length) { requestReadBlock(offset, length); },
                   [this](int offset, int received, int expected) {
                       // Also an answer arriving in the pause between blocks, when nothing is in flight.
@@ -87,10 +70,10 @@ bool T388PresetManager::connected() const
 
 bool T388PresetManager::usbStoreAvailable() const
 {
-    return connected() && m_deviceManager->transportMode() == QLatin1String("usb");
+    return connected() && m_deviceManager->usbSelected();
 }
 
-QString T388PresetManager::operationName(int kind)
+QString T388PresetManager::operationName(OperationKind kind)
 {
     switch (kind) {
     case Recall:
@@ -110,7 +93,7 @@ QString T388PresetManager::operationName(int kind)
 
 // ---- framework ------------------------------------------------------------------------
 
-bool T388PresetManager::beginOperation(int kind, QString *message)
+bool T388PresetManager::beginOperation(OperationKind kind, QString *message)
 {
     if (!m_deviceManager || !m_deviceManager->connected()
         || m_deviceManager->linkStage() != T388DeviceManager::LinkStage::Live) {
@@ -123,8 +106,8 @@ bool T388PresetManager::beginOperation(int kind, QString *message)
     }
     m_rxBuffer.clear();
     m_operationKind = kind;
-    m_step = StepNone;
-    m_readPurpose = 0;
+    m_step = Step::None;
+    m_readPurpose = ReadPurpose::None;
     m_deviceManager->pauseHeartbeat();
     m_deviceManager->setLiveEnabled(false);
     m_deviceManager->setLastError(QString());
@@ -170,10 +153,10 @@ bool T388PresetManager::sendPresetFrame(const QByteArray &frame, const QString &
 void T388PresetManager::failOperation(const QString &name, const QString &message)
 {
     stopOperationTimer();
-    const int failedKind = m_operationKind;
+    const OperationKind failedKind = m_operationKind;
     m_operationKind = NoOperation;
-    m_step = StepNone;
-    m_readPurpose = 0;
+    m_step = Step::None;
+    m_readPurpose = ReadPurpose::None;
     m_readback.reset();
     m_chunkLength = 0;
 
@@ -187,7 +170,7 @@ void T388PresetManager::failOperation(const QString &name, const QString &messag
     if (m_deviceManager) {
         m_deviceManager->setLastError(message);
         m_deviceManager->disconnectInternal(true);
-        m_deviceManager->setStatus(QStringLiteral("error"));
+        m_deviceManager->setStatus(T388DeviceManager::LinkStatus::Error);
     }
 }
 
@@ -195,8 +178,8 @@ void T388PresetManager::completeOperation(const QString &name, int slot)
 {
     stopOperationTimer();
     m_operationKind = NoOperation;
-    m_step = StepNone;
-    m_readPurpose = 0;
+    m_step = Step::None;
+    m_readPurpose = ReadPurpose::None;
     m_readback.reset();
     m_chunkLength = 0;
     emit busyChanged();
@@ -228,28 +211,28 @@ void T388PresetManager::handlePresetResponse(const DeviceResponse &response)
         return;
 
     switch (m_step) {
-    case StepRefreshHandshake:
+    case Step::RefreshHandshake:
         if (response.code == T388Response::Handshake) {
             stopOperationTimer();
             const int slot = response.payload.isEmpty() ? m_targetSlot
                                                         : std::min(quint8(response.payload.at(0)) + 1, SlotCount);
             setActiveSlot(slot);
-            startReadback(kResync);
+            startReadback(ReadPurpose::Resync);
         }
         break;
-    case StepReadback:
+    case Step::Readback:
         if (response.code == T388Response::ReadBlock) {
             stopOperationTimer();
             m_readback.accept(response.payload);
         }
         break;
-    case StepStoreBeginAck:
+    case Step::StoreBeginAck:
         if (response.code == T388Response::StoreBegin) {
             stopOperationTimer();
             sendStoreChunk();
         }
         break;
-    case StepStoreChunk:
+    case Step::StoreChunk:
         if (response.code == T388Response::StoreChunk) {
             stopOperationTimer();
             m_storeOffset += m_chunkLength;
@@ -257,13 +240,13 @@ void T388PresetManager::handlePresetResponse(const DeviceResponse &response)
             sendStoreChunk();
         }
         break;
-    case StepStoreCommit:
+    case Step::StoreCommit:
         if (response.code == T388Response::StoreCommit) {
             stopOperationTimer();
             onStoreCommitted();
         }
         break;
-    case StepUseInitVolume:
+    case Step::UseInitVolume:
         if (response.code == T388Response::UseInitVolume) {
             stopOperationTimer();
             setProgress(QStringLiteral("Use init volume %1 · acknowledged").arg(onOff(m_useInitVolume)));
@@ -286,8 +269,8 @@ void T388PresetManager::onDeviceStatusChanged()
     if (m_operationKind != NoOperation) {
         stopOperationTimer();
         m_operationKind = NoOperation;
-        m_step = StepNone;
-        m_readPurpose = 0;
+        m_step = Step::None;
+        m_readPurpose = ReadPurpose::None;
         emit busyChanged();
     }
 }
@@ -317,10 +300,10 @@ void T388PresetManager::storeUseInitVolume(bool enabled)
 
 // ---- preset readback ------------------------------------------------------------------
 
-void T388PresetManager::startReadback(int purpose)
+void T388PresetManager::startReadback(ReadPurpose purpose)
 {
     m_readPurpose = purpose;
-    m_step = StepReadback;
+    m_step = Step::Readback;
     m_readback.start();
 }
 
@@ -342,14 +325,14 @@ void T388PresetManager::finishReadback()
         failOperation(runningName(), QStringLiteral("P2 full readback tidak lengkap."));
         return;
     }
-    const int kind = m_operationKind;
+    const OperationKind kind = m_operationKind;
     const QByteArray memory = m_readback.image();
     emit activeMemoryReady(memory);
     // A receiver of the image may have dropped the link, which ended the operation.
     if (m_operationKind != kind)
         return;
 
-    if (m_readPurpose == kCaptureForSave) {
+    if (m_readPurpose == ReadPurpose::CaptureForSave) {
         m_slotImage = memory.left(kSlotImageBytes);
         m_chainBytes = QByteArray(3, '\0');
         beginStore(false);
@@ -369,7 +352,7 @@ void T388PresetManager::finishReadback()
 
 void T388PresetManager::sendRefreshHandshake()
 {
-    m_step = StepRefreshHandshake;
+    m_step = Step::RefreshHandshake;
     setProgress(QStringLiteral("%1 · slot %2 refresh handshake").arg(runningName()).arg(m_targetSlot));
     if (sendPresetFrame(buildRefreshHandshakeFrame(kMask), QStringLiteral("Recall refresh handshake · mask 0x03")))
         armOperationTimeout(linkTimings().presetHandshakeAnswerMs, runningName(),
@@ -380,12 +363,12 @@ void T388PresetManager::sendRefreshHandshake()
 // operation is still waiting in the same step.
 void T388PresetManager::sendRecallThenRefresh(int slot, const QString &label)
 {
-    m_step = StepRecallSent;
+    m_step = Step::RecallSent;
     if (!sendPresetFrame(buildRecallFrame(slot, kMask), label))
         return;
-    const int kind = m_operationKind;
+    const OperationKind kind = m_operationKind;
     QTimer::singleShot(linkTimings().presetRecallPauseMs, Qt::PreciseTimer, this, [this, kind] {
-        if (m_operationKind == kind && m_step == StepRecallSent)
+        if (m_operationKind == kind && m_step == Step::RecallSent)
             sendRefreshHandshake();
     });
 }
@@ -425,7 +408,7 @@ void T388PresetManager::setUseInitVolume(bool enabled)
     }
     m_previousUseInitVolume = m_useInitVolume;
     storeUseInitVolume(enabled);
-    m_step = StepUseInitVolume;
+    m_step = Step::UseInitVolume;
     setProgress(QStringLiteral("Use init volume %1").arg(onOff(enabled)));
     if (sendPresetFrame(buildUseInitVolumeFrame(enabled, kMask),
                         QStringLiteral("Use init vol %1 · mask 0x03").arg(onOff(enabled))))
@@ -452,16 +435,16 @@ void T388PresetManager::beginStore(bool waitForAck)
                          QStringLiteral("Store begin slot %1 · %2 bytes").arg(m_targetSlot).arg(kSlotImageBytes)))
         return;
     if (waitForAck) {
-        m_step = StepStoreBeginAck;
+        m_step = Step::StoreBeginAck;
         armOperationTimeout(linkTimings().presetStoreAnswerMs, runningName(),
                             QStringLiteral("Timeout menunggu Store begin RSP 0xBE slot %1.").arg(m_targetSlot));
         return;
     }
     // Save and Upload do not wait for the begin answer: the first chunk follows a pause.
-    m_step = StepStoreBeginPause;
-    const int kind = m_operationKind;
+    m_step = Step::StoreBeginPause;
+    const OperationKind kind = m_operationKind;
     QTimer::singleShot(linkTimings().presetStoreBeginPauseMs, Qt::PreciseTimer, this, [this, kind] {
-        if (m_operationKind == kind && (kind == Save || kind == Upload) && m_step == StepStoreBeginPause)
+        if (m_operationKind == kind && (kind == Save || kind == Upload) && m_step == Step::StoreBeginPause)
             sendStoreChunk();
     });
 }
@@ -483,7 +466,7 @@ void T388PresetManager::sendStoreChunk()
                                                                         .arg(hex4(m_storeOffset))
                                                                         .arg(m_chunkLength)))
         return;
-    m_step = StepStoreChunk;
+    m_step = Step::StoreChunk;
     armOperationTimeout(linkTimings().presetStoreAnswerMs, runningName(),
                         QStringLiteral("Timeout menunggu Store chunk RSP 0xBD slot %1 offset 0x%2.")
                             .arg(m_targetSlot)
@@ -496,7 +479,7 @@ void T388PresetManager::sendStoreCommit()
     setProgress(QStringLiteral("Slot %1 · commit 0x43").arg(m_targetSlot));
     if (!sendPresetFrame(m_commitFrame, QStringLiteral("Store commit slot %1").arg(m_targetSlot)))
         return;
-    m_step = StepStoreCommit;
+    m_step = Step::StoreCommit;
     armOperationTimeout(linkTimings().presetStoreAnswerMs, runningName(),
                         QStringLiteral("Timeout menunggu Store commit RSP 0xBC slot %1.").arg(m_targetSlot));
 }
@@ -558,7 +541,7 @@ void T388PresetManager::saveCurrentToSlot(int slotOneBased)
     m_targetSlot = clampSlot(slotOneBased);
     m_chainBytes = QByteArray(3, '\0');
     setProgress(QStringLiteral("Preparing slot %1 · fresh device readback").arg(m_targetSlot));
-    startReadback(kCaptureForSave);
+    startReadback(ReadPurpose::CaptureForSave);
 }
 
 void T388PresetManager::uploadSlotImage(int slotOneBased, const QByteArray &image)

@@ -56,7 +56,7 @@ public:
     Q_INVOKABLE void uploadSlotImage(int slotOneBased, const QByteArray &image);
     Q_INVOKABLE void massUploadSlotImages(const QVariantList &entries);
 
-    static QString operationName(int kind);
+    static QString operationName(OperationKind kind);
 
 signals:
     void connectedChanged();
@@ -69,6 +69,21 @@ signals:
     void operationFailed(QString kind, QString message);
 
 private:
+    // What the running operation waits for.
+    enum class Step {
+        None,
+        RecallSent,       // pause, then the refresh handshake
+        RefreshHandshake, // 0xC0
+        Readback,         // 0xBF per request
+        StoreBeginPause,  // Save and Upload: pause, then the first chunk
+        StoreBeginAck,    // Mass Upload: 0xBE
+        StoreChunk,       // 0xBD
+        StoreCommit,      // 0xBC
+        UseInitVolume,    // 0xED
+    };
+    // Why the active memory is read: a resync after a recall, or the image a save stores.
+    enum class ReadPurpose { None, Resync, CaptureForSave };
+
     struct MassEntry
     {
         int slot = 1;
@@ -76,7 +91,7 @@ private:
     };
 
     // Framework.
-    bool beginOperation(int kind, QString *message);
+    bool beginOperation(OperationKind kind, QString *message);
     void refuse(const QString &name, const QString &message);
     void armOperationTimeout(int milliseconds, const QString &name, const QString &message);
     void stopOperationTimer();
@@ -92,7 +107,7 @@ private:
     QString runningName() const { return operationName(m_operationKind); }
 
     // Preset readback and the recall that precedes it.
-    void startReadback(int purpose);
+    void startReadback(ReadPurpose purpose);
     void requestReadBlock(int offset, int length);
     void finishReadback();
     void sendRefreshHandshake();
@@ -109,9 +124,9 @@ private:
     QByteArray m_rxBuffer;
     QTimer m_operationTimer;
     QMetaObject::Connection m_timeoutConnection;
-    int m_operationKind = NoOperation;
-    int m_step = 0;
-    int m_readPurpose = 0;
+    OperationKind m_operationKind = NoOperation;
+    Step m_step = Step::None;
+    ReadPurpose m_readPurpose = ReadPurpose::None;
     bool m_useInitVolume = false;
     bool m_previousUseInitVolume = false;
     int m_targetSlot = 1;

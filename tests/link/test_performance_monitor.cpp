@@ -168,8 +168,8 @@ TEST_F(PerformanceMonitorTest, WithoutTheOptionsTheMonitorStaysInert)
     T388DeviceManager manager;
     EXPECT_FALSE(manager.performanceMonitor().isEnabled());
     startEventLoop();
-    manager.setStatus("connecting");
-    manager.setStatus("connected");
+    manager.setStatus(T388DeviceManager::LinkStatus::Connecting);
+    manager.setStatus(T388DeviceManager::LinkStatus::Connected);
     QTest::qWait(20);
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
@@ -235,9 +235,9 @@ TEST_F(PerformanceMonitorTest, ReportsAtTheFirstPassOnEveryConnectedEveryFiveSec
 
     // "connected" rewrites it at once, a "syncing" does not.
     QFile::remove(reportPath);
-    manager.setStatus("syncing");
+    manager.setStatus(T388DeviceManager::LinkStatus::Syncing);
     EXPECT_FALSE(QFileInfo::exists(reportPath));
-    manager.setStatus("connected");
+    manager.setStatus(T388DeviceManager::LinkStatus::Connected);
     ASSERT_TRUE(QFileInfo::exists(reportPath));
     EXPECT_EQ(readJson(reportPath)["device"].toObject()["status"].toString(), "connected");
 
@@ -258,8 +258,8 @@ TEST_F(PerformanceMonitorTest, AReportOfARunThatNeverConnected)
 {
     T388DeviceManager manager;
     startEventLoop();
-    manager.setStatus("connecting");
-    manager.setStatus("error");
+    manager.setStatus(T388DeviceManager::LinkStatus::Connecting);
+    manager.setStatus(T388DeviceManager::LinkStatus::Error);
     QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
     const QJsonObject report = readJson(reportPath);
 
@@ -339,19 +339,19 @@ TEST_F(PerformanceMonitorTest, ConnectTimesRunFromConnectingToConnected)
     DevicePerformanceMonitor &monitor = manager.performanceMonitor();
 
     // A "connected" without a "connecting" counts without a time.
-    manager.setStatus("connected");
+    manager.setStatus(T388DeviceManager::LinkStatus::Connected);
     QJsonObject connect = monitor.reportJson()["connectToLive"].toObject();
     EXPECT_EQ(connect["successes"].toInt(), 1);
     EXPECT_EQ(connect["worstMs"].toInt(), -1);
     EXPECT_FALSE(monitor.reportJson()["gates"].toObject()["connectionTimingPass"].toBool());
 
-    manager.setStatus("connecting");
+    manager.setStatus(T388DeviceManager::LinkStatus::Connecting);
     QTest::qSleep(30);
-    manager.setStatus("syncing");
-    manager.setStatus("connected");
-    manager.setStatus("disconnected");
-    manager.setStatus("connecting");
-    manager.setStatus("connected");
+    manager.setStatus(T388DeviceManager::LinkStatus::Syncing);
+    manager.setStatus(T388DeviceManager::LinkStatus::Connected);
+    manager.setStatus(T388DeviceManager::LinkStatus::Disconnected);
+    manager.setStatus(T388DeviceManager::LinkStatus::Connecting);
+    manager.setStatus(T388DeviceManager::LinkStatus::Connected);
     connect = monitor.reportJson()["connectToLive"].toObject();
     EXPECT_EQ(connect["attempts"].toInt(), 2);
     EXPECT_EQ(connect["successes"].toInt(), 3);
@@ -625,7 +625,7 @@ TEST_F(PerformanceMonitorTest, TheBaselineIsTakenAtTheFirstConnectedOnly)
     DevicePerformanceMonitor &monitor = manager.performanceMonitor();
     startEventLoop();
     settledThreadCount();
-    manager.setStatus("connected");
+    manager.setStatus(T388DeviceManager::LinkStatus::Connected);
     const QJsonObject runtime = monitor.reportJson()["runtime"].toObject();
     const QJsonObject baseline = runtime["qualificationBaselineFirstConnected"].toObject();
     ASSERT_TRUE(baseline["valid"].toBool());
@@ -635,8 +635,8 @@ TEST_F(PerformanceMonitorTest, TheBaselineIsTakenAtTheFirstConnectedOnly)
     QThread a, b;
     a.start();
     b.start();
-    manager.setStatus("disconnected");
-    manager.setStatus("connected");
+    manager.setStatus(T388DeviceManager::LinkStatus::Disconnected);
+    manager.setStatus(T388DeviceManager::LinkStatus::Connected);
     monitor.sampleResources();
     const QJsonObject later = monitor.reportJson()["runtime"].toObject();
     a.quit();
@@ -668,7 +668,7 @@ TEST_F(PerformanceMonitorTest, AnInvalidBaselineFailsTheSteadyStateGateForTheRes
 
     QTemporaryDir empty;
     DevicePerformanceMonitor::setProcDirForTesting(empty.path());
-    manager.setStatus("connected");
+    manager.setStatus(T388DeviceManager::LinkStatus::Connected);
     monitor.sampleResources(); // invalid: ignored, the last valid sample stays current
     QJsonObject runtime = monitor.reportJson()["runtime"].toObject();
     EXPECT_FALSE(runtime["qualificationBaselineFirstConnected"].toObject()["valid"].toBool());
@@ -677,8 +677,8 @@ TEST_F(PerformanceMonitorTest, AnInvalidBaselineFailsTheSteadyStateGateForTheRes
 
     // The source comes back, but the baseline is never renewed.
     DevicePerformanceMonitor::setProcDirForTesting(QString());
-    manager.setStatus("disconnected");
-    manager.setStatus("connected");
+    manager.setStatus(T388DeviceManager::LinkStatus::Disconnected);
+    manager.setStatus(T388DeviceManager::LinkStatus::Connected);
     monitor.sampleResources();
     runtime = monitor.reportJson()["runtime"].toObject();
     EXPECT_FALSE(runtime["qualificationBaselineFirstConnected"].toObject()["valid"].toBool());
@@ -698,7 +698,7 @@ TEST_F(PerformanceMonitorTest, AFolderThatCannotBeMadeWarnsAtEveryTrigger)
     MessageCapture messages;
     T388DeviceManager manager;
     startEventLoop();
-    manager.setStatus("connected");
+    manager.setStatus(T388DeviceManager::LinkStatus::Connected);
     const QString warning = "Unable to write T388 device performance report: " + QDir::toNativeSeparators(target);
     EXPECT_EQ(messages.warnings, (QStringList{warning, warning}));
     EXPECT_FALSE(QFileInfo::exists(target));

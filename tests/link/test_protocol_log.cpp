@@ -125,7 +125,7 @@ TEST_F(ProtocolLogManagerTest, EveryLogEventBecomesOneLineInOrder)
 {
     T388DeviceManager manager;
     Recorder rec(manager);
-    manager.setStatus("connecting");
+    manager.setStatus(T388DeviceManager::LinkStatus::Connecting);
     manager.setLastError("kaput");
     emit manager.logLine(" tx ", "Heartbeat 0x1C", "AA 01 1C E3");
 

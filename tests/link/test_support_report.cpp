@@ -60,7 +60,7 @@ protected:
 TEST_F(SupportReportTest, HoldsEveryMemberWithEmptyPresetObjectsBeforeTheyExist)
 {
     T388DeviceManager manager;
-    manager.setStatus("connecting");
+    manager.setStatus(T388DeviceManager::LinkStatus::Connecting);
     manager.setLastError("kaput");
     const QJsonObject report = reportOf(manager);
 
@@ -271,7 +271,7 @@ TEST_F(SupportReportTest, RefusesALocationThatIsNoLocalFile)
 TEST_F(SupportReportTest, AFolderThatDoesNotExistCannotTakeTheReport)
 {
     T388DeviceManager manager;
-    manager.setStatus("error");
+    manager.setStatus(T388DeviceManager::LinkStatus::Error);
     const QString target = path("missing/report.json");
     EXPECT_FALSE(manager.saveSupportReport(QUrl::fromLocalFile(target)));
     EXPECT_EQ(manager.lastError(), "Tidak dapat membuat support report: " + target);

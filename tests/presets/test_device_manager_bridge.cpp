@@ -35,20 +35,21 @@ TEST_F(BridgeTest, ConnectedStatusSwitchesEditTrackingOff)
     bridge->setEditTracking(true);
     recorder.attach(bridge);
 
-    for (const char *status : {"connecting", "syncing", "error", "disconnected"}) {
+    using Status = T388DeviceManager::LinkStatus;
+    for (Status status : {Status::Connecting, Status::Syncing, Status::Error, Status::Disconnected}) {
         manager.setStatus(status);
-        EXPECT_TRUE(bridge->editTracking()) << status;
+        EXPECT_TRUE(bridge->editTracking()) << T388DeviceManager::statusWord(status).toStdString();
     }
     EXPECT_TRUE(recorder.names.isEmpty());
-    manager.setStatus("connected");
+    manager.setStatus(T388DeviceManager::LinkStatus::Connected);
     EXPECT_FALSE(bridge->editTracking());
     EXPECT_EQ(recorder.names, (QStringList{"editTrackingChanged", "sourceChanged"}));
     EXPECT_TRUE(bridge->loaded()) << "the staged file stays";
 
     // Tracking may be switched on again and is switched off by the next connect.
-    manager.setStatus("disconnected");
+    manager.setStatus(T388DeviceManager::LinkStatus::Disconnected);
     bridge->setEditTracking(true);
-    manager.setStatus("connected");
+    manager.setStatus(T388DeviceManager::LinkStatus::Connected);
     EXPECT_FALSE(bridge->editTracking());
 }
 

@@ -85,7 +85,7 @@ TEST_F(PresetManagerTest, ConnectedFollowsTheStatusAndUsbStoreTheTransportMode)
     T388DeviceManager manager;
     auto *presets = qobject_cast<T388PresetManager *>(manager.presetManager());
     OpRecorder ops(presets);
-    manager.setStatus("connected");
+    manager.setStatus(T388DeviceManager::LinkStatus::Connected);
     EXPECT_TRUE(presets->connected());
     EXPECT_FALSE(presets->usbStoreAvailable());
     EXPECT_EQ(ops.connectedChanges, 1);
@@ -93,7 +93,7 @@ TEST_F(PresetManagerTest, ConnectedFollowsTheStatusAndUsbStoreTheTransportMode)
     manager.setTransportMode("usb");
     EXPECT_FALSE(presets->connected());
     EXPECT_GE(ops.connectedChanges, 3);
-    manager.setStatus("connected");
+    manager.setStatus(T388DeviceManager::LinkStatus::Connected);
     EXPECT_TRUE(presets->usbStoreAvailable());
 }
 
