@@ -126,9 +126,9 @@ QString AppUpdateManager::currentVersion() const
 
 bool AppUpdateManager::busy() const
 {
-    return m_state == QLatin1String("checking") || m_state == QLatin1String("preparing")
-        || m_state == QLatin1String("downloading") || m_state == QLatin1String("verifying")
-        || m_state == QLatin1String("installing");
+    return m_state == UpdateState::Checking || m_state == UpdateState::Preparing
+        || m_state == UpdateState::Downloading || m_state == UpdateState::Verifying
+        || m_state == UpdateState::Installing;
 }
 
 void AppUpdateManager::setInstallerLauncher(std::unique_ptr<InstallerLauncher> launcher)
@@ -181,7 +181,32 @@ bool AppUpdateManager::isPlainVersionText(const QString &versionText)
     return pattern.match(versionText).hasMatch();
 }
 
-void AppUpdateManager::setState(const QString &state, const QString &statusText, const QString &errorText)
+QString AppUpdateManager::stateWord(UpdateState state)
+{
+    switch (state) {
+    case UpdateState::Idle:
+        return QStringLiteral("idle");
+    case UpdateState::Checking:
+        return QStringLiteral("checking");
+    case UpdateState::UpToDate:
+        return QStringLiteral("up-to-date");
+    case UpdateState::Available:
+        return QStringLiteral("available");
+    case UpdateState::Preparing:
+        return QStringLiteral("preparing");
+    case UpdateState::Downloading:
+        return QStringLiteral("downloading");
+    case UpdateState::Verifying:
+        return QStringLiteral("verifying");
+    case UpdateState::Installing:
+        return QStringLiteral("installing");
+    case UpdateState::Error:
+        return QStringLiteral("error");
+    }
+    return QString();
+}
+
+void AppUpdateManager::setState(UpdateState state, const QString &statusText, const QString &errorText)
 {
     m_state = state;
     m_statusText = statusText;
@@ -256,7 +281,7 @@ void AppUpdateManager::checkForUpdates(bool userInitiated)
         if (last.isValid()) {
             const qint64 seconds = last.secsTo(QDateTime::currentDateTimeUtc());
             if (seconds >= 0 && seconds < kThrottleSeconds) {
-                setState(QStringLiteral("idle"), {}, {});
+                setState(UpdateState::Idle, {}, {});
                 return;
             }
         }
@@ -276,7 +301,7 @@ void AppUpdateManager::checkForUpdates(bool userInitiated)
     setProgress(0.0);
     emit updateChanged();
 
-    setState(QStringLiteral("checking"), QStringLiteral("Checking for updates…"), {});
+    setState(UpdateState::Checking, QStringLiteral("Checking for updates…"), {});
     const QUrl url(QStringLiteral("https://%1%2").arg(configuredApiAuthority(), QLatin1String(kReleasePath)));
     QNetworkReply *reply = startRequest(url, Trust::Api, kReleaseBodyCap);
     connect(reply, &QNetworkReply::finished, this,
@@ -286,9 +311,9 @@ void AppUpdateManager::checkForUpdates(bool userInitiated)
 void AppUpdateManager::failCheck(bool userInitiated, const QString &statusText, const QString &detail)
 {
     if (userInitiated)
-        setState(QStringLiteral("error"), statusText, detail);
+        setState(UpdateState::Error, statusText, detail);
     else
-        setState(QStringLiteral("idle"), {}, {});
+        setState(UpdateState::Idle, {}, {});
 }
 
 void AppUpdateManager::handleReleaseReply(QNetworkReply *reply, bool userInitiated)
@@ -317,7 +342,7 @@ void AppUpdateManager::parseLatestRelease(const QByteArray &body, bool userIniti
     }
     const QJsonObject release = document.object();
     if (release.value(QLatin1String("draft")).toBool(false) || release.value(QLatin1String("prerelease")).toBool(false)) {
-        setState(QStringLiteral("idle"), {}, {});
+        setState(UpdateState::Idle, {}, {});
         return;
     }
 
@@ -333,9 +358,9 @@ void AppUpdateManager::parseLatestRelease(const QByteArray &body, bool userIniti
         m_latestVersion = versionText;
         emit updateChanged();
         if (userInitiated)
-            setState(QStringLiteral("up-to-date"), QStringLiteral("You already have the latest version"), {});
+            setState(UpdateState::UpToDate, QStringLiteral("You already have the latest version"), {});
         else
-            setState(QStringLiteral("idle"), {}, {});
+            setState(UpdateState::Idle, {}, {});
         return;
     }
 
@@ -372,7 +397,7 @@ void AppUpdateManager::parseLatestRelease(const QByteArray &body, bool userIniti
         return;
     }
     if (!userInitiated && versionText == QSettings().value(kSkippedVersionKey).toString()) {
-        setState(QStringLiteral("idle"), {}, {});
+        setState(UpdateState::Idle, {}, {});
         return;
     }
 
@@ -385,7 +410,7 @@ void AppUpdateManager::parseLatestRelease(const QByteArray &body, bool userIniti
     m_checksumsUrl = checksumsUrl;
     m_updateAvailable = true;
     emit updateChanged();
-    setState(QStringLiteral("available"), QStringLiteral("Velquart T388 %1 is ready").arg(versionText), {});
+    setState(UpdateState::Available, QStringLiteral("Velquart T388 %1 is ready").arg(versionText), {});
 }
 
 void AppUpdateManager::remindLater()
@@ -393,7 +418,7 @@ void AppUpdateManager::remindLater()
     if (busy())
         return;
     QSettings().remove(kLastCheckKey);
-    setState(QStringLiteral("available"), QStringLiteral("Update postponed until the next launch"), {});
+    setState(UpdateState::Available, QStringLiteral("Update postponed until the next launch"), {});
 }
 
 void AppUpdateManager::skipThisVersion()
@@ -403,7 +428,7 @@ void AppUpdateManager::skipThisVersion()
     QSettings().setValue(kSkippedVersionKey, m_latestVersion);
     m_updateAvailable = false;
     emit updateChanged();
-    setState(QStringLiteral("idle"), {}, {});
+    setState(UpdateState::Idle, {}, {});
 }
 
 // ---------------------------------------------------------------- installation
@@ -416,7 +441,7 @@ void AppUpdateManager::downloadAndInstall()
     m_checksumSha256.clear();
     m_manifestBytes = -1;
     setProgress(0.0);
-    setState(QStringLiteral("preparing"), QStringLiteral("Validating release metadata…"), {});
+    setState(UpdateState::Preparing, QStringLiteral("Validating release metadata…"), {});
     QNetworkReply *reply = startRequest(m_manifestUrl, Trust::Asset, kMetadataBodyCap);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { handleManifestReply(reply); });
 }
@@ -434,7 +459,7 @@ void AppUpdateManager::handleManifestReply(QNetworkReply *reply)
         requestChecksums();
         return;
     }
-    setState(QStringLiteral("error"), QStringLiteral("Update verification failed"), detail);
+    setState(UpdateState::Error, QStringLiteral("Update verification failed"), detail);
 }
 
 bool AppUpdateManager::validateManifest(const QByteArray &body, QString *message)
@@ -484,7 +509,7 @@ bool AppUpdateManager::validateManifest(const QByteArray &body, QString *message
 
 void AppUpdateManager::requestChecksums()
 {
-    setState(QStringLiteral("preparing"), QStringLiteral("Cross-checking release checksum…"), {});
+    setState(UpdateState::Preparing, QStringLiteral("Cross-checking release checksum…"), {});
     QNetworkReply *reply = startRequest(m_checksumsUrl, Trust::Asset, kMetadataBodyCap);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { handleChecksumReply(reply); });
 }
@@ -502,7 +527,7 @@ void AppUpdateManager::handleChecksumReply(QNetworkReply *reply)
         startDownload();
         return;
     }
-    setState(QStringLiteral("error"), QStringLiteral("Update verification failed"), detail);
+    setState(UpdateState::Error, QStringLiteral("Update verification failed"), detail);
 }
 
 bool AppUpdateManager::validateChecksums(const QByteArray &body, QString *message)
@@ -560,10 +585,10 @@ QString AppUpdateManager::installerPath() const
 
 void AppUpdateManager::startDownload()
 {
-    setState(QStringLiteral("downloading"), QStringLiteral("Downloading Velquart T388 %1…").arg(m_latestVersion), {});
+    setState(UpdateState::Downloading, QStringLiteral("Downloading Velquart T388 %1…").arg(m_latestVersion), {});
     const QString path = installerPath();
     if (path.isEmpty()) {
-        setState(QStringLiteral("error"), QStringLiteral("Could not save the update"), kNoUpdateFolderText);
+        setState(UpdateState::Error, QStringLiteral("Could not save the update"), kNoUpdateFolderText);
         return;
     }
     if (QFileInfo(path).isFile() || QFileInfo(path).isSymLink())
@@ -576,7 +601,7 @@ void AppUpdateManager::startDownload()
     if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         reply->abort();
         reply->deleteLater();
-        setState(QStringLiteral("error"), QStringLiteral("Could not save the update"), path);
+        setState(UpdateState::Error, QStringLiteral("Could not save the update"), path);
         return;
     }
     connect(reply, &QNetworkReply::readyRead, this, [this, reply, file] {
@@ -623,7 +648,7 @@ void AppUpdateManager::handleDownloadFinished(QNetworkReply *reply, QSaveFile *f
 
     const auto fail = [this, file](const QString &status, const QString &detail) {
         file->cancelWriting();
-        setState(QStringLiteral("error"), status, detail);
+        setState(UpdateState::Error, status, detail);
     };
     if (!withinSize) {
         fail(QStringLiteral("Downloaded update failed verification"),
@@ -644,29 +669,29 @@ void AppUpdateManager::handleDownloadFinished(QNetworkReply *reply, QSaveFile *f
         return;
     }
     if (!file->commit()) {
-        setState(QStringLiteral("error"), QStringLiteral("Could not save the update"), path);
+        setState(UpdateState::Error, QStringLiteral("Could not save the update"), path);
         return;
     }
 
     const qint64 size = QFileInfo(path).size();
     if (!(m_manifestBytes > 0 && size == m_manifestBytes && size == m_setupAssetSize)) {
         QFile::remove(path);
-        setState(QStringLiteral("error"), QStringLiteral("Downloaded update failed verification"),
+        setState(UpdateState::Error, QStringLiteral("Downloaded update failed verification"),
                  QStringLiteral("Installer size does not match the release metadata."));
         return;
     }
     setProgress(0.92);
-    setState(QStringLiteral("verifying"), QStringLiteral("Verifying downloaded installer…"), {});
+    setState(UpdateState::Verifying, QStringLiteral("Verifying downloaded installer…"), {});
     QString message;
     if (!verifyInstaller(path, &message)) {
         QFile::remove(path);
-        setState(QStringLiteral("error"), QStringLiteral("Downloaded update failed verification"), message);
+        setState(UpdateState::Error, QStringLiteral("Downloaded update failed verification"), message);
         return;
     }
     setProgress(1.0);
     emit updateReadyToInstall();
     if (!launchInstaller(path, &message))
-        setState(QStringLiteral("error"), QStringLiteral("Could not start the updater"), message);
+        setState(UpdateState::Error, QStringLiteral("Could not start the updater"), message);
 }
 
 bool AppUpdateManager::verifyInstaller(const QString &path, QString *message) const
@@ -706,7 +731,7 @@ bool AppUpdateManager::launchInstaller(const QString &path, QString *message)
         m_launcher->launch(QDir::toNativeSeparators(path), QString::fromLatin1(kInstallerArguments));
     switch (result.outcome) {
     case InstallerLauncher::Outcome::Started:
-        setState(QStringLiteral("installing"),
+        setState(UpdateState::Installing,
                  QStringLiteral("Installer started. Velquart T388 will restart automatically."), {});
         QCoreApplication::quit();
         return true;

@@ -36,7 +36,7 @@ public:
     QString currentVersion() const;
     QString latestVersion() const { return m_latestVersion; }
     QString releaseNotes() const { return m_releaseNotes; }
-    QString state() const { return m_state; }
+    QString state() const { return stateWord(m_state); }
     QString statusText() const { return m_statusText; }
     QString errorText() const { return m_errorText; }
     double progress() const { return m_progress; }
@@ -81,7 +81,10 @@ private:
     enum class Trust { Api, Asset };
     struct ReplyResult;
 
-    void setState(const QString &state, const QString &statusText, const QString &errorText);
+    // Where the update stands, as the state property words it.
+    enum class UpdateState { Idle, Checking, UpToDate, Available, Preparing, Downloading, Verifying, Installing, Error };
+    static QString stateWord(UpdateState state);
+    void setState(UpdateState state, const QString &statusText, const QString &errorText);
     void setProgress(double value);
     QNetworkReply *startRequest(const QUrl &url, Trust trust, qint64 bodyCap);
     static ReplyResult takeReply(QNetworkReply *reply, bool readBody = true);
@@ -108,7 +111,7 @@ private:
 
     QString m_latestVersion;
     QString m_releaseNotes;
-    QString m_state = QStringLiteral("idle");
+    UpdateState m_state = UpdateState::Idle;
     QString m_statusText;
     QString m_errorText;
     double m_progress = 0.0;
