@@ -159,8 +159,8 @@ void printSummary()
 {
     std::printf("\nconnect-to-Live and readback (real timers, %d ms serial poll, %d ms between blocks)\n",
                 linkTimings().serialPollMs, linkTimings().readBlockPauseMs);
-    std::printf("%-14s %-9s %8s %8s %8s %8s %8s %8s %9s\n", "transport", "figure", "min", "median", "max",
-                "pauses", "wire", "floor", "over");
+    std::printf("%-14s %-9s %8s %8s %8s %8s %8s %8s %9s\n", "transport", "figure", "min", "median", "max", "pauses",
+                "wire", "floor", "over");
     for (const auto &[name, s] : g_samples) {
         const bool bt = name == "Bluetooth SPP";
         const double wire = bt ? btWireMs() : usbWireMs();

@@ -128,7 +128,8 @@ double runOnce(Link &link, Op op, int iteration, QString *error)
 {
     bool done = false;
     QObject context;
-    QObject::connect(link.presets, &T388PresetManager::operationCompleted, &context, [&](QString, int) { done = true; });
+    QObject::connect(link.presets, &T388PresetManager::operationCompleted, &context,
+                     [&](QString, int) { done = true; });
     QObject::connect(link.presets, &T388PresetManager::operationFailed, &context, [&](QString, QString message) {
         done = true;
         *error = message;
@@ -198,11 +199,26 @@ void runOps(benchmark::State &state, bool usb, Op op)
     state.counters["pauses_ms"] = pausesMs(op);
 }
 
-void BM_RecallBluetooth(benchmark::State &state) { runOps(state, false, Op::Recall); }
-void BM_RecallUsb(benchmark::State &state) { runOps(state, true, Op::Recall); }
-void BM_SaveUsb(benchmark::State &state) { runOps(state, true, Op::Save); }
-void BM_UploadUsb(benchmark::State &state) { runOps(state, true, Op::Upload); }
-void BM_MassUpload10Usb(benchmark::State &state) { runOps(state, true, Op::MassUpload10); }
+void BM_RecallBluetooth(benchmark::State &state)
+{
+    runOps(state, false, Op::Recall);
+}
+void BM_RecallUsb(benchmark::State &state)
+{
+    runOps(state, true, Op::Recall);
+}
+void BM_SaveUsb(benchmark::State &state)
+{
+    runOps(state, true, Op::Save);
+}
+void BM_UploadUsb(benchmark::State &state)
+{
+    runOps(state, true, Op::Upload);
+}
+void BM_MassUpload10Usb(benchmark::State &state)
+{
+    runOps(state, true, Op::MassUpload10);
+}
 
 BENCHMARK(BM_RecallBluetooth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_RecallUsb)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
@@ -215,8 +231,8 @@ void printSummary()
     std::printf("\npreset operations against the simulator (real timers: %d ms after a recall and a store begin, "
                 "%d ms between read blocks)\n",
                 linkTimings().presetRecallPauseMs, linkTimings().presetReadBlockPauseMs);
-    std::printf("%-32s %8s %8s %8s %8s %9s %9s %9s\n", "operation | link", "min", "median", "max", "pauses",
-                "requests", "over", "over/ans");
+    std::printf("%-32s %8s %8s %8s %8s %9s %9s %9s\n", "operation | link", "min", "median", "max", "pauses", "requests",
+                "over", "over/ans");
     for (const auto &[name, s] : g_samples) {
         if (s.ms.empty())
             continue;
@@ -233,10 +249,11 @@ void printSummary()
         std::printf("%-32s %8.1f %8.1f %8.1f %8.1f %9d %9.1f %9.2f\n", name.c_str(), v.front(), median, v.back(),
                     pauses, s.frames, over, s.exchanges > 0 ? over / s.exchanges : 0.0);
     }
-    std::printf("pauses: the sum of the pauses the operation must make; over: median minus pauses; over/ans: that "
-                "remainder per answered request (the round trip through the simulator and the event loop; over Bluetooth "
-                "each answer also waits for the next %d ms serial poll).\n",
-                linkTimings().serialPollMs);
+    std::printf(
+        "pauses: the sum of the pauses the operation must make; over: median minus pauses; over/ans: that "
+        "remainder per answered request (the round trip through the simulator and the event loop; over Bluetooth "
+        "each answer also waits for the next %d ms serial poll).\n",
+        linkTimings().serialPollMs);
 }
 
 } // namespace

@@ -124,19 +124,43 @@ const QByteArray kBlock(35, char(0x5A));
 const QByteArray kImage(kSlotImageBytes, char(0x21));
 const QByteArray kChunk(60, char(0x42));
 
-void BM_BuildHeartbeat(benchmark::State &s) { runBuilder(s, [] { return buildHeartbeatFrame(); }); }
-void BM_BuildHandshake(benchmark::State &s) { runBuilder(s, [] { return buildHandshakeFrame(); }); }
-void BM_BuildReadBlock(benchmark::State &s) { runBuilder(s, [] { return buildReadBlockFrame(928, 11, 99); }); }
-void BM_BuildRecall(benchmark::State &s) { runBuilder(s, [] { return buildRecallFrame(4, 3); }); }
-void BM_BuildRefreshHandshake(benchmark::State &s) { runBuilder(s, [] { return buildRefreshHandshakeFrame(3); }); }
-void BM_BuildUseInitVolume(benchmark::State &s) { runBuilder(s, [] { return buildUseInitVolumeFrame(true, 3); }); }
+void BM_BuildHeartbeat(benchmark::State &s)
+{
+    runBuilder(s, [] { return buildHeartbeatFrame(); });
+}
+void BM_BuildHandshake(benchmark::State &s)
+{
+    runBuilder(s, [] { return buildHandshakeFrame(); });
+}
+void BM_BuildReadBlock(benchmark::State &s)
+{
+    runBuilder(s, [] { return buildReadBlockFrame(928, 11, 99); });
+}
+void BM_BuildRecall(benchmark::State &s)
+{
+    runBuilder(s, [] { return buildRecallFrame(4, 3); });
+}
+void BM_BuildRefreshHandshake(benchmark::State &s)
+{
+    runBuilder(s, [] { return buildRefreshHandshakeFrame(3); });
+}
+void BM_BuildUseInitVolume(benchmark::State &s)
+{
+    runBuilder(s, [] { return buildUseInitVolumeFrame(true, 3); });
+}
 void BM_BuildStoreBegin(benchmark::State &s)
 {
     const QByteArray chain = QByteArray::fromHex("12 34 36");
     runBuilder(s, [&chain] { return buildStoreBeginFrame(kImage, chain); });
 }
-void BM_BuildStoreChunk(benchmark::State &s) { runBuilder(s, [] { return buildStoreChunkFrame(600, kChunk); }); }
-void BM_BuildStoreCommit(benchmark::State &s) { runBuilder(s, [] { return buildStoreCommitFrame(3, kImage); }); }
+void BM_BuildStoreChunk(benchmark::State &s)
+{
+    runBuilder(s, [] { return buildStoreChunkFrame(600, kChunk); });
+}
+void BM_BuildStoreCommit(benchmark::State &s)
+{
+    runBuilder(s, [] { return buildStoreCommitFrame(3, kImage); });
+}
 void BM_BuildEqBand(benchmark::State &s)
 {
     EqBand band;
@@ -158,11 +182,26 @@ void BM_BuildOutputBlock(benchmark::State &s)
     const QString section = QStringLiteral("surround");
     runBuilder(s, [&] { return buildOutputBlockFrame(section, record, kBlock); });
 }
-void BM_BuildTopMusic(benchmark::State &s) { runBuilder(s, [] { return buildTopMusicFrame(TopMusicRecord(), kScalars); }); }
-void BM_BuildTopMic(benchmark::State &s) { runBuilder(s, [] { return buildTopMicFrame(TopMicRecord(), kScalars); }); }
-void BM_BuildTopEffect(benchmark::State &s) { runBuilder(s, [] { return buildTopEffectFrame(TopEffectRecord(), kScalars); }); }
-void BM_BuildMicEqLink(benchmark::State &s) { runBuilder(s, [] { return buildMicEqLinkFrame(true); }); }
-void BM_BuildMute(benchmark::State &s) { runBuilder(s, [] { return buildMuteFrame(true); }); }
+void BM_BuildTopMusic(benchmark::State &s)
+{
+    runBuilder(s, [] { return buildTopMusicFrame(TopMusicRecord(), kScalars); });
+}
+void BM_BuildTopMic(benchmark::State &s)
+{
+    runBuilder(s, [] { return buildTopMicFrame(TopMicRecord(), kScalars); });
+}
+void BM_BuildTopEffect(benchmark::State &s)
+{
+    runBuilder(s, [] { return buildTopEffectFrame(TopEffectRecord(), kScalars); });
+}
+void BM_BuildMicEqLink(benchmark::State &s)
+{
+    runBuilder(s, [] { return buildMicEqLinkFrame(true); });
+}
+void BM_BuildMute(benchmark::State &s)
+{
+    runBuilder(s, [] { return buildMuteFrame(true); });
+}
 void BM_BuildPlayer(benchmark::State &s)
 {
     const QString command = QStringLiteral("playPause");

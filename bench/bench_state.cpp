@@ -51,7 +51,6 @@ void BM_EngineHydrateChangingImage(benchmark::State &state)
 }
 BENCHMARK(BM_EngineHydrateChangingImage);
 
-
 // The controller's seeding from the same readback (it runs first, before the engine's).
 void BM_ControllerHydrate(benchmark::State &state)
 {
@@ -77,7 +76,8 @@ struct RouteEdit
 const std::vector<RouteEdit> &routeEdits()
 {
     static const std::vector<RouteEdit> edits{
-        {"eqBand", "eq.music.bands.2", QVariantMap{{"frequency", 355.0}, {"gain", -11.1}, {"q", 1.0}, {"type", "BELL"}}, true},
+        {"eqBand", "eq.music.bands.2", QVariantMap{{"frequency", 355.0}, {"gain", -11.1}, {"q", 1.0}, {"type", "BELL"}},
+         true},
         {"crossover", "eq.main.crossover.lpfHz", 9000.0, true},
         {"crossoverAlias", "effects.reverb.hpfHz", 220.0, true},
         {"topMusic", "system.topMusicVol", 50.0, true},
@@ -158,8 +158,8 @@ void BM_EditStorm(benchmark::State &state)
             ++tick;
             for (int b = 0; b < 3; ++b) {
                 const double frequency = 200 + (tick % 1000) * (b + 1);
-                const QVariantMap band{{"frequency", frequency}, {"gain", (tick % 48) / 2.0 - 12}, {"q", 1.0},
-                                       {"type", "BELL"}};
+                const QVariantMap band{
+                    {"frequency", frequency}, {"gain", (tick % 48) / 2.0 - 12}, {"q", 1.0}, {"type", "BELL"}};
                 stamp(QByteArray::fromHex(QByteArray("0302")) + char(b));
                 controller.handleStateEdit(QStringLiteral("eq.music.bands.%1").arg(b), band);
                 ++edits;

@@ -20,7 +20,8 @@ namespace {
 class Exchange
 {
 public:
-    explicit Exchange(T388WinIo &io) : m_io(io)
+    explicit Exchange(T388WinIo &io)
+        : m_io(io)
     {
         QObject::connect(&io, &T388WinIo::bytesReceived, &io,
                          [this](const QByteArray &b) { m_answers += int(parseResponseStream(m_buffer, b).size()); });

@@ -24,9 +24,9 @@ struct Section
 inline const QList<Section> &editableSections()
 {
     static const QList<Section> table = {
-        {"micA", 240, 10, 152, 154},  {"micB", 336, 10, 152, 154},   {"music", 432, 7, 156, 158},
-        {"main", 504, 7, 160, 164},   {"surround", 648, 5, 168, 172}, {"center", 760, 5, 176, 180},
-        {"sub", 872, 5, 184, 188},    {"reverb", 984, 5, 192, 194},   {"echo", 1040, 5, 196, 198},
+        {"micA", 240, 10, 152, 154}, {"micB", 336, 10, 152, 154},    {"music", 432, 7, 156, 158},
+        {"main", 504, 7, 160, 164},  {"surround", 648, 5, 168, 172}, {"center", 760, 5, 176, 180},
+        {"sub", 872, 5, 184, 188},   {"reverb", 984, 5, 192, 194},   {"echo", 1040, 5, 196, 198},
     };
     return table;
 }
@@ -39,7 +39,10 @@ inline const Section *findSection(const QString &name)
     return nullptr;
 }
 
-inline int tailOf(const Section &s) { return s.fileOffset + 2 + 8 * s.bands; }
+inline int tailOf(const Section &s)
+{
+    return s.fileOffset + 2 + 8 * s.bands;
+}
 
 // What a path may do to a 1144-byte file.
 struct Expectation
@@ -119,20 +122,28 @@ inline Expectation expectationFor(const QString &path)
         expectCrossover(e, m.captured(1), m.captured(2));
         return e;
     }
-    static const QStringList aliases = {"mic.hpfHz",        "mic.lpfHz",          "outputs.sub.hpfHz",
-                                        "outputs.sub.lpfHz", "effects.reverb.hpfHz", "effects.reverb.lpfHz",
-                                        "effects.echo.hpfHz", "effects.echo.lpfHz"};
+    static const QStringList aliases = {"mic.hpfHz",
+                                        "mic.lpfHz",
+                                        "outputs.sub.hpfHz",
+                                        "outputs.sub.lpfHz",
+                                        "effects.reverb.hpfHz",
+                                        "effects.reverb.lpfHz",
+                                        "effects.echo.hpfHz",
+                                        "effects.echo.lpfHz"};
     if (aliases.contains(path)) {
         const QString head = path.section(QLatin1Char('.'), -2, -2);
-        expectCrossover(e, head == QLatin1String("mic") ? QStringLiteral("mic") : head, path.section(QLatin1Char('.'), -1));
+        expectCrossover(e, head == QLatin1String("mic") ? QStringLiteral("mic") : head,
+                        path.section(QLatin1Char('.'), -1));
         return e;
     }
     m = outputPattern.match(path);
     if (m.hasMatch()) {
         const QString bus = m.captured(1);
         const QString field = m.captured(2);
-        const int base = bus == QLatin1String("main") ? 36 : bus == QLatin1String("surround") ? 56
-                         : bus == QLatin1String("center") ? 76 : 96;
+        const int base = bus == QLatin1String("main")       ? 36
+                         : bus == QLatin1String("surround") ? 56
+                         : bus == QLatin1String("center")   ? 76
+                                                            : 96;
         const bool stereo = bus == QLatin1String("main") || bus == QLatin1String("surround");
         static const QList<QPair<QString, int>> common = {
             {"micDirect", 4},        {"musicLevel", 6}, {"reverbLevel", 8}, {"echoLevel", 10},
@@ -170,16 +181,32 @@ inline Expectation expectationFor(const QString &path)
         e.handled = !e.allowed.isEmpty();
         return e;
     }
-    static const QList<QPair<QString, int>> scalars = {
-        {"system.topMusicVol", 8},      {"system.topMicVol", 9},       {"system.topEffectVol", 10},
-        {"system.musicInitVol", 11},    {"system.musicMaxVol", 12},    {"music.sourceRaw", 14},
-        {"music.key", 17},              {"system.micInitVol", 18},     {"system.micMaxVol", 19},
-        {"mic.micAVol", 20},            {"mic.micBVol", 21},           {"mic.noiseGateDb", 22},
-        {"mic.compThresholdDb", 23},    {"mic.compRatio", 24},         {"mic.attackMs", 25},
-        {"mic.releaseSec", 26},         {"system.effectInitLevel", 29}, {"music.input1GainDb", 30},
-        {"music.input2GainDb", 31},     {"music.bluetoothGainDb", 32}, {"music.btGainDb", 32},
-        {"music.uDiskGainDb", 33},      {"music.digitalGainDb", 34},   {"mic.eqLink", 146},
-        {"system.uDiskRecordVol", 149}, {"system.usbRecordVol", 150}};
+    static const QList<QPair<QString, int>> scalars = {{"system.topMusicVol", 8},
+                                                       {"system.topMicVol", 9},
+                                                       {"system.topEffectVol", 10},
+                                                       {"system.musicInitVol", 11},
+                                                       {"system.musicMaxVol", 12},
+                                                       {"music.sourceRaw", 14},
+                                                       {"music.key", 17},
+                                                       {"system.micInitVol", 18},
+                                                       {"system.micMaxVol", 19},
+                                                       {"mic.micAVol", 20},
+                                                       {"mic.micBVol", 21},
+                                                       {"mic.noiseGateDb", 22},
+                                                       {"mic.compThresholdDb", 23},
+                                                       {"mic.compRatio", 24},
+                                                       {"mic.attackMs", 25},
+                                                       {"mic.releaseSec", 26},
+                                                       {"system.effectInitLevel", 29},
+                                                       {"music.input1GainDb", 30},
+                                                       {"music.input2GainDb", 31},
+                                                       {"music.bluetoothGainDb", 32},
+                                                       {"music.btGainDb", 32},
+                                                       {"music.uDiskGainDb", 33},
+                                                       {"music.digitalGainDb", 34},
+                                                       {"mic.eqLink", 146},
+                                                       {"system.uDiskRecordVol", 149},
+                                                       {"system.usbRecordVol", 150}};
     for (const auto &entry : scalars)
         if (path == entry.first)
             allow(e, entry.second, 1);
@@ -196,8 +223,8 @@ inline QString text(FuzzInput &in, int max)
 
 inline QString sectionName(FuzzInput &in)
 {
-    static const char *const names[] = {"micA", "micB", "music", "main",  "surround", "center", "sub",
-                                        "reverb", "echo", "mic",  "mainAlt", "subAlt", "MUSIC", "music "};
+    static const char *const names[] = {"micA",   "micB", "music", "main",    "surround", "center", "sub",
+                                        "reverb", "echo", "mic",   "mainAlt", "subAlt",   "MUSIC",  "music "};
     if (in.byte() % 8 == 0)
         return text(in, 10);
     return QLatin1String(in.pick(names));
@@ -206,25 +233,34 @@ inline QString sectionName(FuzzInput &in)
 inline QString randomPath(FuzzInput &in)
 {
     static const char *const crossoverFields[] = {"hpfHz", "lpfHz", "hpType", "lpType", "hpfhz", "q"};
-    static const char *const aliases[] = {"mic.hpfHz",          "mic.lpfHz",          "outputs.sub.hpfHz",
-                                          "outputs.sub.lpfHz",   "effects.reverb.hpfHz", "effects.reverb.lpfHz",
-                                          "effects.echo.hpfHz",  "effects.echo.lpfHz", "outputs.main.hpfHz",
-                                          "effects.echo.hpType", "mic.hpType"};
+    static const char *const aliases[] = {"mic.hpfHz",
+                                          "mic.lpfHz",
+                                          "outputs.sub.hpfHz",
+                                          "outputs.sub.lpfHz",
+                                          "effects.reverb.hpfHz",
+                                          "effects.reverb.lpfHz",
+                                          "effects.echo.hpfHz",
+                                          "effects.echo.lpfHz",
+                                          "outputs.main.hpfHz",
+                                          "effects.echo.hpType",
+                                          "mic.hpType"};
     static const char *const buses[] = {"main", "surround", "center", "sub", "Main", "sub2"};
-    static const char *const outputFields[] = {"lVolDb",     "rVolDb",         "outputVolDb", "micDirect",
-                                               "musicLevel", "reverbLevel",    "echoLevel",   "compThresholdDb",
-                                               "compRatio",  "attackMs",       "releaseSec",  "lDelayMs",
-                                               "rDelayMs",   "hpfHz",          "lpfHz",       "delay"};
+    static const char *const outputFields[] = {"lVolDb",     "rVolDb",      "outputVolDb", "micDirect",
+                                               "musicLevel", "reverbLevel", "echoLevel",   "compThresholdDb",
+                                               "compRatio",  "attackMs",    "releaseSec",  "lDelayMs",
+                                               "rDelayMs",   "hpfHz",       "lpfHz",       "delay"};
     static const char *const effectFields[] = {"level", "decayMs", "predelayMs", "repeat", "leftDelayMs", "hpfHz", "x"};
-    static const char *const scalars[] = {
-        "system.topMusicVol",   "system.topMicVol",     "system.topEffectVol",   "system.musicInitVol",
-        "system.musicMaxVol",   "music.sourceRaw",      "music.key",             "system.micInitVol",
-        "system.micMaxVol",     "mic.micAVol",          "mic.micBVol",           "mic.noiseGateDb",
-        "mic.compThresholdDb",  "mic.compRatio",        "mic.attackMs",          "mic.releaseSec",
-        "mic.fbxLevel",         "system.effectInitLevel", "music.input1GainDb",  "music.input2GainDb",
-        "music.bluetoothGainDb", "music.btGainDb",      "music.uDiskGainDb",     "music.digitalGainDb",
-        "mic.eqLink",           "system.uDiskRecordVol", "system.usbRecordVol",  "music.bassDb",
-        "music.noiseGateDb",    "",                     "system.topmusicvol"};
+    static const char *const scalars[] = {"system.topMusicVol",  "system.topMicVol",      "system.topEffectVol",
+                                          "system.musicInitVol", "system.musicMaxVol",    "music.sourceRaw",
+                                          "music.key",           "system.micInitVol",     "system.micMaxVol",
+                                          "mic.micAVol",         "mic.micBVol",           "mic.noiseGateDb",
+                                          "mic.compThresholdDb", "mic.compRatio",         "mic.attackMs",
+                                          "mic.releaseSec",      "mic.fbxLevel",          "system.effectInitLevel",
+                                          "music.input1GainDb",  "music.input2GainDb",    "music.bluetoothGainDb",
+                                          "music.btGainDb",      "music.uDiskGainDb",     "music.digitalGainDb",
+                                          "mic.eqLink",          "system.uDiskRecordVol", "system.usbRecordVol",
+                                          "music.bassDb",        "music.noiseGateDb",     "",
+                                          "system.topmusicvol"};
     switch (in.byte() % 8) {
     case 0: {
         QString index;
@@ -252,7 +288,8 @@ inline QString randomPath(FuzzInput &in)
         return QStringLiteral("outputs.%1.%2").arg(QLatin1String(in.pick(buses)), QLatin1String(in.pick(outputFields)));
     case 4:
         return QStringLiteral("effects.%1.%2")
-            .arg(in.byte() % 2 ? QStringLiteral("reverb") : QStringLiteral("echo"), QLatin1String(in.pick(effectFields)));
+            .arg(in.byte() % 2 ? QStringLiteral("reverb") : QStringLiteral("echo"),
+                 QLatin1String(in.pick(effectFields)));
     case 5:
     case 6:
         return QLatin1String(in.pick(scalars));
@@ -264,9 +301,9 @@ inline QString randomPath(FuzzInput &in)
 inline QVariant randomScalar(FuzzInput &in)
 {
     static const char *const labels[] = {
-        "HP Butter 24", "LP LR 24", "Bypass",  "HP Bypass", "BELL",       "P",      "peak",     "LS",
-        " low shelf ",  "HIGHSHELF", "hs",     "Bessel 12", "butter18",   "LR24",   "12.5",     "-3",
-        "HP Bessel 18", "lp butter 12", "",    "nan",       "1e308",      "SHELF",  "LR 12"};
+        "HP Butter 24", "LP LR 24",     "Bypass", "HP Bypass", "BELL",     "P",     "peak", "LS",
+        " low shelf ",  "HIGHSHELF",    "hs",     "Bessel 12", "butter18", "LR24",  "12.5", "-3",
+        "HP Bessel 18", "lp butter 12", "",       "nan",       "1e308",    "SHELF", "LR 12"};
     switch (in.byte() % 9) {
     case 0:
     case 1:

@@ -69,7 +69,11 @@ QList<QByteArray> loadInputs(const QStringList &paths)
 class Mutator
 {
 public:
-    Mutator(quint32 seed, int maxLength) : m_rng(seed), m_maxLength(maxLength) {}
+    Mutator(quint32 seed, int maxLength)
+        : m_rng(seed)
+        , m_maxLength(maxLength)
+    {
+    }
 
     QByteArray mutate(QByteArray data, const QList<QByteArray> &corpus)
     {

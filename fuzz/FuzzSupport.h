@@ -13,7 +13,7 @@
 #define FUZZ_CHECK(condition, ...)                                                                                     \
     do {                                                                                                               \
         if (!(condition)) {                                                                                            \
-            std::fprintf(stderr, "invariant failed at %s:%d: %s\n", __FILE__, __LINE__, #condition);                  \
+            std::fprintf(stderr, "invariant failed at %s:%d: %s\n", __FILE__, __LINE__, #condition);                   \
             std::fprintf(stderr, "  " __VA_ARGS__);                                                                    \
             std::fprintf(stderr, "\n");                                                                                \
             std::abort();                                                                                              \
@@ -25,7 +25,11 @@
 class FuzzInput
 {
 public:
-    FuzzInput(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
+    FuzzInput(const uint8_t *data, size_t size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
 
     bool atEnd() const { return m_pos >= m_size; }
     size_t remaining() const { return m_size - m_pos; }

@@ -62,8 +62,8 @@ void checkTrustedAddress(const QString &text, const QString &hostSetting)
     const QString start = QStringLiteral("https://") + authority + kPathPrefix;
     FUZZ_CHECK(requested.startsWith(start, Qt::CaseInsensitive), "request '%s' does not start with '%s'",
                qPrintable(requested), qPrintable(start));
-    FUZZ_CHECK(url.port(443) == host.port, "request '%s' goes to port %d, not %d", qPrintable(requested),
-               url.port(443), host.port);
+    FUZZ_CHECK(url.port(443) == host.port, "request '%s' goes to port %d, not %d", qPrintable(requested), url.port(443),
+               host.port);
     FUZZ_CHECK(url.userInfo().isEmpty() && !url.authority(QUrl::FullyEncoded).contains(QLatin1Char('@')),
                "request '%s' carries user information", qPrintable(requested));
     FUZZ_CHECK(!url.hasFragment() && !requested.contains(QLatin1Char('#')), "request '%s' has a fragment",
@@ -72,7 +72,8 @@ void checkTrustedAddress(const QString &text, const QString &hostSetting)
     // No way for the server to resolve the path to another place than it reads.
     const QString decoded = url.path(QUrl::FullyDecoded);
     FUZZ_CHECK(decoded.startsWith(kPathPrefix), "decoded path '%s'", qPrintable(decoded));
-    FUZZ_CHECK(!hasDotSegment(decoded) && !hasDotSegment(url.path(QUrl::FullyEncoded)) && !decoded.contains(QLatin1Char('\\')),
+    FUZZ_CHECK(!hasDotSegment(decoded) && !hasDotSegment(url.path(QUrl::FullyEncoded))
+                   && !decoded.contains(QLatin1Char('\\')),
                "path '%s' has a dot segment or a backslash", qPrintable(decoded));
     FUZZ_CHECK(url.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyEncoded) == url.path(QUrl::FullyEncoded),
                "path '%s' changes when normalised", qPrintable(url.path(QUrl::FullyEncoded)));
@@ -127,7 +128,8 @@ void checkListing(const QByteArray &body, const QString &hostSetting)
 
     QSet<QString> names;
     for (const CatalogueFile &file : listing.files) {
-        FUZZ_CHECK(!catalogueFileName(file.name).isEmpty(), "listed name '%s' is not acceptable", qPrintable(file.name));
+        FUZZ_CHECK(!catalogueFileName(file.name).isEmpty(), "listed name '%s' is not acceptable",
+                   qPrintable(file.name));
         FUZZ_CHECK(!names.contains(file.name.toLower()), "name '%s' listed twice", qPrintable(file.name));
         names.insert(file.name.toLower());
         FUZZ_CHECK(!file.gitSha.isEmpty(), "file '%s' without a sha", qPrintable(file.name));
@@ -143,8 +145,9 @@ void checkListing(const QByteArray &body, const QString &hostSetting)
         const QString url = object.value(QLatin1String("download_url")).toString();
         bool plain = !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".t388"));
         for (const QChar c : name)
-            plain = plain && (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.'))
-                && c.unicode() < 0x80;
+            plain = plain
+                    && (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.'))
+                    && c.unicode() < 0x80;
         if (plain && object.value(QLatin1String("type")).toString() == QLatin1String("file")
             && !object.value(QLatin1String("sha")).toString().isEmpty()
             && url == QStringLiteral("https://%1/halvoret/t388/main/resources/presets/%2").arg(hostSetting, name))

@@ -64,21 +64,30 @@ struct Section
     int lpf;
 };
 const Section kSections[] = {
-    {"micA", 231, 10, 152, 154},     {"micB", 281, 10, 152, 154},    {"music", 331, 7, 156, 158},
-    {"main", 366, 7, 160, 164},      {"mainAlt", 401, 7, 162, 166},  {"surround", 436, 5, 168, 172},
-    {"surroundAlt", 461, 5, 170, 174}, {"center", 486, 5, 176, 180}, {"centerAlt", 511, 5, 178, 182},
-    {"sub", 536, 5, 184, 188},       {"subAlt", 561, 5, 186, 190},   {"reverb", 586, 5, 192, 194},
+    {"micA", 231, 10, 152, 154},       {"micB", 281, 10, 152, 154},   {"music", 331, 7, 156, 158},
+    {"main", 366, 7, 160, 164},        {"mainAlt", 401, 7, 162, 166}, {"surround", 436, 5, 168, 172},
+    {"surroundAlt", 461, 5, 170, 174}, {"center", 486, 5, 176, 180},  {"centerAlt", 511, 5, 178, 182},
+    {"sub", 536, 5, 184, 188},         {"subAlt", 561, 5, 186, 190},  {"reverb", 586, 5, 192, 194},
     {"echo", 611, 5, 196, 198}};
 
-int imageByte(const QByteArray &image, int i) { return quint8(image[i]); }
-int deviceByte(const QByteArray &image, int address) { return imageByte(image, address <= 150 ? address - 8 : address - 9); }
+int imageByte(const QByteArray &image, int i)
+{
+    return quint8(image[i]);
+}
+int deviceByte(const QByteArray &image, int address)
+{
+    return imageByte(image, address <= 150 ? address - 8 : address - 9);
+}
 int deviceWord(const QByteArray &image, int address)
 {
     const int i = address <= 150 ? address - 8 : address - 9;
     return imageByte(image, i) | (imageByte(image, i + 1) << 8);
 }
 
-bool same(double a, double b) { return std::fabs(a - b) <= 1e-9 * qMax(1.0, std::fabs(b)); }
+bool same(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-9 * qMax(1.0, std::fabs(b));
+}
 
 void checkFinite(const QVariant &value, const QString &where)
 {
@@ -124,8 +133,9 @@ void checkMap(StudioEngine &engine, const QByteArray &image)
     FUZZ_CHECK(system.value("topMusicVol").toInt() == deviceByte(image, 8), "topMusicVol");
 
     FUZZ_CHECK(engine.masterMusic() == deviceByte(image, 8) && engine.masterFx() == deviceByte(image, 10)
-                   && engine.musicKey() == deviceByte(image, 17) - 7 && engine.digitalGain() == deviceByte(image, 34) - 12
-                   && engine.hpfHz() == deviceWord(image, 156) && engine.lpfHz() == deviceWord(image, 158),
+                   && engine.musicKey() == deviceByte(image, 17) - 7
+                   && engine.digitalGain() == deviceByte(image, 34) - 12 && engine.hpfHz() == deviceWord(image, 156)
+                   && engine.lpfHz() == deviceWord(image, 158),
                "typed properties do not follow the image");
 
     const QVariantMap eq = state.value("eq").toMap();
@@ -144,8 +154,9 @@ void checkMap(StudioEngine &engine, const QByteArray &image)
             const double q = qMax(imageByte(image, at + 2), 1) / 10.0;
             const double gain = imageByte(image, at + 4) / 10.0 * ((flags & 0x80) ? -1 : 1);
             const int kind = (flags >> 4) & 7;
-            const QString type = kind == 1 ? QStringLiteral("LOW SHELF") : kind == 2 ? QStringLiteral("HIGH SHELF")
-                                                                                   : QStringLiteral("BELL");
+            const QString type = kind == 1   ? QStringLiteral("LOW SHELF")
+                                 : kind == 2 ? QStringLiteral("HIGH SHELF")
+                                             : QStringLiteral("BELL");
             const QVariantMap band = bands.at(b).toMap();
             FUZZ_CHECK(band.value("index").toInt() == b + 1 && same(band.value("frequencyHz").toDouble(), frequency)
                            && same(band.value("q").toDouble(), q) && same(band.value("gainDb").toDouble(), gain)

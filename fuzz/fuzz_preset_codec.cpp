@@ -38,7 +38,8 @@ void checkSlotImage(const QByteArray &file)
     QString error;
     const QByteArray image = presetToSlotImage(file, &error);
     if (file.size() != kPresetFileSize) {
-        FUZZ_CHECK(image.isEmpty() && error == QLatin1String("Device slot conversion requires a 0x0478-byte .t388 file."),
+        FUZZ_CHECK(image.isEmpty()
+                       && error == QLatin1String("Device slot conversion requires a 0x0478-byte .t388 file."),
                    "wrong-size conversion");
         return;
     }
@@ -54,7 +55,8 @@ void checkSlotImage(const QByteArray &file)
             const int q = wordAt(file, o + 4);
             const int gain = qint16(quint16(wordAt(file, o + 6)));
             const int at = section.imageOffset + 5 * j;
-            FUZZ_CHECK(image[at] == file[o + 2] && image[at + 1] == file[o + 3], "%s band %d frequency", section.name, j);
+            FUZZ_CHECK(image[at] == file[o + 2] && image[at + 1] == file[o + 3], "%s band %d frequency", section.name,
+                       j);
             FUZZ_CHECK(quint8(image[at + 2]) == (q == 0 ? 1 : qMin(q, 255)), "%s band %d Q", section.name, j);
             const int flags = (type == 0x0100 ? 0x10 : type == 0x0200 ? 0x20 : 0) | (gain < 0 ? 0x80 : 0);
             FUZZ_CHECK(quint8(image[at + 3]) == flags, "%s band %d flags", section.name, j);
@@ -113,8 +115,9 @@ void checkRecords(const QByteArray &file)
                        "record %d band %d", r, j);
         }
         const int t = s + 2 + 8 * b;
-        FUZZ_CHECK(rec.lpType == wordAt(file, t) && rec.lpHz == wordAt(file, t + 2) && rec.tailBytes == file.mid(t + 4, 4)
-                       && rec.hpType == wordAt(file, t + 8) && rec.hpHz == wordAt(file, t + 10),
+        FUZZ_CHECK(rec.lpType == wordAt(file, t) && rec.lpHz == wordAt(file, t + 2)
+                       && rec.tailBytes == file.mid(t + 4, 4) && rec.hpType == wordAt(file, t + 8)
+                       && rec.hpHz == wordAt(file, t + 10),
                    "record %d tail", r);
         expectedOffset = t + 14;
     }

@@ -49,9 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (!whitelist.contains(patch.offset + i))
                 expectOk = false;
     }
-    FUZZ_CHECK(result.ok == expectOk, "ok %d, expected %d (%s)", int(result.ok), int(expectOk), qPrintable(result.error));
+    FUZZ_CHECK(result.ok == expectOk, "ok %d, expected %d (%s)", int(result.ok), int(expectOk),
+               qPrintable(result.error));
     if (!result.ok) {
-        FUZZ_CHECK(!result.error.isEmpty() && result.bytes.isEmpty() && result.changedOffsets.isEmpty(), "failure shape");
+        FUZZ_CHECK(!result.error.isEmpty() && result.bytes.isEmpty() && result.changedOffsets.isEmpty(),
+                   "failure shape");
         return 0;
     }
 
@@ -65,9 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         expected[1141] = char(quint8(-byteSum(expected)));
     }
     FUZZ_CHECK(result.bytes == expected, "patched bytes differ from the patches written in order");
-    FUZZ_CHECK(result.error.isEmpty() && result.changedOffsets == differingOffsets(file, result.bytes), "changedOffsets");
+    FUZZ_CHECK(result.error.isEmpty() && result.changedOffsets == differingOffsets(file, result.bytes),
+               "changedOffsets");
     for (int offset : result.changedOffsets)
-        FUZZ_CHECK(whitelist.contains(offset) || (fixChecksum && offset == 1141), "offset %d outside the whitelist", offset);
+        FUZZ_CHECK(whitelist.contains(offset) || (fixChecksum && offset == 1141), "offset %d outside the whitelist",
+                   offset);
     if (fixChecksum && changed)
         FUZZ_CHECK(byteSum(result.bytes) == 0, "checksum not fixed");
     return 0;

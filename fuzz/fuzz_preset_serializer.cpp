@@ -36,8 +36,8 @@ void checkRanges(const Expectation &e, const QByteArray &out)
         } else {
             const int scalar = wordAt(out, e.crossoverHighPass ? s->hpfAddress : s->lpfAddress);
             const int tail = wordAt(out, e.crossoverHighPass ? t + 10 : t + 2);
-            FUZZ_CHECK(scalar == tail && scalar >= 20 && scalar <= 20000, "crossover Hz %d in the block, %d in the tail",
-                       scalar, tail);
+            FUZZ_CHECK(scalar == tail && scalar >= 20 && scalar <= 20000,
+                       "crossover Hz %d in the block, %d in the tail", scalar, tail);
         }
     }
     if (e.allowed.contains(27) && e.allowed.contains(28))
@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const Expectation e = expectationFor(path);
-    FUZZ_CHECK(result.handled == e.handled, "path '%s' handled %d, expected %d", p, int(result.handled), int(e.handled));
+    FUZZ_CHECK(result.handled == e.handled, "path '%s' handled %d, expected %d", p, int(result.handled),
+               int(e.handled));
     if (!result.handled) {
         FUZZ_CHECK(!result.ok && result.error.isEmpty() && result.bytes.isEmpty() && result.changedOffsets.isEmpty(),
                    "not-handled result carries data for '%s'", p);
@@ -79,8 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (e.bandOutOfRange)
             FUZZ_CHECK(result.error.startsWith(QLatin1String("EQ band index out of range for ")), "band index message");
         else
-            FUZZ_CHECK(!result.error.startsWith(QLatin1String("EQ band index")), "in-range band rejected as out of range");
-        FUZZ_CHECK(!result.error.contains(QLatin1String("whitelist")) && !result.error.startsWith(QLatin1String("Unexpected"))
+            FUZZ_CHECK(!result.error.startsWith(QLatin1String("EQ band index")),
+                       "in-range band rejected as out of range");
+        FUZZ_CHECK(!result.error.contains(QLatin1String("whitelist"))
+                       && !result.error.startsWith(QLatin1String("Unexpected"))
                        && !result.error.startsWith(QLatin1String("Patch at")),
                    "serializer broke its own whitelist for '%s': %s", p, qPrintable(result.error));
         return 0;
@@ -91,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QList<int> diff = differingOffsets(file, result.bytes);
     FUZZ_CHECK(result.changedOffsets == diff, "changedOffsets does not list exactly the changed bytes of '%s'", p);
     for (int offset : diff)
-        FUZZ_CHECK(offset == 1141 || e.allowed.contains(offset), "'%s' changed offset %d outside its fields", p, offset);
+        FUZZ_CHECK(offset == 1141 || e.allowed.contains(offset), "'%s' changed offset %d outside its fields", p,
+                   offset);
     if (diff.isEmpty())
         FUZZ_CHECK(result.bytes == file, "unchanged result differs");
     else if (byteSum(file) == 0)

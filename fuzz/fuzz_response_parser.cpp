@@ -64,8 +64,7 @@ void checkResponse(const DeviceResponse &response)
     const QByteArray &raw = response.raw;
     FUZZ_CHECK(raw.size() >= 5 && quint8(raw[0]) == 0x55, "raw %s", qPrintable(fuzzHex(raw)));
     const int n = quint8(raw[1]) | (quint8(raw[2]) << 8);
-    FUZZ_CHECK(n >= 1 && n <= kResponseMaxLength && raw.size() == n + 4, "length %d, raw size %d", n,
-               int(raw.size()));
+    FUZZ_CHECK(n >= 1 && n <= kResponseMaxLength && raw.size() == n + 4, "length %d, raw size %d", n, int(raw.size()));
     FUZZ_CHECK(response.code == quint8(raw[3]), "code");
     FUZZ_CHECK(response.payload == raw.mid(4, n - 1), "payload is not bytes 4 to n+2");
     FUZZ_CHECK(response.checksumOk == sumIsZero(raw), "checksum flag %d does not match the bytes %s",
@@ -102,11 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const ModelResult model = modelParse(stream);
-    FUZZ_CHECK(oneShot.size() == model.frames.size(), "one call gave %d responses, the rules %d",
-               int(oneShot.size()), int(model.frames.size()));
+    FUZZ_CHECK(oneShot.size() == model.frames.size(), "one call gave %d responses, the rules %d", int(oneShot.size()),
+               int(model.frames.size()));
     FUZZ_CHECK(whole == model.buffer, "buffer after one call differs from the rules");
-    FUZZ_CHECK(chunked.size() == oneShot.size(), "chunked delivery gave %d responses, one call %d",
-               int(chunked.size()), int(oneShot.size()));
+    FUZZ_CHECK(chunked.size() == oneShot.size(), "chunked delivery gave %d responses, one call %d", int(chunked.size()),
+               int(oneShot.size()));
     // A remainder of fewer than 5 bytes waits even without a start byte, so chunked delivery
     // may keep noise that one call dropped; from the first start byte on they agree.
     FUZZ_CHECK(fromStartByte(buffer) == fromStartByte(whole), "buffer depends on the chunking");

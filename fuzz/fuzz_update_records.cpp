@@ -56,12 +56,13 @@ bool onTrustedAssetHost(const QUrl &url)
 {
     static const QSet<QString> hosts = [] {
         QSet<QString> out;
-        for (const QString &entry : QString::fromUtf8(t388build::releaseAssetHosts).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        for (const QString &entry :
+             QString::fromUtf8(t388build::releaseAssetHosts).split(QLatin1Char(';'), Qt::SkipEmptyParts))
             out.insert(QUrl(QStringLiteral("https://") + entry.trimmed()).host().toLower());
         return out;
     }();
     return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-        && hosts.contains(url.host(QUrl::FullyDecoded).toLower());
+           && hosts.contains(url.host(QUrl::FullyDecoded).toLower());
 }
 
 bool isLowerHex64(const QByteArray &digits)
@@ -125,12 +126,14 @@ void checkManifest(const QByteArray &body, const QString &version, const QString
     FUZZ_CHECK(manifest.value("schema").toString() == QLatin1String("velquart-t388-release-manifest-v3")
                    && manifest.value("product").toString() == QLatin1String("Velquart T388")
                    && manifest.value("channel").toString() == QLatin1String("stable")
-                   && manifest.value("version").toString() == version && manifest.value("stableReleaseEligible").isBool()
+                   && manifest.value("version").toString() == version
+                   && manifest.value("stableReleaseEligible").isBool()
                    && manifest.value("stableReleaseEligible").toBool()
                    && manifest.value("target").toString() == QLatin1String("windows-x64")
                    && manifest.value("installerTechnology").toString() == QLatin1String("Inno Setup 6"),
                "accepted manifest does not match this update");
-    FUZZ_CHECK(isLowerHex64(Access::manifestSha(m)), "accepted manifest digest '%s'", Access::manifestSha(m).constData());
+    FUZZ_CHECK(isLowerHex64(Access::manifestSha(m)), "accepted manifest digest '%s'",
+               Access::manifestSha(m).constData());
     FUZZ_CHECK(Access::manifestBytes(m) == size && size >= 1048576, "accepted manifest size %lld for asset size %lld",
                Access::manifestBytes(m), size);
     FUZZ_CHECK(!setup.isEmpty(), "manifest accepted for an empty setup name");
@@ -204,7 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     case 1: {
         static const char *const versions[] = {"1.0.3", "2.0.0", "1.0.3-rc1", "v1.0.3", ""};
-        const QString version = (selector & 0x20) ? QString::fromLatin1(in.bytes(12)) : QLatin1String(in.pick(versions));
+        const QString version =
+            (selector & 0x20) ? QString::fromLatin1(in.bytes(12)) : QLatin1String(in.pick(versions));
         const QString setup = (selector & 0x40) ? QString::fromLatin1(in.bytes(40))
                                                 : QStringLiteral("Velquart-T388-v%1-Windows-Setup.exe").arg(version);
         static const qint64 sizes[] = {2000000, 1048576, 1048575, -1, 0};

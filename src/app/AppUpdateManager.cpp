@@ -54,7 +54,8 @@ int g_transferTimeoutOverride = 0;
 
 QString configuredApiAuthority()
 {
-    const QString value = g_apiHostOverride.isEmpty() ? QString::fromUtf8(t388build::releaseApiHost) : g_apiHostOverride;
+    const QString value =
+        g_apiHostOverride.isEmpty() ? QString::fromUtf8(t388build::releaseApiHost) : g_apiHostOverride;
     return value.trimmed();
 }
 
@@ -113,7 +114,9 @@ struct AppUpdateManager::ReplyResult
 };
 
 AppUpdateManager::AppUpdateManager(QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_launcher(createPlatformInstallerLauncher())
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
+    , m_launcher(createPlatformInstallerLauncher())
 {
 }
 
@@ -126,9 +129,8 @@ QString AppUpdateManager::currentVersion() const
 
 bool AppUpdateManager::busy() const
 {
-    return m_state == UpdateState::Checking || m_state == UpdateState::Preparing
-        || m_state == UpdateState::Downloading || m_state == UpdateState::Verifying
-        || m_state == UpdateState::Installing;
+    return m_state == UpdateState::Checking || m_state == UpdateState::Preparing || m_state == UpdateState::Downloading
+           || m_state == UpdateState::Verifying || m_state == UpdateState::Installing;
 }
 
 void AppUpdateManager::setInstallerLauncher(std::unique_ptr<InstallerLauncher> launcher)
@@ -151,7 +153,7 @@ bool AppUpdateManager::isTrustedApiUrl(const QUrl &url)
 {
     const QString apiHost = hostOf(configuredApiAuthority());
     return url.isValid() && isHttps(url) && !apiHost.isEmpty()
-        && url.host(QUrl::FullyDecoded).compare(apiHost, Qt::CaseInsensitive) == 0;
+           && url.host(QUrl::FullyDecoded).compare(apiHost, Qt::CaseInsensitive) == 0;
 }
 
 bool AppUpdateManager::isTrustedAssetUrl(const QUrl &url)
@@ -261,10 +263,10 @@ AppUpdateManager::ReplyResult AppUpdateManager::takeReply(QNetworkReply *reply, 
     } else if (reply->error() != QNetworkReply::NoError) {
         result.networkFailed = true;
         // We abort only with a marker set, so an unmarked cancel is the transfer time-out.
-        result.errorText = reply->error() == QNetworkReply::OperationCanceledError
-                || reply->error() == QNetworkReply::TimeoutError
-            ? kTimeoutText
-            : reply->errorString();
+        result.errorText =
+            reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError
+                ? kTimeoutText
+                : reply->errorString();
     }
     reply->deleteLater();
     return result;
@@ -341,7 +343,8 @@ void AppUpdateManager::parseLatestRelease(const QByteArray &body, bool userIniti
         return;
     }
     const QJsonObject release = document.object();
-    if (release.value(QLatin1String("draft")).toBool(false) || release.value(QLatin1String("prerelease")).toBool(false)) {
+    if (release.value(QLatin1String("draft")).toBool(false)
+        || release.value(QLatin1String("prerelease")).toBool(false)) {
         setState(UpdateState::Idle, {}, {});
         return;
     }
@@ -389,8 +392,8 @@ void AppUpdateManager::parseLatestRelease(const QByteArray &body, bool userIniti
             checksumsUrl = url;
         }
     }
-    const bool complete = haveSetup && !setupUrl.isEmpty() && setupSize >= kMinimumSetupBytes
-        && !manifestUrl.isEmpty() && !checksumsUrl.isEmpty();
+    const bool complete = haveSetup && !setupUrl.isEmpty() && setupSize >= kMinimumSetupBytes && !manifestUrl.isEmpty()
+                          && !checksumsUrl.isEmpty();
     if (!complete) {
         failCheck(userInitiated, QStringLiteral("Stable update package is incomplete"),
                   QStringLiteral("Required setup/manifest/checksum assets were not found."));
@@ -538,9 +541,8 @@ bool AppUpdateManager::validateChecksums(const QByteArray &body, QString *messag
         if (line.size() <= 65)
             continue;
         const QByteArray digits = line.left(64).toLower();
-        const bool hex = std::all_of(digits.begin(), digits.end(), [](char c) {
-            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-        });
+        const bool hex = std::all_of(digits.begin(), digits.end(),
+                                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
         if (!hex)
             continue;
         QByteArray name = line.mid(64).trimmed();

@@ -82,7 +82,17 @@ private:
     struct ReplyResult;
 
     // Where the update stands, as the state property words it.
-    enum class UpdateState { Idle, Checking, UpToDate, Available, Preparing, Downloading, Verifying, Installing, Error };
+    enum class UpdateState {
+        Idle,
+        Checking,
+        UpToDate,
+        Available,
+        Preparing,
+        Downloading,
+        Verifying,
+        Installing,
+        Error
+    };
     static QString stateWord(UpdateState state);
     void setState(UpdateState state, const QString &statusText, const QString &errorText);
     void setProgress(double value);

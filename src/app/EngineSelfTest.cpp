@@ -12,7 +12,10 @@
 
 namespace {
 
-bool sameNumber(double actual, double expected) { return qFuzzyCompare(actual, expected); }
+bool sameNumber(double actual, double expected)
+{
+    return qFuzzyCompare(actual, expected);
+}
 
 QVariant mapPath(const QVariantMap &root, std::initializer_list<const char *> keys)
 {
@@ -48,8 +51,7 @@ void writeAsciiField(QByteArray &image, int offset, int length, const QByteArray
         image[offset + i] = i < latin1.size() ? latin1.at(i) : char(0);
 }
 
-void writeEqRecord(QByteArray &image, int sectionBase, int band, int frequency, int qByte, int flagsByte,
-                   int gainByte)
+void writeEqRecord(QByteArray &image, int sectionBase, int band, int frequency, int qByte, int flagsByte, int gainByte)
 {
     const int start = sectionBase + kEqBandRecordBytes * band;
     if (start < 0 || start + kEqBandRecordBytes > image.size())
@@ -73,20 +75,19 @@ QByteArray engineFixtureImage()
 {
     QByteArray image(kActiveMemorySize, '\0');
     static const std::pair<int, int> bytes[] = {
-        {8, 61},   {9, 57},   {10, 49},  {11, 25},  {12, 84},  {14, 4},   {17, 10},  {18, 26},  {19, 82},
-        {20, 96},  {21, 94},  {22, 70},  {23, 38},  {24, 3},   {25, 10},  {26, 2},   {27, 5},   {28, 7},
-        {29, 27},  {30, 15},  {31, 11},  {32, 17},  {33, 9},   {34, 8},   {36, 99},  {38, 95},  {40, 91},
-        {42, 87},  {44, 83},  {46, 79},  {48, 36},  {49, 4},   {50, 12},  {51, 3},   {56, 93},  {58, 91},
-        {60, 78},  {62, 76},  {64, 74},  {66, 72},  {68, 35},  {69, 5},   {70, 13},  {71, 4},   {76, 89},
-        {80, 71},  {82, 69},  {84, 67},  {86, 65},  {88, 34},  {89, 6},   {90, 14},  {91, 5},   {96, 87},
-        {100, 64}, {102, 62}, {104, 60}, {106, 58}, {108, 33}, {109, 7},  {110, 15}, {111, 6},  {116, 55},
-        {123, 44}, {124, 6},  {146, 1},  {149, 8},  {150, 10}};
+        {8, 61},   {9, 57},  {10, 49},  {11, 25},  {12, 84},  {14, 4},   {17, 10},  {18, 26},  {19, 82},  {20, 96},
+        {21, 94},  {22, 70}, {23, 38},  {24, 3},   {25, 10},  {26, 2},   {27, 5},   {28, 7},   {29, 27},  {30, 15},
+        {31, 11},  {32, 17}, {33, 9},   {34, 8},   {36, 99},  {38, 95},  {40, 91},  {42, 87},  {44, 83},  {46, 79},
+        {48, 36},  {49, 4},  {50, 12},  {51, 3},   {56, 93},  {58, 91},  {60, 78},  {62, 76},  {64, 74},  {66, 72},
+        {68, 35},  {69, 5},  {70, 13},  {71, 4},   {76, 89},  {80, 71},  {82, 69},  {84, 67},  {86, 65},  {88, 34},
+        {89, 6},   {90, 14}, {91, 5},   {96, 87},  {100, 64}, {102, 62}, {104, 60}, {106, 58}, {108, 33}, {109, 7},
+        {110, 15}, {111, 6}, {116, 55}, {123, 44}, {124, 6},  {146, 1},  {149, 8},  {150, 10}};
     for (const auto &entry : bytes)
         writeDeviceByte(image, entry.first, entry.second);
-    static const std::pair<int, int> words[] = {
-        {152, 90},   {154, 16000}, {156, 80},  {158, 18000}, {160, 45},  {164, 19000},
-        {184, 42},   {188, 96},    {192, 220}, {194, 12000}, {196, 700}, {198, 4400},
-        {200, 1850}, {202, 28},    {204, 236}, {216, 17},    {218, 19}};
+    static const std::pair<int, int> words[] = {{152, 90},    {154, 16000}, {156, 80},   {158, 18000}, {160, 45},
+                                                {164, 19000}, {184, 42},    {188, 96},   {192, 220},   {194, 12000},
+                                                {196, 700},   {198, 4400},  {200, 1850}, {202, 28},    {204, 236},
+                                                {216, 17},    {218, 19}};
     for (const auto &entry : words)
         writeDeviceWord(image, entry.first, entry.second);
     writeEqRecord(image, 331, 2, 355, 10, 0x80, 111); // music: bell, Q 1.0, -11.1 dB
@@ -120,8 +121,7 @@ bool runEngineHydrationTest(StudioEngine &engine, const QByteArray &image)
     // Counted for the rest of the run; a hydration must not produce a single state edit.
     static int stateEdits = 0;
     stateEdits = 0;
-    const QMetaObject::Connection counter =
-        QObject::connect(&engine, &StudioEngine::stateEdited, [] { ++stateEdits; });
+    const QMetaObject::Connection counter = QObject::connect(&engine, &StudioEngine::stateEdited, [] { ++stateEdits; });
     engine.hydrateFromDeviceMemory(image);
     Q_UNUSED(counter);
 

@@ -16,8 +16,7 @@ class StudioEngine;
 void writeDeviceByte(QByteArray &image, int address, int value);
 void writeDeviceWord(QByteArray &image, int address, int value);
 void writeAsciiField(QByteArray &image, int offset, int length, const QByteArray &latin1);
-void writeEqRecord(QByteArray &image, int sectionBase, int band, int frequency, int qByte, int flagsByte,
-                   int gainByte);
+void writeEqRecord(QByteArray &image, int sectionBase, int band, int frequency, int qByte, int flagsByte, int gainByte);
 
 // The ten mode names and the whole 939-byte fixture image the hydration test feeds in.
 const QStringList &engineFixtureModeNames();
@@ -25,8 +24,8 @@ QByteArray engineFixtureImage();
 
 // Phase 1: setters on the engine and the music band model; false when a value is off.
 // A test may act on the engine between the edits and the checks.
-bool runEngineSetterTest(StudioEngine &engine,
-                         const std::function<void(StudioEngine &)> &beforeChecks = std::function<void(StudioEngine &)>());
+bool runEngineSetterTest(StudioEngine &engine, const std::function<void(StudioEngine &)> &beforeChecks =
+                                                   std::function<void(StudioEngine &)>());
 // Phase 2: hydrates the image and checks the state map, typed values and band models in
 // order; false at the first mismatch (including any state edit during the hydration).
 bool runEngineHydrationTest(StudioEngine &engine, const QByteArray &image);

@@ -23,8 +23,7 @@ const QString kMainUrl = QStringLiteral("qrc:/VelquartStudio/Main.qml");
 
 int runFontSelfTest(const QString &family)
 {
-    const bool ok = QFontDatabase::families().contains(family)
-                    && QGuiApplication::font().family() == family;
+    const bool ok = QFontDatabase::families().contains(family) && QGuiApplication::font().family() == family;
     if (ok) {
         qInfo("Embedded Plus Jakarta Sans self-test passed");
         return 0;
@@ -43,7 +42,10 @@ void traceWriteDeferred(const QString &path, const QString &reason)
     qInfo().noquote() << "T388 deferred" << path << "-" << reason;
 }
 
-void traceUnsupportedPath(const QString &path) { qInfo().noquote() << "T388 unmapped" << path; }
+void traceUnsupportedPath(const QString &path)
+{
+    qInfo().noquote() << "T388 unmapped" << path;
+}
 
 // Steps the window's selectedSection through the sequence, one entry per tick.
 void startNavigationTest(QGuiApplication &app, QObject *root)
@@ -103,9 +105,8 @@ void loadMainWindow(QQmlApplicationEngine &qml, StudioCoreObjects &core, const Q
     // The module lives at qrc:/VelquartStudio; without this import path a file in one of
     // its sub-folders finds the module's C++ types but not its QML singleton.
     qml.addImportPath(QStringLiteral("qrc:/"));
-    qml.setInitialProperties(
-        {{QStringLiteral("studioEngine"), QVariant::fromValue<QObject *>(&core.engine)},
-         {QStringLiteral("deviceManager"), QVariant::fromValue<QObject *>(&core.deviceManager)}});
+    qml.setInitialProperties({{QStringLiteral("studioEngine"), QVariant::fromValue<QObject *>(&core.engine)},
+                              {QStringLiteral("deviceManager"), QVariant::fromValue<QObject *>(&core.deviceManager)}});
     qml.load(url.isEmpty() ? QUrl(kMainUrl) : url);
 }
 

@@ -49,14 +49,14 @@ void connectTracePrinters(T388DeviceManager &deviceManager, T388Controller &cont
 // Test seams; a default-constructed value is the shipped behaviour.
 struct StudioRunOptions
 {
-    QStringList arguments;          // empty: the application's own arguments
-    QStringList fontFiles;          // empty: the four embedded files
-    QString fontSelfTestFamily;     // empty: the embedded family
+    QStringList arguments;      // empty: the application's own arguments
+    QStringList fontFiles;      // empty: the four embedded files
+    QString fontSelfTestFamily; // empty: the embedded family
     SelfTestFrameFilter protocolFilter;
     SelfTestParser protocolParser;
     std::function<void(StudioEngine &)> afterSetters;
     std::function<void(QByteArray &)> fixtureImage;
-    QUrl mainUrl;                   // empty: the module's Main
+    QUrl mainUrl; // empty: the module's Main
     std::function<void(StudioEngine &, T388Controller &, T388DeviceManager &)> coreCreated;
     std::function<void(QQmlApplicationEngine &)> qmlLoaded;
 };

@@ -44,8 +44,8 @@ QColor mixColor(const QColor &from, const QColor &to, double t)
 {
     t = qBound(0.0, t, 1.0);
     auto mix = [t](float a, float b) { return float(a + (b - a) * t); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
-                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                            mix(from.alphaF(), to.alphaF()));
 }
 
 // A colour as the vertex stores it: premultiplied by alpha, rounded.
@@ -89,9 +89,9 @@ QSGGeometryNode *makeFillNode(int pointCount)
 QSGGeometryNode *makeRibbonNode(int pointCount)
 {
     const int segments = std::max(pointCount - 1, 0);
-    auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(),
-                                     kRibbonVerticesPerPoint * pointCount, segments * kRibbonIndicesPerSegment,
-                                     QSGGeometry::UnsignedShortType);
+    auto *geometry =
+        new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), kRibbonVerticesPerPoint * pointCount,
+                        segments * kRibbonIndicesPerSegment, QSGGeometry::UnsignedShortType);
     geometry->setDrawingMode(QSGGeometry::DrawTriangles);
     geometry->setVertexDataPattern(QSGGeometry::DynamicPattern);
     geometry->setIndexDataPattern(QSGGeometry::StaticPattern);
@@ -148,7 +148,8 @@ float curveValue(const std::vector<float> &curve, int index)
     return index < int(curve.size()) ? curve[index] : 0.0f;
 }
 
-void writeFill(QSGGeometryNode *node, const std::vector<float> &total, const CurveMapping &mapping, const QColor &accent)
+void writeFill(QSGGeometryNode *node, const std::vector<float> &total, const CurveMapping &mapping,
+               const QColor &accent)
 {
     const VertexColor atCurve = premultiplied(withAlpha(accent, 60));
     const VertexColor atZero = premultiplied(withAlpha(accent, 3));
@@ -200,13 +201,16 @@ bool isActiveBand(const std::vector<float> &curve)
     return std::any_of(curve.begin(), curve.end(), [](float value) { return std::abs(value) > kActiveBandDb; });
 }
 
-template<typename T>
+template <typename T>
 bool sameParameter(const T &stored, const T &value)
 {
     return stored == value;
 }
 // Margins are compared as Qt compares doubles (relative 1e-12).
-bool sameParameter(double stored, double value) { return qFuzzyCompare(stored, value); }
+bool sameParameter(double stored, double value)
+{
+    return qFuzzyCompare(stored, value);
+}
 
 // Sizes compare as Qt compares them: relative 1e-12, absolute when either side is zero.
 bool sameLength(double a, double b)
@@ -359,30 +363,48 @@ void EqCurveItem::crossoverEdges(CrossoverEdge &highPass, CrossoverEdge &lowPass
     lowPass = crossoverEdge(true, m_bandModel->lpType(), m_bandModel->lpfHz());
 }
 
-template<typename T>
+template <typename T>
 void EqCurveItem::setParameter(T &stored, const T &value, void (EqCurveItem::*changed)())
 {
     if (sameParameter(stored, value))
         return;
     stored = value;
-    emit (this->*changed)();
+    emit(this->*changed)();
     update();
 }
 
-void EqCurveItem::setSelectedIndex(int index) { setParameter(m_selectedIndex, index, &EqCurveItem::selectedIndexChanged); }
+void EqCurveItem::setSelectedIndex(int index)
+{
+    setParameter(m_selectedIndex, index, &EqCurveItem::selectedIndexChanged);
+}
 void EqCurveItem::setSelectedTarget(const QString &target)
 {
     setParameter(m_selectedTarget, target, &EqCurveItem::selectedTargetChanged);
 }
-void EqCurveItem::setLeftPad(double value) { setParameter(m_leftPad, value, &EqCurveItem::geometryParametersChanged); }
-void EqCurveItem::setRightPad(double value) { setParameter(m_rightPad, value, &EqCurveItem::geometryParametersChanged); }
-void EqCurveItem::setTopPad(double value) { setParameter(m_topPad, value, &EqCurveItem::geometryParametersChanged); }
+void EqCurveItem::setLeftPad(double value)
+{
+    setParameter(m_leftPad, value, &EqCurveItem::geometryParametersChanged);
+}
+void EqCurveItem::setRightPad(double value)
+{
+    setParameter(m_rightPad, value, &EqCurveItem::geometryParametersChanged);
+}
+void EqCurveItem::setTopPad(double value)
+{
+    setParameter(m_topPad, value, &EqCurveItem::geometryParametersChanged);
+}
 void EqCurveItem::setPlotBottom(double value)
 {
     setParameter(m_plotBottom, value, &EqCurveItem::geometryParametersChanged);
 }
-void EqCurveItem::setAccentColor(const QColor &color) { setParameter(m_accentColor, color, &EqCurveItem::colorsChanged); }
-void EqCurveItem::setAmberColor(const QColor &color) { setParameter(m_amberColor, color, &EqCurveItem::colorsChanged); }
+void EqCurveItem::setAccentColor(const QColor &color)
+{
+    setParameter(m_accentColor, color, &EqCurveItem::colorsChanged);
+}
+void EqCurveItem::setAmberColor(const QColor &color)
+{
+    setParameter(m_amberColor, color, &EqCurveItem::colorsChanged);
+}
 
 void EqCurveItem::requestPaint()
 {
@@ -393,7 +415,8 @@ void EqCurveItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeo
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     // A move alone changes nothing drawn: the node's coordinates are the item's own.
-    if (!sameLength(newGeometry.width(), oldGeometry.width()) || !sameLength(newGeometry.height(), oldGeometry.height()))
+    if (!sameLength(newGeometry.width(), oldGeometry.width())
+        || !sameLength(newGeometry.height(), oldGeometry.height()))
         update();
 }
 

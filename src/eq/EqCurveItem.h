@@ -83,7 +83,7 @@ private:
     eqcurve::Curve bandResponseDb(int row) const;
     void crossoverEdges(eqcurve::CrossoverEdge &highPass, eqcurve::CrossoverEdge &lowPass) const;
     // Stores a changed value, then notifies and schedules a repaint.
-    template<typename T>
+    template <typename T>
     void setParameter(T &stored, const T &value, void (EqCurveItem::*changed)());
 
     EqBandModel *m_bandModel = nullptr; // not owned: the engine's models outlive the interface

@@ -20,7 +20,10 @@ constexpr double kMaxShelfQ = 10.0;
 constexpr double kAudibleGainDb = 0.001;
 constexpr double kPowerFloor = 1e-12;
 
-double clampTo(double value, double low, double high) { return std::min(std::max(value, low), high); }
+double clampTo(double value, double low, double high)
+{
+    return std::min(std::max(value, low), high);
+}
 
 double angularFrequency(double frequencyHz)
 {
@@ -30,10 +33,13 @@ double angularFrequency(double frequencyHz)
 bool isShelf(const QString &type)
 {
     return type.contains(QLatin1String("LOW")) || type == QLatin1String("LS") || type.contains(QLatin1String("HIGH"))
-        || type == QLatin1String("HS");
+           || type == QLatin1String("HS");
 }
 
-bool isHighShelf(const QString &type) { return type.contains(QLatin1String("HIGH")) || type == QLatin1String("HS"); }
+bool isHighShelf(const QString &type)
+{
+    return type.contains(QLatin1String("HIGH")) || type == QLatin1String("HS");
+}
 
 BandBiquad normalized(double b0, double b1, double b2, double a0, double a1, double a2)
 {
@@ -74,10 +80,18 @@ double besselMagnitude(int order, double ratio)
     for (int m = 0; m <= bessel.order; ++m) {
         const double term = bessel.coefficients[m] * power;
         switch (m % 4) {
-        case 0: real += term; break;
-        case 1: imaginary += term; break;
-        case 2: real -= term; break;
-        default: imaginary -= term; break;
+        case 0:
+            real += term;
+            break;
+        case 1:
+            imaginary += term;
+            break;
+        case 2:
+            real -= term;
+            break;
+        default:
+            imaginary -= term;
+            break;
         }
         power *= x;
     }
@@ -117,7 +131,9 @@ double log10Positive(double value)
     const double s2 = s * s;
     const double series =
         1.0
-        + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7 + s2 * (1.0 / 9 + s2 * (1.0 / 11 + s2 * (1.0 / 13 + s2 / 15))))));
+        + s2
+              * (1.0 / 3
+                 + s2 * (1.0 / 5 + s2 * (1.0 / 7 + s2 * (1.0 / 9 + s2 * (1.0 / 11 + s2 * (1.0 / 13 + s2 / 15))))));
     return (exponent * kLn2 + 2.0 * s * series) * kLog10OfE;
 }
 
@@ -183,8 +199,8 @@ BandBiquad bandCoefficients(double frequencyHz, double gainDb, double q, const Q
                           2.0 * ((A - 1) - (A + 1) * c), (A + 1) - (A - 1) * c - beta);
     }
     return normalized(A * ((A + 1) - (A - 1) * c + beta), 2.0 * A * ((A - 1) - (A + 1) * c),
-                      A * ((A + 1) - (A - 1) * c - beta), (A + 1) + (A - 1) * c + beta,
-                      -2.0 * ((A - 1) + (A + 1) * c), (A + 1) + (A - 1) * c - beta);
+                      A * ((A + 1) - (A - 1) * c - beta), (A + 1) + (A - 1) * c + beta, -2.0 * ((A - 1) + (A + 1) * c),
+                      (A + 1) + (A - 1) * c - beta);
 }
 
 Curve bandResponseDb(const BandBiquad &biquad, const CurveGrid &grid)

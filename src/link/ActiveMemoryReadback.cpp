@@ -6,7 +6,10 @@
 
 ActiveMemoryReadback::ActiveMemoryReadback(QObject *context, int LinkTimings::*pause, Qt::TimerType timerType,
                                            Steps steps)
-    : m_context(context), m_pause(pause), m_timerType(timerType), m_steps(std::move(steps))
+    : m_context(context)
+    , m_pause(pause)
+    , m_timerType(timerType)
+    , m_steps(std::move(steps))
 {
 }
 

@@ -5,7 +5,7 @@
 
 enum class AtomicWriteResult {
     Written,
-    OpenFailed,  // the temporary file could not be created
+    OpenFailed,   // the temporary file could not be created
     CommitFailed, // not every byte written, or the final rename refused
 };
 

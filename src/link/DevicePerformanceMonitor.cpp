@@ -113,9 +113,11 @@ ProcStatusMemory parseProcStatusMemory(const QByteArray &status)
         if (colon < 0)
             continue;
         const QByteArray key = line.left(colon);
-        qint64 *target = key == "VmRSS" ? &rss : key == "VmHWM" ? &hwm : key == "RssAnon" ? &anon
-                         : key == "VmSwap"                              ? &swap
-                                                                        : nullptr;
+        qint64 *target = key == "VmRSS"     ? &rss
+                         : key == "VmHWM"   ? &hwm
+                         : key == "RssAnon" ? &anon
+                         : key == "VmSwap"  ? &swap
+                                            : nullptr;
         if (!target)
             continue;
         // "<number> kB"
@@ -238,7 +240,7 @@ DevicePerformanceMonitor::DevicePerformanceMonitor(T388DeviceManager *manager_)
     m_reportPath = performanceReportPathArgument(applicationArguments());
     if (m_reportPath.isEmpty())
         m_reportPath = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-            + QStringLiteral("/device-performance-latest.json");
+                       + QStringLiteral("/device-performance-latest.json");
     // A folder that cannot be made shows later as a write warning at every trigger.
     QDir().mkpath(QFileInfo(m_reportPath).absolutePath());
 
@@ -247,12 +249,13 @@ DevicePerformanceMonitor::DevicePerformanceMonitor(T388DeviceManager *manager_)
     // Made before the rest of the manager exists, so these handlers run ahead of the
     // manager's own receivers of the same signals.
     m_connections << QObject::connect(m_manager, &T388DeviceManager::statusChanged, m_manager,
-                                    [this] { onStatusChanged(); });
+                                      [this] { onStatusChanged(); });
     m_connections << QObject::connect(m_manager, &T388DeviceManager::activeMemoryReady, m_manager,
-                                    [this](const QByteArray &memory) { onActiveMemoryReady(memory); });
-    m_connections << QObject::connect(
-        m_manager, &T388DeviceManager::logLine, m_manager,
-        [this](const QString &direction, const QString &label, const QString &hex) { onLogLine(direction, label, hex); });
+                                      [this](const QByteArray &memory) { onActiveMemoryReady(memory); });
+    m_connections << QObject::connect(m_manager, &T388DeviceManager::logLine, m_manager,
+                                      [this](const QString &direction, const QString &label, const QString &hex) {
+                                          onLogLine(direction, label, hex);
+                                      });
 
     m_tickTimer.setTimerType(Qt::PreciseTimer);
     m_tickTimer.setInterval(kTickIntervalMs);
@@ -417,8 +420,10 @@ QJsonObject DevicePerformanceMonitor::reportJson() const
 {
     const bool growthKnown = m_baselineSample.valid && m_currentSample.valid;
     const qint64 privateGrowth = growthKnown ? m_currentSample.privateBytes - m_baselineSample.privateBytes : 0;
-    const qint64 handleGrowth = growthKnown ? qint64(m_currentSample.handleCount) - qint64(m_baselineSample.handleCount) : 0;
-    const qint64 threadGrowth = growthKnown ? qint64(m_currentSample.threadCount) - qint64(m_baselineSample.threadCount) : 0;
+    const qint64 handleGrowth =
+        growthKnown ? qint64(m_currentSample.handleCount) - qint64(m_baselineSample.handleCount) : 0;
+    const qint64 threadGrowth =
+        growthKnown ? qint64(m_currentSample.threadCount) - qint64(m_baselineSample.threadCount) : 0;
 
     const bool connectionTimingPass =
         m_connectSuccesses >= 1 && m_connectWorstMs != -1 && m_connectWorstMs <= kConnectTargetWorstMs;
@@ -426,11 +431,12 @@ QJsonObject DevicePerformanceMonitor::reportJson() const
         m_readbackCompletions >= 1 && m_readbackWorstMs != -1 && m_readbackWorstMs <= kReadbackTargetWorstMs;
     const bool controllerDispatchPass = m_dispatchSamples >= 1 && m_dispatchMaxUs <= kDispatchTargetMaxUs;
     const bool uiStallPass = m_ticksOver250Ms == 0;
-    const bool errorAndUnsupportedPathPass = m_errorLogLines == 0 && m_errorStatusEvents == 0 && m_unsupportedPathCount == 0;
+    const bool errorAndUnsupportedPathPass =
+        m_errorLogLines == 0 && m_errorStatusEvents == 0 && m_unsupportedPathCount == 0;
     const bool steadyStateResourcePass = growthKnown && privateGrowth <= kPrivateGrowthLimitBytes
-        && handleGrowth <= kHandleGrowthLimit && threadGrowth <= kThreadGrowthLimit;
+                                         && handleGrowth <= kHandleGrowthLimit && threadGrowth <= kThreadGrowthLimit;
     const bool automatedPerformancePass = connectionTimingPass && readbackTimingPass && controllerDispatchPass
-        && uiStallPass && errorAndUnsupportedPathPass && steadyStateResourcePass;
+                                          && uiStallPass && errorAndUnsupportedPathPass && steadyStateResourcePass;
 
     QJsonObject report;
     report.insert(QStringLiteral("schema"), QStringLiteral("velquart-t388-device-performance-v1"));
@@ -481,15 +487,14 @@ QJsonObject DevicePerformanceMonitor::reportJson() const
                       {QStringLiteral("averageMs"), average(m_readbackTotalMs, m_readbackCompletions)},
                       {QStringLiteral("targetWorstMs"), kReadbackTargetWorstMs},
                   });
-    report.insert(QStringLiteral("traffic"),
-                  QJsonObject{
-                      {QStringLiteral("txLogFrames"), whole(m_txLogFrames)},
-                      {QStringLiteral("rxLogFrames"), whole(m_rxLogFrames)},
-                      {QStringLiteral("controllerFrames"), whole(m_controllerFrames)},
-                      {QStringLiteral("writeDeferred"), whole(m_writeDeferredCount)},
-                      {QStringLiteral("unsupportedPaths"), whole(m_unsupportedPathCount)},
-                      {QStringLiteral("errorLogLines"), whole(m_errorLogLines)},
-                  });
+    report.insert(QStringLiteral("traffic"), QJsonObject{
+                                                 {QStringLiteral("txLogFrames"), whole(m_txLogFrames)},
+                                                 {QStringLiteral("rxLogFrames"), whole(m_rxLogFrames)},
+                                                 {QStringLiteral("controllerFrames"), whole(m_controllerFrames)},
+                                                 {QStringLiteral("writeDeferred"), whole(m_writeDeferredCount)},
+                                                 {QStringLiteral("unsupportedPaths"), whole(m_unsupportedPathCount)},
+                                                 {QStringLiteral("errorLogLines"), whole(m_errorLogLines)},
+                                             });
     report.insert(QStringLiteral("controllerToTransportAcceptance"),
                   QJsonObject{
                       {QStringLiteral("samples"), whole(m_dispatchSamples)},
@@ -509,20 +514,20 @@ QJsonObject DevicePerformanceMonitor::reportJson() const
                       {QStringLiteral("ticksOver100Ms"), whole(m_ticksOver100Ms)},
                       {QStringLiteral("ticksOver250Ms"), whole(m_ticksOver250Ms)},
                   });
-    report.insert(QStringLiteral("runtime"),
-                  QJsonObject{
-                      {QStringLiteral("startupPostQml"), resourceSampleJson(m_startupSample)},
-                      {QStringLiteral("qualificationBaselineFirstConnected"), resourceSampleJson(m_baselineSample)},
-                      {QStringLiteral("current"), resourceSampleJson(m_currentSample)},
-                      {QStringLiteral("deltaFromQualificationBaseline"),
-                       resourceDeltaJson(m_baselineSample, m_currentSample)},
-                      {QStringLiteral("observedMaxAfterBaseline"),
-                       QJsonObject{
-                           {QStringLiteral("privateBytes"), m_observedMaxPrivateBytes},
-                           {QStringLiteral("handleCount"), qint64(m_observedMaxHandleCount)},
-                           {QStringLiteral("threadCount"), qint64(m_observedMaxThreadCount)},
-                       }},
-                  });
+    report.insert(
+        QStringLiteral("runtime"),
+        QJsonObject{
+            {QStringLiteral("startupPostQml"), resourceSampleJson(m_startupSample)},
+            {QStringLiteral("qualificationBaselineFirstConnected"), resourceSampleJson(m_baselineSample)},
+            {QStringLiteral("current"), resourceSampleJson(m_currentSample)},
+            {QStringLiteral("deltaFromQualificationBaseline"), resourceDeltaJson(m_baselineSample, m_currentSample)},
+            {QStringLiteral("observedMaxAfterBaseline"),
+             QJsonObject{
+                 {QStringLiteral("privateBytes"), m_observedMaxPrivateBytes},
+                 {QStringLiteral("handleCount"), qint64(m_observedMaxHandleCount)},
+                 {QStringLiteral("threadCount"), qint64(m_observedMaxThreadCount)},
+             }},
+        });
     report.insert(QStringLiteral("performanceTargets"),
                   QJsonObject{
                       {QStringLiteral("connectToLiveWorstMs"), kConnectTargetWorstMs},

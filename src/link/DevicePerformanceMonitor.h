@@ -34,10 +34,10 @@ struct ResourceSample
 // The memory figures of a /proc/<pid>/status text, in bytes.
 struct ProcStatusMemory
 {
-    qint64 workingSetBytes = -1; // VmRSS
+    qint64 workingSetBytes = -1;     // VmRSS
     qint64 peakWorkingSetBytes = -1; // VmHWM
-    qint64 privateBytes = -1; // RssAnon + VmSwap
-    bool ok = false; // all four fields were found
+    qint64 privateBytes = -1;        // RssAnon + VmSwap
+    bool ok = false;                 // all four fields were found
 };
 ProcStatusMemory parseProcStatusMemory(const QByteArray &status);
 

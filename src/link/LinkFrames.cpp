@@ -103,8 +103,14 @@ QByteArray buildStoreCommitFrame(int slotNumber, const QByteArray &slotImage)
 {
     if (slotImage.size() != kSlotImageBytes)
         return QByteArray();
-    const char body[] = {0x07, char(T388Command::StoreCommit), slotIndex(slotNumber), 0x00, 0x38, 0x00,
-                         slotImage.at(600), slotImage.at(601)};
+    const char body[] = {0x07,
+                         char(T388Command::StoreCommit),
+                         slotIndex(slotNumber),
+                         0x00,
+                         0x38,
+                         0x00,
+                         slotImage.at(600),
+                         slotImage.at(601)};
     return buildFrame(QByteArray(body, 8));
 }
 

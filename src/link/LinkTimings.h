@@ -44,12 +44,12 @@ struct LinkTimings
     LinkTimings scaled(double factor) const
     {
         LinkTimings t = *this;
-        for (int *v : {&t.serialPollMs, &t.usbFirstProbeMs, &t.usbNextProbeMs, &t.btFirstProbeMs,
-                       &t.btLastPortFirstProbeMs, &t.btNextProbeMs, &t.probeAnswerMs, &t.handshakeAnswerMs,
-                       &t.readBlockAnswerMs, &t.readBlockPauseMs, &t.heartbeatIntervalMs, &t.heartbeatSilenceMs,
-                       &t.presetHandshakeAnswerMs, &t.presetReadBlockAnswerMs, &t.presetStoreAnswerMs,
-                       &t.presetInitVolumeAnswerMs, &t.presetRecallPauseMs, &t.presetReadBlockPauseMs,
-                       &t.presetStoreBeginPauseMs}) {
+        for (int *v :
+             {&t.serialPollMs, &t.usbFirstProbeMs, &t.usbNextProbeMs, &t.btFirstProbeMs, &t.btLastPortFirstProbeMs,
+              &t.btNextProbeMs, &t.probeAnswerMs, &t.handshakeAnswerMs, &t.readBlockAnswerMs, &t.readBlockPauseMs,
+              &t.heartbeatIntervalMs, &t.heartbeatSilenceMs, &t.presetHandshakeAnswerMs, &t.presetReadBlockAnswerMs,
+              &t.presetStoreAnswerMs, &t.presetInitVolumeAnswerMs, &t.presetRecallPauseMs, &t.presetReadBlockPauseMs,
+              &t.presetStoreBeginPauseMs}) {
             const double ms = *v * factor;
             *v = ms < 1.0 ? 1 : int(ms + 0.5);
         }

@@ -39,9 +39,13 @@ int releaseByte(double seconds)
 
 int eqSectionCode(const QString &section)
 {
-    static const struct { const char *name; int code; } table[] = {
-        {"micA", 0}, {"micB", 1}, {"music", 2}, {"main", 3}, {"surround", 5},
-        {"center", 7}, {"sub", 8}, {"reverb", 9}, {"echo", 10},
+    static const struct
+    {
+        const char *name;
+        int code;
+    } table[] = {
+        {"micA", 0},   {"micB", 1}, {"music", 2},  {"main", 3},  {"surround", 5},
+        {"center", 7}, {"sub", 8},  {"reverb", 9}, {"echo", 10},
     };
     for (const auto &row : table) {
         if (section == QLatin1String(row.name))
@@ -52,9 +56,13 @@ int eqSectionCode(const QString &section)
 
 int crossoverSelector(const QString &section, const QString &side)
 {
-    static const struct { const char *name; int highPass; } table[] = {
-        {"mic", 0}, {"micA", 0}, {"micB", 0}, {"music", 2}, {"main", 4}, {"reverb", 6},
-        {"surround", 8}, {"echo", 10}, {"center", 12}, {"sub", 14},
+    static const struct
+    {
+        const char *name;
+        int highPass;
+    } table[] = {
+        {"mic", 0},    {"micA", 0},     {"micB", 0},  {"music", 2},   {"main", 4},
+        {"reverb", 6}, {"surround", 8}, {"echo", 10}, {"center", 12}, {"sub", 14},
     };
     const bool highPass = side.compare(QLatin1String("hpf"), Qt::CaseInsensitive) == 0;
     for (const auto &row : table) {
@@ -139,8 +147,8 @@ QByteArray buildEqBandFrame(const QString &section, int bandIndex, const EqBand 
     return buildFrame(body);
 }
 
-QByteArray buildCrossoverFrame(const QString &section, const QString &side, double frequencyHz,
-                               const QString &label, int musicByte)
+QByteArray buildCrossoverFrame(const QString &section, const QString &side, double frequencyHz, const QString &label,
+                               int musicByte)
 {
     const int selector = crossoverSelector(section, side);
     if (selector < 0)

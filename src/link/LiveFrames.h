@@ -11,7 +11,6 @@
 #include <QByteArray>
 #include <QString>
 
-
 // Table lookups; -1 where the table has no entry. Names are compared exactly.
 int eqSectionCode(const QString &section);
 int crossoverSelector(const QString &section, const QString &side); // side "hpf" (any case) or low-pass
@@ -26,8 +25,8 @@ int levelByte(double db);
 int topVolumeByte(int volume);
 
 QByteArray buildEqBandFrame(const QString &section, int bandIndex, const EqBand &band);
-QByteArray buildCrossoverFrame(const QString &section, const QString &side, double frequencyHz,
-                               const QString &label, int musicByte);
+QByteArray buildCrossoverFrame(const QString &section, const QString &side, double frequencyHz, const QString &label,
+                               int musicByte);
 QByteArray buildOutputBlockFrame(const QString &section, const OutputRecord &record, const QByteArray &block);
 QByteArray buildTopMusicFrame(const TopMusicRecord &record, const QByteArray &deviceScalars);
 QByteArray buildTopMicFrame(const TopMicRecord &record, const QByteArray &deviceScalars);

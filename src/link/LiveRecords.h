@@ -9,9 +9,9 @@
 // One band of a parametric equaliser section.
 struct EqBand
 {
-    double frequency = 1000.0; // Hz, 20 to 20000
-    double gain = 0.0;         // dB, -24 to 24
-    double q = 1.0;            // 0.1 to 30
+    double frequency = 1000.0;                 // Hz, 20 to 20000
+    double gain = 0.0;                         // dB, -24 to 24
+    double q = 1.0;                            // 0.1 to 30
     QString typeName = QStringLiteral("BELL"); // "BELL", "LOW SHELF" or "HIGH SHELF"
 };
 

@@ -12,11 +12,9 @@ QString redactProtocolHex(const QString &direction, const QString &label, const 
     return hex;
 }
 
-QString formatProtocolLogLine(const QDateTime &time, const QString &direction, const QString &label,
-                              const QString &hex)
+QString formatProtocolLogLine(const QDateTime &time, const QString &direction, const QString &label, const QString &hex)
 {
-    QString line = QStringLiteral("[%1] %2 %3")
-                       .arg(time.toUTC().toString(Qt::ISODateWithMs), direction, label);
+    QString line = QStringLiteral("[%1] %2 %3").arg(time.toUTC().toString(Qt::ISODateWithMs), direction, label);
     if (!hex.isEmpty())
         line += QStringLiteral(" | ") + hex;
     return line;

@@ -10,7 +10,7 @@
 
 constexpr int kProtocolLogMaxLines = 240;
 
-extern const QString kRedactedActiveMemory; // "[REDACTED ACTIVE MEMORY]"
+extern const QString kRedactedActiveMemory;  // "[REDACTED ACTIVE MEMORY]"
 extern const QString kRedactedPresetPayload; // "[REDACTED PRESET PAYLOAD]"
 
 // The hex text as the log keeps it: an RX line whose label begins "RSP 0xBF" becomes

@@ -45,8 +45,7 @@ QJsonObject supportReportPrivacyJson()
 }
 
 QJsonObject buildSupportReport(const SupportReportDevice &device, const QObject *presetManager,
-                               const QObject *presetFileBridge, const QStringList &protocolLog,
-                               const QDateTime &now)
+                               const QObject *presetFileBridge, const QStringList &protocolLog, const QDateTime &now)
 {
     QJsonObject report;
     report.insert(QStringLiteral("schema"), QLatin1String(kSupportReportSchema));
@@ -62,18 +61,17 @@ QJsonObject buildSupportReport(const SupportReportDevice &device, const QObject 
                       {QStringLiteral("cpuArchitecture"), QSysInfo::currentCpuArchitecture()},
                       {QStringLiteral("buildCpuArchitecture"), QSysInfo::buildCpuArchitecture()},
                   });
-    report.insert(QStringLiteral("device"),
-                  QJsonObject{
-                      {QStringLiteral("transport"), device.transport},
-                      {QStringLiteral("status"), device.status},
-                      {QStringLiteral("portLabel"), device.portLabel},
-                      {QStringLiteral("connected"), device.connected},
-                      {QStringLiteral("liveEnabled"), device.liveEnabled},
-                      {QStringLiteral("muted"), device.muted},
-                      {QStringLiteral("lastError"), device.lastError},
-                      {QStringLiteral("lastTx"), device.lastTx},
-                      {QStringLiteral("lastRx"), device.lastRx},
-                  });
+    report.insert(QStringLiteral("device"), QJsonObject{
+                                                {QStringLiteral("transport"), device.transport},
+                                                {QStringLiteral("status"), device.status},
+                                                {QStringLiteral("portLabel"), device.portLabel},
+                                                {QStringLiteral("connected"), device.connected},
+                                                {QStringLiteral("liveEnabled"), device.liveEnabled},
+                                                {QStringLiteral("muted"), device.muted},
+                                                {QStringLiteral("lastError"), device.lastError},
+                                                {QStringLiteral("lastTx"), device.lastTx},
+                                                {QStringLiteral("lastRx"), device.lastRx},
+                                            });
     report.insert(QStringLiteral("presetOperation"), presetOperationJson(presetManager));
     report.insert(QStringLiteral("presetFile"), presetFileJson(presetFileBridge));
     report.insert(QStringLiteral("protocolLog"), QJsonArray::fromStringList(protocolLog));

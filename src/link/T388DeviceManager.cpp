@@ -57,14 +57,13 @@ T388DeviceManager::T388DeviceManager(T388Controller *controller, QObject *parent
     // The monitor times the controller's frames: its handlers are connected ahead of ours.
     if (m_controller && m_performanceMonitor.isEnabled()) {
         DevicePerformanceMonitor *monitor = &m_performanceMonitor;
-        monitor->keepConnection(connect(m_controller, &T388Controller::frameReady, this,
-                                        [monitor](const QByteArray &frame, const QString &label) {
-                                            monitor->onFrameReady(frame, label);
-                                        }));
+        monitor->keepConnection(
+            connect(m_controller, &T388Controller::frameReady, this,
+                    [monitor](const QByteArray &frame, const QString &label) { monitor->onFrameReady(frame, label); }));
         monitor->keepConnection(
             connect(m_controller, &T388Controller::writeDeferred, this, [monitor] { monitor->onWriteDeferred(); }));
-        monitor->keepConnection(connect(m_controller, &T388Controller::unsupportedPath, this,
-                                        [monitor] { monitor->onUnsupportedPath(); }));
+        monitor->keepConnection(
+            connect(m_controller, &T388Controller::unsupportedPath, this, [monitor] { monitor->onUnsupportedPath(); }));
     }
     if (m_controller) {
         connect(m_controller, &T388Controller::frameReady, this, &T388DeviceManager::sendLiveFrame);
@@ -309,7 +308,7 @@ void T388DeviceManager::tryNextPort()
             m_stage = LinkStage::BluetoothProbe;
             m_probeCount = 0;
             m_probeTimer.start(m_currentPort == m_lastBtPort ? linkTimings().btLastPortFirstProbeMs
-                                                       : linkTimings().btFirstProbeMs);
+                                                             : linkTimings().btFirstProbeMs);
         } else {
             // A port that cannot be opened is skipped at once, without an error text. The
             // retry belongs to this attempt only: a disconnect, a new connect or another

@@ -38,8 +38,8 @@ QByteArray T388DeviceManager::supportReportJson() const
     device.lastError = m_lastError;
     device.lastTx = redactedLastTx();
     device.lastRx = redactedLastRx();
-    const QJsonObject report = buildSupportReport(device, presetManagerIfCreated(), presetFileBridgeIfCreated(),
-                                                  protocolLog());
+    const QJsonObject report =
+        buildSupportReport(device, presetManagerIfCreated(), presetFileBridgeIfCreated(), protocolLog());
     return QJsonDocument(report).toJson(QJsonDocument::Indented);
 }
 

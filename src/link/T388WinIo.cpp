@@ -42,7 +42,10 @@ bool comPortNumberLess(const QString &a, const QString &b)
 class T388WinIo::Impl : public QObject
 {
 public:
-    explicit Impl(T388WinIo *owner) : m_owner(owner) {}
+    explicit Impl(T388WinIo *owner)
+        : m_owner(owner)
+    {
+    }
     ~Impl() override { close(); }
 
     bool openSerial(const QString &port, quint64 generation, QString *label, QString *error);
@@ -51,10 +54,7 @@ public:
     void write(const QByteArray &frame);
 
 private:
-    bool handleValid() const
-    {
-        return m_mode == Serial ? m_serial.isOpen() : m_mode == Hid ? m_hid.isOpen() : false;
-    }
+    bool handleValid() const { return m_mode == Serial ? m_serial.isOpen() : m_mode == Hid ? m_hid.isOpen() : false; }
     void pollSerial();
     void startRead();
     void onReadCompleted();
@@ -413,7 +413,8 @@ void T388WinIo::Impl::settleWrite(t388sys::HidDevice::Io io, qint64 written, int
 
 // GUI side ------------------------------------------------------------------------------
 
-T388WinIo::T388WinIo(QObject *parent) : QObject(parent)
+T388WinIo::T388WinIo(QObject *parent)
+    : QObject(parent)
 {
     m_worker.setObjectName(QStringLiteral("T388TransportWorker"));
     m_impl = new Impl(this);
@@ -493,7 +494,8 @@ void T388WinIo::close()
     if (!workerRunning())
         return;
     Impl *half = m_impl;
-    QMetaObject::invokeMethod(half, [half] { half->close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        half, [half] { half->close(); }, Qt::QueuedConnection);
 }
 
 bool T388WinIo::write(const QByteArray &frame, QString *error)
@@ -507,7 +509,8 @@ bool T388WinIo::write(const QByteArray &frame, QString *error)
         return true;
     Impl *half = m_impl;
     const QByteArray copy(frame.constData(), frame.size());
-    QMetaObject::invokeMethod(half, [half, copy] { half->write(copy); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        half, [half, copy] { half->write(copy); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -522,7 +525,8 @@ void T388WinIo::shutdown()
     ++m_generation;
     if (m_impl && m_worker.isRunning()) {
         Impl *half = m_impl;
-        QMetaObject::invokeMethod(half, [half] { half->close(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            half, [half] { half->close(); }, Qt::BlockingQueuedConnection);
         m_worker.quit();
         m_worker.wait();
     }

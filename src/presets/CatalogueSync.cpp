@@ -69,8 +69,8 @@ bool isHttpsOnHost(const QUrl &url, const QString &hostAndPort)
     if (!expected.isValid() || host.isEmpty() || !url.isValid())
         return false;
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-        && url.host(QUrl::FullyDecoded).compare(host, Qt::CaseInsensitive) == 0
-        && url.port(kHttpsPort) == expected.port(kHttpsPort);
+           && url.host(QUrl::FullyDecoded).compare(host, Qt::CaseInsensitive) == 0
+           && url.port(kHttpsPort) == expected.port(kHttpsPort);
 }
 
 bool isTrustedDownloadUrl(const QString &urlText, const QString &rawContentHost)

@@ -56,7 +56,7 @@ bool redirectWasRefused(const QNetworkReply *reply)
 bool redirectLeftHttps(const QNetworkReply *reply)
 {
     return redirectWasRefused(reply)
-        && refusedRedirect(reply).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+           && refusedRedirect(reply).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
 }
 
 QString insecureRedirectText()

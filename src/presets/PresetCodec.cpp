@@ -5,10 +5,9 @@
 const QList<PresetEqSection> &presetEqSections()
 {
     static const QList<PresetEqSection> table = {
-        {"micA", 240, 231, 10},       {"micB", 336, 281, 10},   {"music", 432, 331, 7},
-        {"main", 504, 366, 7},        {"mainAlt", 576, 401, 7}, {"surround", 648, 436, 5},
-        {"surroundAlt", 704, 461, 5}, {"center", 760, 486, 5},  {"centerAlt", 816, 511, 5},
-        {"sub", 872, 536, 5},         {"subAlt", 928, 561, 5},  {"reverb", 984, 586, 5},
+        {"micA", 240, 231, 10},     {"micB", 336, 281, 10},    {"music", 432, 331, 7},       {"main", 504, 366, 7},
+        {"mainAlt", 576, 401, 7},   {"surround", 648, 436, 5}, {"surroundAlt", 704, 461, 5}, {"center", 760, 486, 5},
+        {"centerAlt", 816, 511, 5}, {"sub", 872, 536, 5},      {"subAlt", 928, 561, 5},      {"reverb", 984, 586, 5},
         {"echo", 1040, 611, 5},
     };
     return table;

@@ -8,10 +8,10 @@
 #include <QList>
 #include <QString>
 
-constexpr int kPresetFileSize = 1144;       // 0x0478
+constexpr int kPresetFileSize = 1144;                 // 0x0478
 constexpr int kPresetSlotImageSize = kSlotImageBytes; // 0x0290
-constexpr int kPresetChecksumOffset = 1141; // 0x0475
-constexpr int kPresetNameOffset = 1108;     // 0x0454
+constexpr int kPresetChecksumOffset = 1141;           // 0x0475
+constexpr int kPresetNameOffset = 1108;               // 0x0454
 constexpr int kPresetNameLength = 33;
 
 // One of the thirteen EQ sections of a preset file; the table order is also the order

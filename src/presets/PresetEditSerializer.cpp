@@ -106,9 +106,8 @@ PresetEditResult serializeBandEdit(const QByteArray &file, const QString &sectio
                                  : double(readPresetWord(file, o + 4));
     const double q = band.contains(QStringLiteral("q")) ? numberOf(band.value(QStringLiteral("q")))
                                                         : readPresetWord(file, o + 6) / 10.0;
-    const double gain = band.contains(QStringLiteral("gain"))
-                            ? numberOf(band.value(QStringLiteral("gain")))
-                            : qint16(readPresetWord(file, o + 8)) / 10.0;
+    const double gain = band.contains(QStringLiteral("gain")) ? numberOf(band.value(QStringLiteral("gain")))
+                                                              : qint16(readPresetWord(file, o + 8)) / 10.0;
     const QString typeLabel =
         band.contains(QStringLiteral("type")) ? band.value(QStringLiteral("type")).toString() : QStringLiteral("BELL");
     bool typeOk = false;
@@ -185,8 +184,7 @@ PresetPatchResult applyPresetPatches(const QByteArray &file, const QList<PresetP
         for (int i = 0; i < patch.bytes.size(); ++i) {
             const int offset = patch.offset + i;
             if (!whitelist.contains(offset)) {
-                result.error =
-                    QStringLiteral("Offset 0x%1 is not in the explicit patch whitelist.").arg(hex4(offset));
+                result.error = QStringLiteral("Offset 0x%1 is not in the explicit patch whitelist.").arg(hex4(offset));
                 return result;
             }
             copy[offset] = patch.bytes.at(i);
@@ -396,14 +394,30 @@ PresetEditResult serializeScalarEdit(const QByteArray &file, const QString &path
         int address;
         int offset;
     } offsetScalars[] = {
-        {"system.topMusicVol", 8, 0},      {"system.topMicVol", 9, 0},        {"system.topEffectVol", 10, 0},
-        {"system.musicInitVol", 11, 0},    {"system.musicMaxVol", 12, 0},     {"music.sourceRaw", 14, 0},
-        {"music.key", 17, 7},              {"system.micInitVol", 18, 0},      {"system.micMaxVol", 19, 0},
-        {"mic.micAVol", 20, 0},            {"mic.micBVol", 21, 0},            {"mic.noiseGateDb", 22, 81},
-        {"mic.compThresholdDb", 23, 50},   {"mic.compRatio", 24, 0},          {"mic.attackMs", 25, 0},
-        {"system.effectInitLevel", 29, 0}, {"music.input1GainDb", 30, 12},    {"music.input2GainDb", 31, 12},
-        {"music.bluetoothGainDb", 32, 12}, {"music.btGainDb", 32, 12},        {"music.uDiskGainDb", 33, 12},
-        {"music.digitalGainDb", 34, 12},   {"system.uDiskRecordVol", 149, -1}, {"system.usbRecordVol", 150, -1},
+        {"system.topMusicVol", 8, 0},
+        {"system.topMicVol", 9, 0},
+        {"system.topEffectVol", 10, 0},
+        {"system.musicInitVol", 11, 0},
+        {"system.musicMaxVol", 12, 0},
+        {"music.sourceRaw", 14, 0},
+        {"music.key", 17, 7},
+        {"system.micInitVol", 18, 0},
+        {"system.micMaxVol", 19, 0},
+        {"mic.micAVol", 20, 0},
+        {"mic.micBVol", 21, 0},
+        {"mic.noiseGateDb", 22, 81},
+        {"mic.compThresholdDb", 23, 50},
+        {"mic.compRatio", 24, 0},
+        {"mic.attackMs", 25, 0},
+        {"system.effectInitLevel", 29, 0},
+        {"music.input1GainDb", 30, 12},
+        {"music.input2GainDb", 31, 12},
+        {"music.bluetoothGainDb", 32, 12},
+        {"music.btGainDb", 32, 12},
+        {"music.uDiskGainDb", 33, 12},
+        {"music.digitalGainDb", 34, 12},
+        {"system.uDiskRecordVol", 149, -1},
+        {"system.usbRecordVol", 150, -1},
     };
     PresetPatchList list;
     bool found = false;

@@ -99,7 +99,8 @@ const QString kRemoteNamesKey = QStringLiteral("officialPresetLibrary/remoteName
 const QString kOfflineStatus = QStringLiteral("Offline · using bundled/cached Velquart presets");
 const QString kFallbackStatus = QStringLiteral("Using bundled/cached Velquart presets");
 const QString kInvalidListingText = QStringLiteral("Official preset catalog response is invalid.");
-const QString kListingRedirectedText = QStringLiteral("Official preset catalog was redirected to an untrusted address.");
+const QString kListingRedirectedText =
+    QStringLiteral("Official preset catalog was redirected to an untrusted address.");
 const QString kStoppedRespondingText = QStringLiteral("Official preset catalog stopped responding.");
 const char kSyncUserAgent[] = "Velquart-T388/0.6 official-preset-sync";
 
@@ -159,7 +160,8 @@ ReplyOutcome takeReply(QNetworkReply *reply, bool listing)
 } // namespace
 
 T388PresetFileBridge::T388PresetFileBridge(QObject *parent)
-    : QObject(parent), m_officialSyncStatus(QStringLiteral("Bundled Velquart presets ready"))
+    : QObject(parent)
+    , m_officialSyncStatus(QStringLiteral("Bundled Velquart presets ready"))
 {
     rebuildBuiltInPresets();
     const QString folder = QSettings().value(kFolderSetting).toString();
@@ -256,24 +258,25 @@ QString T388PresetFileBridge::localPresetPath(const QUrl &url, bool appendExtens
 {
     // A local file URL is decoded by the URL itself; decoding its path again would turn a
     // file literally named "a%41.t388" into "aA.t388".
-    QString path = url.isLocalFile() ? url.toLocalFile()
-                                     : QUrl::fromPercentEncoding(url.toString(QUrl::FullyEncoded).toUtf8());
+    QString path =
+        url.isLocalFile() ? url.toLocalFile() : QUrl::fromPercentEncoding(url.toString(QUrl::FullyEncoded).toUtf8());
     if (appendExtension && !hasPresetExtension(path))
         path += kExtension;
     return path;
 }
 
 QVariantMap T388PresetFileBridge::makeLibraryEntry(const QByteArray &bytes, const QString &displayName,
-                                                   const QString &fileName, const QString &path,
-                                                   const QString &source, int index)
+                                                   const QString &fileName, const QString &path, const QString &source,
+                                                   int index)
 {
     const bool sizeOk = hasPresetFileSize(bytes);
     const bool valid = isValidPresetFile(bytes);
     const QString name = valid ? readPresetName(bytes) : QString();
     QVariantMap entry;
     entry.insert(QStringLiteral("index"), index);
-    entry.insert(QStringLiteral("displayName"),
-                 !displayName.isEmpty() ? displayName : !name.isEmpty() ? name : fileName);
+    entry.insert(QStringLiteral("displayName"), !displayName.isEmpty() ? displayName
+                                                : !name.isEmpty()      ? name
+                                                                       : fileName);
     entry.insert(QStringLiteral("presetName"), name);
     entry.insert(QStringLiteral("fileName"), fileName);
     entry.insert(QStringLiteral("path"), path);
@@ -321,8 +324,7 @@ void T388PresetFileBridge::rebuildBuiltInPresets()
             source = QStringLiteral("official-bundled");
             bytes = readPresetFile(path).bytes;
         }
-        QVariantMap entry =
-            makeLibraryEntry(bytes, QString::fromLatin1(row.displayName), fileName, path, source, n++);
+        QVariantMap entry = makeLibraryEntry(bytes, QString::fromLatin1(row.displayName), fileName, path, source, n++);
         entry.insert(QStringLiteral("description"), QString::fromLatin1(row.description));
         entry.insert(QStringLiteral("originLabel"), QStringLiteral("VELQUART"));
         list.append(entry);
@@ -414,8 +416,7 @@ bool T388PresetFileBridge::loadPresetBytes(const QByteArray &bytes, const QStrin
         return false;
     }
     if (presetByteSum(bytes) != 0) {
-        setLastError(
-            QStringLiteral("Checksum .t388 tidak valid; import dibatalkan untuk menjaga byte/device safety."));
+        setLastError(QStringLiteral("Checksum .t388 tidak valid; import dibatalkan untuk menjaga byte/device safety."));
         return false;
     }
     QString error;
@@ -543,8 +544,8 @@ bool T388PresetFileBridge::saveFile(const QUrl &url)
     refreshDerivedFields();
     emit sourceChanged();
     emit savedFile(path);
-    if (!m_presetFolder.isEmpty() &&
-        QDir::cleanPath(QFileInfo(path).absolutePath()) == QDir::cleanPath(m_presetFolder)) {
+    if (!m_presetFolder.isEmpty()
+        && QDir::cleanPath(QFileInfo(path).absolutePath()) == QDir::cleanPath(m_presetFolder)) {
         scanPresetFolder();
     }
     return true;
@@ -729,7 +730,7 @@ void T388PresetFileBridge::onOfficialIndexReply(QNetworkReply *reply)
         names.append(file.name);
         const PresetFileRead cached = readCacheFile(catalogueCachePath(cache, file.name));
         const bool current = cached.status == PresetFileRead::Ok && isValidPresetFile(cached.bytes)
-            && settings.value(kGitShaKey.arg(file.name)).toString() == file.gitSha;
+                             && settings.value(kGitShaKey.arg(file.name)).toString() == file.gitSha;
         if (!current) {
             queue.append(QVariantMap{{QStringLiteral("name"), file.name},
                                      {QStringLiteral("gitSha"), file.gitSha},
@@ -794,7 +795,8 @@ void T388PresetFileBridge::onOfficialFileReply(QNetworkReply *reply, const QStri
         m_officialSyncError = QStringLiteral("%1: %2").arg(name, outcome.errorText);
         break;
     case ReplyOutcome::Refused:
-        m_officialSyncError = QStringLiteral("%1 was redirected to an untrusted address; cached copy was kept.").arg(name);
+        m_officialSyncError =
+            QStringLiteral("%1 was redirected to an untrusted address; cached copy was kept.").arg(name);
         break;
     case ReplyOutcome::TooLarge:
         m_officialSyncError = keptText;
@@ -803,8 +805,7 @@ void T388PresetFileBridge::onOfficialFileReply(QNetworkReply *reply, const QStri
         if (!isValidPresetFile(outcome.body)) {
             m_officialSyncError = keptText;
         } else if (gitBlobSha1(outcome.body).compare(gitSha, Qt::CaseInsensitive) != 0) {
-            m_officialSyncError =
-                QStringLiteral("%1 failed git SHA-1 verification; cached copy was kept.").arg(name);
+            m_officialSyncError = QStringLiteral("%1 failed git SHA-1 verification; cached copy was kept.").arg(name);
         } else {
             const QString path = catalogueCachePath(officialCacheDir(), name);
             // The new file replaces a symbolic link found in its place, never the link's target.
@@ -812,13 +813,13 @@ void T388PresetFileBridge::onOfficialFileReply(QNetworkReply *reply, const QStri
             QSaveFile file(path);
             // The explicit flush matters: after a partly written buffer commit() alone can
             // still report success for a truncated file.
-            if (noLink && file.open(QIODevice::WriteOnly) && file.write(outcome.body) == outcome.body.size() && file.flush()
-                && file.commit()) {
+            if (noLink && file.open(QIODevice::WriteOnly) && file.write(outcome.body) == outcome.body.size()
+                && file.flush() && file.commit()) {
                 QSettings settings;
                 settings.setValue(kGitShaKey.arg(name), gitSha);
-                settings.setValue(kSha256Key.arg(name),
-                                  QString::fromLatin1(
-                                      QCryptographicHash::hash(outcome.body, QCryptographicHash::Sha256).toHex()));
+                settings.setValue(
+                    kSha256Key.arg(name),
+                    QString::fromLatin1(QCryptographicHash::hash(outcome.body, QCryptographicHash::Sha256).toHex()));
                 ++m_officialUpdateCount;
             } else {
                 file.cancelWriting();

@@ -56,8 +56,7 @@ T388PresetManager::T388PresetManager(T388DeviceManager *manager, QObject *parent
         connect(&m_deviceManager->transport(), &T388WinIo::bytesReceived, this,
                 &T388PresetManager::onPresetBytesReceived);
         connect(m_deviceManager, &T388DeviceManager::statusChanged, this, &T388PresetManager::onDeviceStatusChanged);
-        connect(m_deviceManager, &T388DeviceManager::transportModeChanged, this,
-                &T388PresetManager::connectedChanged);
+        connect(m_deviceManager, &T388DeviceManager::transportModeChanged, this, &T388PresetManager::connectedChanged);
     }
 }
 
@@ -126,8 +125,8 @@ void T388PresetManager::refuse(const QString &name, const QString &message)
 void T388PresetManager::armOperationTimeout(int milliseconds, const QString &name, const QString &message)
 {
     stopOperationTimer();
-    m_timeoutConnection = connect(&m_operationTimer, &QTimer::timeout, this,
-                                [this, name, message] { failOperation(name, message); });
+    m_timeoutConnection =
+        connect(&m_operationTimer, &QTimer::timeout, this, [this, name, message] { failOperation(name, message); });
     m_operationTimer.start(milliseconds);
 }
 
@@ -214,8 +213,8 @@ void T388PresetManager::handlePresetResponse(const DeviceResponse &response)
     case Step::RefreshHandshake:
         if (response.code == T388Response::Handshake) {
             stopOperationTimer();
-            const int slot = response.payload.isEmpty() ? m_targetSlot
-                                                        : std::min(quint8(response.payload.at(0)) + 1, SlotCount);
+            const int slot =
+                response.payload.isEmpty() ? m_targetSlot : std::min(quint8(response.payload.at(0)) + 1, SlotCount);
             setActiveSlot(slot);
             startReadback(ReadPurpose::Resync);
         }
@@ -310,9 +309,9 @@ void T388PresetManager::startReadback(ReadPurpose purpose)
 void T388PresetManager::requestReadBlock(int offset, int length)
 {
     setProgress(QStringLiteral("%1 · reading T388 %2/%3").arg(runningName()).arg(offset).arg(kActiveMemorySize));
-    const int transportByte =
-        m_deviceManager && m_deviceManager->transport().mode() == T388WinIo::Hid ? kReadTransportUsb
-                                                                             : kReadTransportBluetooth;
+    const int transportByte = m_deviceManager && m_deviceManager->transport().mode() == T388WinIo::Hid
+                                  ? kReadTransportUsb
+                                  : kReadTransportBluetooth;
     const QString label = QStringLiteral("P2 read 0x%1 len %2").arg(hex4(offset)).arg(length);
     if (sendPresetFrame(buildReadBlockFrame(offset, length, transportByte), label))
         armOperationTimeout(linkTimings().presetReadBlockAnswerMs, runningName(),
@@ -429,7 +428,7 @@ void T388PresetManager::beginStore(bool waitForAck)
     m_commitFrame.clear();
     const QString what = m_operationKind == MassUpload ? QStringLiteral("Mass upload")
                          : m_operationKind == Upload   ? QStringLiteral("Upload")
-                                                     : QStringLiteral("Save");
+                                                       : QStringLiteral("Save");
     setProgress(QStringLiteral("%1 slot %2 · begin 0x41").arg(what).arg(m_targetSlot));
     if (!sendPresetFrame(buildStoreBeginFrame(m_slotImage, m_chainBytes),
                          QStringLiteral("Store begin slot %1 · %2 bytes").arg(m_targetSlot).arg(kSlotImageBytes)))
@@ -462,9 +461,9 @@ void T388PresetManager::sendStoreChunk()
                     .arg(m_storeOffset / kStoreChunkMaxBytes + 1)
                     .arg(kChunksPerStore));
     if (!sendPresetFrame(buildStoreChunkFrame(m_storeOffset, chunk), QStringLiteral("Store slot %1 · 0x%2 · %3 bytes")
-                                                                        .arg(m_targetSlot)
-                                                                        .arg(hex4(m_storeOffset))
-                                                                        .arg(m_chunkLength)))
+                                                                         .arg(m_targetSlot)
+                                                                         .arg(hex4(m_storeOffset))
+                                                                         .arg(m_chunkLength)))
         return;
     m_step = Step::StoreChunk;
     armOperationTimeout(linkTimings().presetStoreAnswerMs, runningName(),
@@ -521,7 +520,8 @@ void T388PresetManager::uploadNextMassEntry()
     const MassEntry &entry = m_massEntries.at(m_massIndex);
     m_targetSlot = entry.slot;
     m_slotImage = entry.image;
-    setProgress(QStringLiteral("Mass upload %1/%2 · slot %3").arg(m_massIndex + 1).arg(m_massEntries.size()).arg(m_targetSlot));
+    setProgress(
+        QStringLiteral("Mass upload %1/%2 · slot %3").arg(m_massIndex + 1).arg(m_massEntries.size()).arg(m_targetSlot));
     beginStore(true);
 }
 
@@ -579,8 +579,8 @@ void T388PresetManager::massUploadSlotImages(const QVariantList &entries)
     QList<MassEntry> pairs;
     for (const QVariant &value : entries) {
         const QVariantMap entry = value.toMap();
-        const int slot = clampSlot(entry.contains(QStringLiteral("slot")) ? entry.value(QStringLiteral("slot")).toInt()
-                                                                          : 1);
+        const int slot =
+            clampSlot(entry.contains(QStringLiteral("slot")) ? entry.value(QStringLiteral("slot")).toInt() : 1);
         // The first entry for a slot wins, whatever its image.
         if (std::any_of(pairs.cbegin(), pairs.cend(), [slot](const MassEntry &e) { return e.slot == slot; }))
             continue;
@@ -599,7 +599,8 @@ void T388PresetManager::massUploadSlotImages(const QVariantList &entries)
         return;
     }
     // Highest slot first; slot 1 is stored last and then recalled.
-    std::stable_sort(pairs.begin(), pairs.end(), [](const MassEntry &a, const MassEntry &b) { return a.slot > b.slot; });
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const MassEntry &a, const MassEntry &b) { return a.slot > b.slot; });
 
     QString message;
     if (!beginOperation(MassUpload, &message)) {

@@ -6,10 +6,15 @@
 
 namespace {
 
-bool sameFrequency(double a, double b) { return qFuzzyCompare(a, b); }
+bool sameFrequency(double a, double b)
+{
+    return qFuzzyCompare(a, b);
+}
 // Gains may be 0, so they are compared shifted into a range that never contains 0.
-bool sameGain(double a, double b) { return qFuzzyCompare(a + 25.0, b + 25.0); }
-
+bool sameGain(double a, double b)
+{
+    return qFuzzyCompare(a + 25.0, b + 25.0);
+}
 
 } // namespace
 

@@ -63,8 +63,8 @@ public:
     Q_INVOKABLE void setLpType(const QString &value);
 
     // Used by StudioEngine only.
-    void configureBands(int count, const QList<double> &frequencies, double hpfHz, double lpfHz,
-                        const QString &hpType, const QString &lpType);
+    void configureBands(int count, const QList<double> &frequencies, double hpfHz, double lpfHz, const QString &hpType,
+                        const QString &lpType);
     void setCrossover(double hpfHz, double lpfHz, const QString &hpType, const QString &lpType);
     void applyDeviceBand(int row, double frequency, double gain, double q, const QString &typeName);
 

@@ -21,8 +21,14 @@ bool assignIfChanged(double &member, double value)
     return true;
 }
 
-int byteAt(const QByteArray &image, int address) { return readDeviceByte(image, address, 0); }
-int wordAt(const QByteArray &image, int address) { return readDeviceWord(image, address, 0); }
+int byteAt(const QByteArray &image, int address)
+{
+    return readDeviceByte(image, address, 0);
+}
+int wordAt(const QByteArray &image, int address)
+{
+    return readDeviceWord(image, address, 0);
+}
 
 void addCompressorKeys(QVariantMap &map, const QByteArray &image, int base)
 {
@@ -32,7 +38,10 @@ void addCompressorKeys(QVariantMap &map, const QByteArray &image, int base)
     map.insert(QStringLiteral("releaseSec"), byteAt(image, base + CompressorOffset::Release) / 10.0);
 }
 
-double volumeDb(const QByteArray &image, int address) { return (byteAt(image, address) - 75) * 0.5; }
+double volumeDb(const QByteArray &image, int address)
+{
+    return (byteAt(image, address) - 75) * 0.5;
+}
 
 // The groups of the device state map, one decoder each (defined with the hydration).
 QStringList decodeModeNames(const QByteArray &image);
@@ -364,8 +373,7 @@ QVariantMap StudioEngine::hydrateEqSections(const QByteArray &image)
         QVariantList bands;
         bands.reserve(section.bands);
         for (int b = 0; b < section.bands; ++b) {
-            const EqBandRecord record =
-                decodeEqBandRecord(image, section.firstImageByte + kEqBandRecordBytes * b);
+            const EqBandRecord record = decodeEqBandRecord(image, section.firstImageByte + kEqBandRecordBytes * b);
             if (model && b < model->count())
                 model->applyDeviceBand(b, record.frequencyHz, record.gainDb, record.q, record.type);
             bands.append(QVariantMap{{QStringLiteral("index"), b + 1},

@@ -25,8 +25,7 @@ const QRegularExpression &bandPattern()
 
 const QRegularExpression &crossoverPattern()
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^eq\\.([^.]+)\\.crossover\\.(hpfHz|lpfHz|hpType|lpType)$"));
+    static const QRegularExpression pattern(QStringLiteral("^eq\\.([^.]+)\\.crossover\\.(hpfHz|lpfHz|hpType|lpType)$"));
     return pattern;
 }
 
@@ -36,7 +35,10 @@ const QRegularExpression &outputPattern()
     return pattern;
 }
 
-int rounded(const QVariant &value) { return roundHalfAway(value.toDouble()); }
+int rounded(const QVariant &value)
+{
+    return roundHalfAway(value.toDouble());
+}
 
 // Crossover sections with their edge words and the fixed labels a readback restores.
 struct CrossoverSection
@@ -57,12 +59,16 @@ constexpr CrossoverSection kCrossoverSections[] = {
     {"echo", CrossoverAddress::Echo, "HP Butter 12", "LP Butter 12"},
 };
 
-qint64 monotonicNowNs() { return QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs(); }
+qint64 monotonicNowNs()
+{
+    return QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
+}
 
 } // namespace
 
 PacedFrameQueue::PacedFrameQueue(QObject *owner, const char *timerName, int spacingMs)
-    : m_timer(owner), m_spacingMs(spacingMs)
+    : m_timer(owner)
+    , m_spacingMs(spacingMs)
 {
     // Precise: a coarse timer may fire up to 5 % early, which would let two batches
     // leave closer together than the device's pacing allows.
@@ -274,8 +280,7 @@ void T388Controller::handleStateEdit(const QString &path, const QVariant &value)
     struct PatternRoute
     {
         const QRegularExpression &pattern;
-        void (T388Controller::*edit)(const QRegularExpressionMatch &match, const QString &path,
-                                     const QVariant &value);
+        void (T388Controller::*edit)(const QRegularExpressionMatch &match, const QString &path, const QVariant &value);
     };
     static const PatternRoute patternRoutes[] = {
         {bandPattern(), &T388Controller::editEqBand},
@@ -313,10 +318,10 @@ const QHash<QString, T388Controller::ExactEditRoute> &T388Controller::exactEditR
         };
         for (const auto &alias : aliases) {
             const QString section = QLatin1String(alias.section);
-            table.insert(QLatin1String(alias.path), [section](T388Controller &c, const QString &path,
-                                                              const QVariant &value) {
-                c.editCrossoverAlias(section, path, value);
-            });
+            table.insert(QLatin1String(alias.path),
+                         [section](T388Controller &c, const QString &path, const QVariant &value) {
+                             c.editCrossoverAlias(section, path, value);
+                         });
         }
 
         // The top records: the field takes the value, then the record's frame carries it.
@@ -328,44 +333,62 @@ const QHash<QString, T388Controller::ExactEditRoute> &T388Controller::exactEditR
             });
         };
         const auto music = &T388Controller::writeTopMusic;
-        top("system.topMusicVol", [](T388Controller &c, const QVariant &v) { c.m_topMusic.topMusicVol = rounded(v); },
+        top(
+            "system.topMusicVol", [](T388Controller &c, const QVariant &v) { c.m_topMusic.topMusicVol = rounded(v); },
             music);
-        top("music.sourceRaw",
+        top(
+            "music.sourceRaw",
             [](T388Controller &c, const QVariant &v) { c.m_topMusic.sourceRaw = qBound(0, v.toInt(), 5); }, music);
-        top("music.key", [](T388Controller &c, const QVariant &v) { c.m_topMusic.key = v.toInt(); }, music);
-        top("music.input1GainDb", [](T388Controller &c, const QVariant &v) { c.m_topMusic.input1GainDb = v.toDouble(); },
-            music);
-        top("music.input2GainDb", [](T388Controller &c, const QVariant &v) { c.m_topMusic.input2GainDb = v.toDouble(); },
-            music);
-        top("music.bluetoothGainDb",
+        top(
+            "music.key", [](T388Controller &c, const QVariant &v) { c.m_topMusic.key = v.toInt(); }, music);
+        top(
+            "music.input1GainDb",
+            [](T388Controller &c, const QVariant &v) { c.m_topMusic.input1GainDb = v.toDouble(); }, music);
+        top(
+            "music.input2GainDb",
+            [](T388Controller &c, const QVariant &v) { c.m_topMusic.input2GainDb = v.toDouble(); }, music);
+        top(
+            "music.bluetoothGainDb",
             [](T388Controller &c, const QVariant &v) { c.m_topMusic.bluetoothGainDb = v.toDouble(); }, music);
-        top("music.btGainDb", [](T388Controller &c, const QVariant &v) { c.m_topMusic.bluetoothGainDb = v.toDouble(); },
+        top(
+            "music.btGainDb", [](T388Controller &c, const QVariant &v) { c.m_topMusic.bluetoothGainDb = v.toDouble(); },
             music);
-        top("music.uDiskGainDb", [](T388Controller &c, const QVariant &v) { c.m_topMusic.uDiskGainDb = v.toDouble(); },
+        top(
+            "music.uDiskGainDb", [](T388Controller &c, const QVariant &v) { c.m_topMusic.uDiskGainDb = v.toDouble(); },
             music);
-        top("music.digitalGainDb",
+        top(
+            "music.digitalGainDb",
             [](T388Controller &c, const QVariant &v) { c.m_topMusic.digitalGainDb = v.toDouble(); }, music);
 
         const auto mic = &T388Controller::writeTopMic;
-        top("system.topMicVol", [](T388Controller &c, const QVariant &v) { c.m_topMic.topMicVol = rounded(v); }, mic);
-        top("mic.micAVol", [](T388Controller &c, const QVariant &v) { c.m_topMic.micAVol = rounded(v); }, mic);
-        top("mic.micBVol", [](T388Controller &c, const QVariant &v) { c.m_topMic.micBVol = rounded(v); }, mic);
-        top("mic.fbxLevel", [](T388Controller &c, const QVariant &v) { c.m_topMic.fbxLevel = rounded(v); }, mic);
-        top("mic.compThresholdDb",
+        top(
+            "system.topMicVol", [](T388Controller &c, const QVariant &v) { c.m_topMic.topMicVol = rounded(v); }, mic);
+        top(
+            "mic.micAVol", [](T388Controller &c, const QVariant &v) { c.m_topMic.micAVol = rounded(v); }, mic);
+        top(
+            "mic.micBVol", [](T388Controller &c, const QVariant &v) { c.m_topMic.micBVol = rounded(v); }, mic);
+        top(
+            "mic.fbxLevel", [](T388Controller &c, const QVariant &v) { c.m_topMic.fbxLevel = rounded(v); }, mic);
+        top(
+            "mic.compThresholdDb",
             [](T388Controller &c, const QVariant &v) { c.m_topMic.compThresholdDb = rounded(v); }, mic);
-        top("mic.compRatio", [](T388Controller &c, const QVariant &v) { c.m_topMic.compRatio = rounded(v); }, mic);
-        top("mic.attackMs", [](T388Controller &c, const QVariant &v) { c.m_topMic.attackMs = rounded(v); }, mic);
-        top("mic.releaseSec", [](T388Controller &c, const QVariant &v) { c.m_topMic.releaseSec = v.toDouble(); }, mic);
+        top(
+            "mic.compRatio", [](T388Controller &c, const QVariant &v) { c.m_topMic.compRatio = rounded(v); }, mic);
+        top(
+            "mic.attackMs", [](T388Controller &c, const QVariant &v) { c.m_topMic.attackMs = rounded(v); }, mic);
+        top(
+            "mic.releaseSec", [](T388Controller &c, const QVariant &v) { c.m_topMic.releaseSec = v.toDouble(); }, mic);
 
         const auto effect = &T388Controller::writeTopEffect;
-        top("system.topEffectVol",
+        top(
+            "system.topEffectVol",
             [](T388Controller &c, const QVariant &v) { c.m_topEffect.topEffectVol = rounded(v); }, effect);
-        top("system.effectInitLevel",
+        top(
+            "system.effectInitLevel",
             [](T388Controller &c, const QVariant &v) { c.m_topEffect.effectInitLevel = rounded(v); }, effect);
 
-        table.insert(QStringLiteral("mic.eqLink"), [](T388Controller &c, const QString &, const QVariant &value) {
-            c.editMicEqLink(value);
-        });
+        table.insert(QStringLiteral("mic.eqLink"),
+                     [](T388Controller &c, const QString &, const QVariant &value) { c.editMicEqLink(value); });
         return table;
     }();
     return routes;
@@ -511,8 +534,9 @@ void T388Controller::writeCrossover(const QString &section, const QString &path,
         emit unsupportedPath(path);
         return;
     }
-    queueFrame(QStringLiteral("xover:%1:%2").arg(section, side), frame,
-               QStringLiteral("%1 %2 · %3Hz · %4").arg(section, side.toUpper()).arg(roundHalfAway(frequency)).arg(label));
+    queueFrame(
+        QStringLiteral("xover:%1:%2").arg(section, side), frame,
+        QStringLiteral("%1 %2 · %3Hz · %4").arg(section, side.toUpper()).arg(roundHalfAway(frequency)).arg(label));
 }
 
 void T388Controller::writeOutputBlock(const QString &section, const QString &path)

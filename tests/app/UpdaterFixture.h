@@ -95,7 +95,7 @@ public:
     static QString installerPathFor(const QString &version)
     {
         return updatesRoot() + QStringLiteral("/v") + version + QLatin1Char('/')
-            + AppUpdateManager::setupAssetName(version);
+               + AppUpdateManager::setupAssetName(version);
     }
 
     // A fake installer: "MZ" and deterministic filler.
@@ -130,8 +130,8 @@ public:
     {
         return QJsonArray{
             asset(QStringLiteral("notes.txt"), server->url(QStringLiteral("/dl/notes"), QStringLiteral("127.0.0.3"))),
-            asset(AppUpdateManager::setupAssetName(version), server->url(setupPath(version), QStringLiteral("127.0.0.2")),
-                  setupSize),
+            asset(AppUpdateManager::setupAssetName(version),
+                  server->url(setupPath(version), QStringLiteral("127.0.0.2")), setupSize),
             asset(QStringLiteral("release-manifest.json"),
                   server->url(manifestPath(version), QStringLiteral("127.0.0.3"))),
             asset(QStringLiteral("SHA256SUMS.txt"), server->url(sumsPath(version), QStringLiteral("127.0.0.4")))};
@@ -146,37 +146,41 @@ public:
     }
     static QJsonObject manifest(const QString &version, const QByteArray &sha, qint64 bytes)
     {
-        return QJsonObject{
-            {QStringLiteral("schema"), QStringLiteral("velquart-t388-release-manifest-v3")},
-            {QStringLiteral("product"), QStringLiteral("Velquart T388")},
-            {QStringLiteral("channel"), QStringLiteral("stable")},
-            {QStringLiteral("version"), version},
-            {QStringLiteral("stableReleaseEligible"), true},
-            {QStringLiteral("target"), QStringLiteral("windows-x64")},
-            {QStringLiteral("installerTechnology"), QStringLiteral("Inno Setup 6")},
-            {QStringLiteral("artifacts"),
-             QJsonArray{QJsonObject{{QStringLiteral("file"), QStringLiteral("other.zip")},
-                                    {QStringLiteral("sha256"), QString(64, QLatin1Char('0'))},
-                                    {QStringLiteral("bytes"), 5}},
-                        QJsonObject{{QStringLiteral("file"), AppUpdateManager::setupAssetName(version)},
-                                    {QStringLiteral("sha256"), QString::fromLatin1(sha)},
-                                    {QStringLiteral("bytes"), double(bytes)}}}}};
+        return QJsonObject{{QStringLiteral("schema"), QStringLiteral("velquart-t388-release-manifest-v3")},
+                           {QStringLiteral("product"), QStringLiteral("Velquart T388")},
+                           {QStringLiteral("channel"), QStringLiteral("stable")},
+                           {QStringLiteral("version"), version},
+                           {QStringLiteral("stableReleaseEligible"), true},
+                           {QStringLiteral("target"), QStringLiteral("windows-x64")},
+                           {QStringLiteral("installerTechnology"), QStringLiteral("Inno Setup 6")},
+                           {QStringLiteral("artifacts"),
+                            QJsonArray{QJsonObject{{QStringLiteral("file"), QStringLiteral("other.zip")},
+                                                   {QStringLiteral("sha256"), QString(64, QLatin1Char('0'))},
+                                                   {QStringLiteral("bytes"), 5}},
+                                       QJsonObject{{QStringLiteral("file"), AppUpdateManager::setupAssetName(version)},
+                                                   {QStringLiteral("sha256"), QString::fromLatin1(sha)},
+                                                   {QStringLiteral("bytes"), double(bytes)}}}}};
     }
     static QByteArray sums(const QString &version, const QByteArray &sha)
     {
         return QByteArray(64, 'e') + "  other.zip\n" + sha + " *" + AppUpdateManager::setupAssetName(version).toUtf8()
-            + "\n";
+               + "\n";
     }
     static QByteArray json(const QJsonObject &object) { return QJsonDocument(object).toJson(); }
 
-    void serveRelease(const QJsonObject &record) { server->setRoute(kReleasePath, t388test::HttpResponse::json(json(record))); }
+    void serveRelease(const QJsonObject &record)
+    {
+        server->setRoute(kReleasePath, t388test::HttpResponse::json(json(record)));
+    }
 
     // A complete, consistent release of the version with the given installer.
-    void serveGoodRelease(const QString &version = QStringLiteral("1.0.3"), const QByteArray &installer = makeInstaller())
+    void serveGoodRelease(const QString &version = QStringLiteral("1.0.3"),
+                          const QByteArray &installer = makeInstaller())
     {
         serveRelease(release(QStringLiteral("v") + version, goodAssets(version, installer.size())));
         const QByteArray sha = sha256Hex(installer);
-        server->setRoute(manifestPath(version).toUtf8(), t388test::HttpResponse::json(json(manifest(version, sha, installer.size()))));
+        server->setRoute(manifestPath(version).toUtf8(),
+                         t388test::HttpResponse::json(json(manifest(version, sha, installer.size()))));
         server->setRoute(sumsPath(version).toUtf8(), t388test::HttpResponse::text(sums(version, sha)));
         server->setRoute(setupPath(version).toUtf8(), t388test::HttpResponse::ok(installer));
     }

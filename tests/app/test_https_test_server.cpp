@@ -54,7 +54,8 @@ protected:
 TEST_F(HttpsTestServerTest, ServesRoutesOnSeveralLoopbackHostsAndRecordsRequests)
 {
     server.setRoute("/a/b", HttpResponse::json(R"({"ok":true})"));
-    for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.9")}) {
+    for (const QString &host :
+         {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.9")}) {
         QNetworkRequest request(server.url(QStringLiteral("/a/b?ref=main"), host));
         request.setRawHeader("X-Probe", "1");
         const Fetched got = fetch(network, request);
@@ -120,7 +121,8 @@ TEST_F(HttpsTestServerTest, RedirectsAreAnsweredWithLocation)
 TEST_F(HttpsTestServerTest, StallsNeverAnswerAndPartialBodiesStop)
 {
     server.setRoute("/stall", HttpResponse::stalled());
-    const Fetched stalled = fetch(network, QNetworkRequest(server.url(QStringLiteral("/stall"))), HttpsTestServer::stallTimeoutMs());
+    const Fetched stalled =
+        fetch(network, QNetworkRequest(server.url(QStringLiteral("/stall"))), HttpsTestServer::stallTimeoutMs());
     EXPECT_NE(stalled.error, QNetworkReply::NoError);
     EXPECT_EQ(stalled.status, 0);
     EXPECT_GE(stalled.elapsedMs, HttpsTestServer::stallTimeoutMs() / 2); // coarse timers
@@ -128,7 +130,8 @@ TEST_F(HttpsTestServerTest, StallsNeverAnswerAndPartialBodiesStop)
     HttpResponse partial = HttpResponse::ok(QByteArray(1000, 'p'));
     partial.stallAfterBodyBytes = 10;
     server.setRoute("/partial", partial);
-    const Fetched cut = fetch(network, QNetworkRequest(server.url(QStringLiteral("/partial"))), HttpsTestServer::stallTimeoutMs());
+    const Fetched cut =
+        fetch(network, QNetworkRequest(server.url(QStringLiteral("/partial"))), HttpsTestServer::stallTimeoutMs());
     EXPECT_NE(cut.error, QNetworkReply::NoError);
     EXPECT_EQ(cut.status, 200);
     EXPECT_EQ(server.requestCount(), 2);

@@ -45,7 +45,10 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-QSettings studioSettings() { return QSettings(t388app::kOrganizationName, t388app::kApplicationName); }
+QSettings studioSettings()
+{
+    return QSettings(t388app::kOrganizationName, t388app::kApplicationName);
+}
 
 class StartupDefaultsTest : public ::testing::Test
 {
@@ -137,7 +140,7 @@ TEST(Startup, ApplicationFontPlacesGlyphsAtTheirTruePositions)
 TEST(Startup, FixtureWritersIgnoreBytesOutsideTheImage)
 {
     QByteArray image(939, '\0');
-    writeDeviceByte(image, 151, 7);  // address without a byte
+    writeDeviceByte(image, 151, 7); // address without a byte
     writeDeviceByte(image, 240, 7);
     writeDeviceWord(image, 238, 0x1234); // 238 is the last byte: no room for the high byte... 239 exists
     writeAsciiField(image, 930, 19, "TOO LONG FOR THE END");
@@ -169,29 +172,49 @@ static std::vector<ExitRow> exitRows()
     const QString missingRoot = QString::fromLatin1(qgetenv("T388_SOURCE_DIR")) + "/tests/app/data/Missing.qml";
     const QString noSection = QString::fromLatin1(qgetenv("T388_SOURCE_DIR")) + "/tests/app/data/NoSection.qml";
     return {
-        {"font registration fails", {"studio", "--font-self-test"},
-         [](StudioRunOptions &o) { o.fontFiles = {":/fonts/PlusJakartaSans-Regular.ttf", ":/fonts/Nope.ttf"}; }, 5,
+        {"font registration fails",
+         {"studio", "--font-self-test"},
+         [](StudioRunOptions &o) {
+             o.fontFiles = {":/fonts/PlusJakartaSans-Regular.ttf", ":/fonts/Nope.ttf"};
+         },
+         5,
          "Plus Jakarta Sans embedded font family is unavailable"},
-        {"font self-test passes", {"studio", "--font-self-test", "--engine-self-test"}, nullptr, 0,
+        {"font self-test passes",
+         {"studio", "--font-self-test", "--engine-self-test"},
+         nullptr,
+         0,
          "Embedded Plus Jakarta Sans self-test passed"},
-        {"font self-test fails", {"studio", "--font-self-test"},
-         [](StudioRunOptions &o) { o.fontSelfTestFamily = "Missing Family"; }, 6,
+        {"font self-test fails",
+         {"studio", "--font-self-test"},
+         [](StudioRunOptions &o) { o.fontSelfTestFamily = "Missing Family"; },
+         6,
          "Embedded Plus Jakarta Sans self-test failed"},
-        {"protocol passes before engine", {"studio", "--protocol-self-test", "--engine-self-test"}, nullptr, 0,
+        {"protocol passes before engine",
+         {"studio", "--protocol-self-test", "--engine-self-test"},
+         nullptr,
+         0,
          "T388 protocol + RX parser self-test passed"},
-        {"protocol builders fail", {"studio", "--protocol-self-test"},
+        {"protocol builders fail",
+         {"studio", "--protocol-self-test"},
          [](StudioRunOptions &o) {
              o.protocolFilter = [](const QString &, const QByteArray &frame) { return frame + '\x00'; };
          },
-         3, nullptr},
-        {"protocol parser fails", {"studio", "--protocol-self-test"},
+         3,
+         nullptr},
+        {"protocol parser fails",
+         {"studio", "--protocol-self-test"},
          [](StudioRunOptions &o) {
              o.protocolParser = [](QByteArray &, const QByteArray &) { return QList<DeviceResponse>(); };
          },
-         4, nullptr},
-        {"setter test fails", {"studio", "--engine-self-test"},
-         [](StudioRunOptions &o) { o.afterSetters = [](StudioEngine &e) { e.setBass(1.0); }; }, 2, nullptr},
-        {"hydration edit counted", {"studio", "--engine-self-test"},
+         4,
+         nullptr},
+        {"setter test fails",
+         {"studio", "--engine-self-test"},
+         [](StudioRunOptions &o) { o.afterSetters = [](StudioEngine &e) { e.setBass(1.0); }; },
+         2,
+         nullptr},
+        {"hydration edit counted",
+         {"studio", "--engine-self-test"},
          [](StudioRunOptions &o) {
              o.coreCreated = [](StudioEngine &e, T388Controller &, T388DeviceManager &) {
                  // A hydration that produced a state edit must fail.
@@ -199,20 +222,33 @@ static std::vector<ExitRow> exitRows()
                                   [&e] { emit e.stateEdited("music.key", 1); });
              };
          },
-         7, nullptr},
-        {"hydration value off", {"studio", "--engine-self-test"},
+         7,
+         nullptr},
+        {"hydration value off",
+         {"studio", "--engine-self-test"},
          [](StudioRunOptions &o) { o.fixtureImage = [](QByteArray &image) { writeDeviceWord(image, 156, 95); }; },
-         7, nullptr},
-        {"no root object", {"studio", "--engine-self-test"},
-         [missingRoot](StudioRunOptions &o) { o.mainUrl = QUrl::fromLocalFile(missingRoot); }, 8,
+         7,
+         nullptr},
+        {"no root object",
+         {"studio", "--engine-self-test"},
+         [missingRoot](StudioRunOptions &o) { o.mainUrl = QUrl::fromLocalFile(missingRoot); },
+         8,
          "UI section self-test failed: Main root object missing"},
-        {"section cannot be selected", {"studio", "--engine-self-test"},
-         [noSection](StudioRunOptions &o) { o.mainUrl = QUrl::fromLocalFile(noSection); }, 9,
+        {"section cannot be selected",
+         {"studio", "--engine-self-test"},
+         [noSection](StudioRunOptions &o) { o.mainUrl = QUrl::fromLocalFile(noSection); },
+         9,
          "UI section self-test failed to select section 1"},
-        {"root cannot be created", {"studio"},
-         [missingRoot](StudioRunOptions &o) { o.mainUrl = QUrl::fromLocalFile(missingRoot); }, -1, nullptr},
-        {"switch in another case is ignored", {"studio", "--Protocol-Self-Test", "--engine-self-testX", "--engine-self-test"},
-         nullptr, 0, "Engine hydration + UI section navigation self-test passed"},
+        {"root cannot be created",
+         {"studio"},
+         [missingRoot](StudioRunOptions &o) { o.mainUrl = QUrl::fromLocalFile(missingRoot); },
+         -1,
+         nullptr},
+        {"switch in another case is ignored",
+         {"studio", "--Protocol-Self-Test", "--engine-self-testX", "--engine-self-test"},
+         nullptr,
+         0,
+         "Engine hydration + UI section navigation self-test passed"},
     };
 }
 
@@ -230,7 +266,8 @@ TEST_P(StartupExitCodes, EndsWithTheCodeOfTheTable)
     QCoreApplication::processEvents();
     EXPECT_EQ(code, row.code) << capture.lines().join("\n").toStdString();
     if (row.message) {
-        EXPECT_TRUE(capture.lines().contains(QString::fromLatin1(row.message))) << capture.lines().join("\n").toStdString();
+        EXPECT_TRUE(capture.lines().contains(QString::fromLatin1(row.message)))
+            << capture.lines().join("\n").toStdString();
     }
 }
 
@@ -273,8 +310,10 @@ TEST(Startup, SelfTestsWriteTheAnnouncedPerformanceReport)
     };
     const Row rows[] = {
         {"protocol self-test", {"studio", "--protocol-self-test"}, nullptr, 0},
-        {"engine setter test fails", {"studio", "--engine-self-test"},
-         [](StudioRunOptions &o) { o.afterSetters = [](StudioEngine &e) { e.setBass(1.0); }; }, 2},
+        {"engine setter test fails",
+         {"studio", "--engine-self-test"},
+         [](StudioRunOptions &o) { o.afterSetters = [](StudioEngine &e) { e.setBass(1.0); }; },
+         2},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -307,7 +346,7 @@ TEST(Startup, TracePrintersWriteOneInfoLineEach)
     emit deviceManager.logLine("SYS", "connected", "");
     emit controller.writeDeferred("music.key", "waiting for device readback");
     emit controller.unsupportedPath("music.nothing");
-    EXPECT_EQ(capture.lines(), (QStringList{"T388 TX Heartbeat AA 01 1C E3", "T388 SYS connected ",
-                                            "T388 deferred music.key - waiting for device readback",
-                                            "T388 unmapped music.nothing"}));
+    EXPECT_EQ(capture.lines(),
+              (QStringList{"T388 TX Heartbeat AA 01 1C E3", "T388 SYS connected ",
+                           "T388 deferred music.key - waiting for device readback", "T388 unmapped music.nothing"}));
 }

@@ -125,16 +125,25 @@ TEST_F(UpdaterTest, TagsGiveTheVersionText)
     };
     const QString invalid = QStringLiteral("error|Version information is invalid|");
     const std::vector<Row> rows = {
-        {QStringLiteral("v1.0.3"), QStringLiteral("1.0.3"), true, QStringLiteral("available|Velquart T388 1.0.3 is ready|"), QStringLiteral("1.0.3")},
-        {QStringLiteral("V1.0.3"), QStringLiteral("1.0.3"), true, QStringLiteral("available|Velquart T388 1.0.3 is ready|"), QStringLiteral("1.0.3")},
-        {QStringLiteral("1.0.3"), QStringLiteral("1.0.3"), true, QStringLiteral("available|Velquart T388 1.0.3 is ready|"), QStringLiteral("1.0.3")},
-        {QStringLiteral("  v1.0.3 \n"), QStringLiteral("1.0.3"), false, QStringLiteral("available|Velquart T388 1.0.3 is ready|"), QStringLiteral("1.0.3")},
-        {QStringLiteral("1.0.2.0"), QStringLiteral("1.0.2.0"), true, QStringLiteral("available|Velquart T388 1.0.2.0 is ready|"), QStringLiteral("1.0.2.0")},
-        {QStringLiteral("v1.1.0-rc1"), QStringLiteral("1.1.0-rc1"), true, QStringLiteral("available|Velquart T388 1.1.0-rc1 is ready|"), QStringLiteral("1.1.0-rc1")},
-        {QStringLiteral("v1.0.10"), QStringLiteral("1.0.10"), true, QStringLiteral("available|Velquart T388 1.0.10 is ready|"), QStringLiteral("1.0.10")},
-        {QStringLiteral("1.0.2"), QStringLiteral("1.0.2"), true, QStringLiteral("up-to-date|You already have the latest version|"), QStringLiteral("1.0.2")},
+        {QStringLiteral("v1.0.3"), QStringLiteral("1.0.3"), true,
+         QStringLiteral("available|Velquart T388 1.0.3 is ready|"), QStringLiteral("1.0.3")},
+        {QStringLiteral("V1.0.3"), QStringLiteral("1.0.3"), true,
+         QStringLiteral("available|Velquart T388 1.0.3 is ready|"), QStringLiteral("1.0.3")},
+        {QStringLiteral("1.0.3"), QStringLiteral("1.0.3"), true,
+         QStringLiteral("available|Velquart T388 1.0.3 is ready|"), QStringLiteral("1.0.3")},
+        {QStringLiteral("  v1.0.3 \n"), QStringLiteral("1.0.3"), false,
+         QStringLiteral("available|Velquart T388 1.0.3 is ready|"), QStringLiteral("1.0.3")},
+        {QStringLiteral("1.0.2.0"), QStringLiteral("1.0.2.0"), true,
+         QStringLiteral("available|Velquart T388 1.0.2.0 is ready|"), QStringLiteral("1.0.2.0")},
+        {QStringLiteral("v1.1.0-rc1"), QStringLiteral("1.1.0-rc1"), true,
+         QStringLiteral("available|Velquart T388 1.1.0-rc1 is ready|"), QStringLiteral("1.1.0-rc1")},
+        {QStringLiteral("v1.0.10"), QStringLiteral("1.0.10"), true,
+         QStringLiteral("available|Velquart T388 1.0.10 is ready|"), QStringLiteral("1.0.10")},
+        {QStringLiteral("1.0.2"), QStringLiteral("1.0.2"), true,
+         QStringLiteral("up-to-date|You already have the latest version|"), QStringLiteral("1.0.2")},
         {QStringLiteral("v1.0.2"), QStringLiteral("1.0.2"), false, QStringLiteral("idle||"), QStringLiteral("1.0.2")},
-        {QStringLiteral("v1.0.1"), QStringLiteral("1.0.1"), true, QStringLiteral("up-to-date|You already have the latest version|"), QStringLiteral("1.0.1")},
+        {QStringLiteral("v1.0.1"), QStringLiteral("1.0.1"), true,
+         QStringLiteral("up-to-date|You already have the latest version|"), QStringLiteral("1.0.1")},
         {QStringLiteral("abc"), QStringLiteral("1.0.3"), true, invalid, QString()},
         {QStringLiteral("abc"), QStringLiteral("1.0.3"), false, QStringLiteral("idle||"), QString()},
         {QStringLiteral("vv1.0.3"), QStringLiteral("1.0.3"), true, invalid, QString()},
@@ -215,10 +224,12 @@ TEST_F(UpdaterTest, AssetChoiceNeedsTrustedSetupManifestAndChecksums)
         {"setup size as text", {sizeAsText, manifestAsset, sumsAsset}, false},
         {"setup size truncated below 1 MiB", {sizeFraction, manifestAsset, sumsAsset}, false},
         {"setup name in other case",
-         {asset(QStringLiteral("velquart-t388-v1.0.3-windows-setup.exe"), setupUrl, kSetupBytes), manifestAsset, sumsAsset},
+         {asset(QStringLiteral("velquart-t388-v1.0.3-windows-setup.exe"), setupUrl, kSetupBytes), manifestAsset,
+          sumsAsset},
          false},
         {"manifest name in other case",
-         {asset(setupName, setupUrl, kSetupBytes), asset(QStringLiteral("Release-Manifest.json"), manifestUrl), sumsAsset},
+         {asset(setupName, setupUrl, kSetupBytes), asset(QStringLiteral("Release-Manifest.json"), manifestUrl),
+          sumsAsset},
          false},
         {"checksum name in other case",
          {asset(setupName, setupUrl, kSetupBytes), manifestAsset, asset(QStringLiteral("sha256sums.txt"), sumsUrl)},
@@ -227,7 +238,8 @@ TEST_F(UpdaterTest, AssetChoiceNeedsTrustedSetupManifestAndChecksums)
         {"no manifest", {asset(setupName, setupUrl, kSetupBytes), sumsAsset}, false},
         {"no checksum list", {asset(setupName, setupUrl, kSetupBytes), manifestAsset}, false},
         {"setup on a host off the list",
-         {asset(setupName, server->url(setupPath(v), QStringLiteral("127.0.0.9")), kSetupBytes), manifestAsset, sumsAsset},
+         {asset(setupName, server->url(setupPath(v), QStringLiteral("127.0.0.9")), kSetupBytes), manifestAsset,
+          sumsAsset},
          false},
         {"manifest on the API host",
          {asset(setupName, setupUrl, kSetupBytes),
@@ -363,13 +375,15 @@ TEST_F(UpdaterTest, FailedChecksReportOnlyWhenUserInitiated)
          QStringLiteral("error|Update response is invalid|") + arrayError.errorString(), true},
     };
     for (const Row &row : rows) {
-        AppUpdateManager::setTransferTimeoutOverride(row.response.stall ? t388test::HttpsTestServer::stallTimeoutMs() : 5000);
+        AppUpdateManager::setTransferTimeoutOverride(row.response.stall ? t388test::HttpsTestServer::stallTimeoutMs()
+                                                                        : 5000);
         for (bool user : {true, false}) {
             SCOPED_TRACE(std::string(row.name) + (user ? " user" : " automatic"));
             QSettings().clear();
             server->clearRequests();
             server->setRoute(kReleasePath, row.response);
-            server->setRoute("/moved", HttpResponse::json(json(release(QStringLiteral("v1.0.3"), goodAssets(QStringLiteral("1.0.3"))))));
+            server->setRoute("/moved", HttpResponse::json(json(
+                                           release(QStringLiteral("v1.0.3"), goodAssets(QStringLiteral("1.0.3"))))));
             AppUpdateManager m;
             m.checkForUpdates(user);
             ASSERT_TRUE(settle(m));
@@ -392,7 +406,8 @@ TEST_F(UpdaterTest, FailedChecksReportOnlyWhenUserInitiated)
 TEST_F(UpdaterTest, RedirectWithinTheApiHostIsFollowed)
 {
     serveGoodRelease();
-    server->setRoute("/moved", HttpResponse::json(json(release(QStringLiteral("v1.0.3"), goodAssets(QStringLiteral("1.0.3"))))));
+    server->setRoute("/moved",
+                     HttpResponse::json(json(release(QStringLiteral("v1.0.3"), goodAssets(QStringLiteral("1.0.3"))))));
     server->setRoute(kReleasePath, HttpResponse::redirect(server->url(QStringLiteral("/moved"))));
     AppUpdateManager m;
     offer(m);
@@ -447,8 +462,8 @@ TEST_F(UpdaterTest, ProgressDuringTheDownloadFollowsTheAnnouncedSize)
         double expected;
     };
     const std::vector<Row> rows = {
-        {2000000, 1000000, -1, 0.51},      {2000000, 1000000, 4000000, 0.51}, {2000000, 0, -1, 0.12},
-        {2000000, 3000000, -1, 0.90},      {-1, 1000, 4000, 0.315},           {-1, 5000, 4000, 0.90},
+        {2000000, 1000000, -1, 0.51}, {2000000, 1000000, 4000000, 0.51}, {2000000, 0, -1, 0.12},
+        {2000000, 3000000, -1, 0.90}, {-1, 1000, 4000, 0.315},           {-1, 5000, 4000, 0.90},
     };
     for (const Row &row : rows) {
         AppUpdateManager m;

@@ -21,7 +21,8 @@ const QString kUnsupported =
 class FakeLauncher : public InstallerLauncher
 {
 public:
-    explicit FakeLauncher(AppUpdateManager &m, Result result) : m_result(result)
+    explicit FakeLauncher(AppUpdateManager &m, Result result)
+        : m_result(result)
     {
         QObject::connect(&m, &AppUpdateManager::updateReadyToInstall, [this] { ++readySignals; });
     }
@@ -107,8 +108,8 @@ TEST_F(UpdaterDownloadTest, VerifiedInstallerIsKeptButNeverRunOnLinux)
     }
 
     // The installer sits in the version's update folder, whole and not executable.
-    EXPECT_EQ(QFileInfo(installerPath()).path(),
-              QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/updates/v1.0.3"));
+    EXPECT_EQ(QFileInfo(installerPath()).path(), QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+                                                     + QStringLiteral("/updates/v1.0.3"));
     EXPECT_EQ(m.updateDirectory(), QFileInfo(installerPath()).path());
     EXPECT_EQ(readInstaller(), installer);
     EXPECT_EQ(folderEntries(), QStringList{AppUpdateManager::setupAssetName(kVersion)});
@@ -144,14 +145,17 @@ TEST_F(UpdaterDownloadTest, FailedDownloadsLeaveNothingAtTheInstallerPath)
         const char *name;
         HttpResponse setup;
         QByteArray published; // the bytes the manifest and checksums describe (empty: the installer)
-        QString expected;      // ends in '|': any non-empty detail
+        QString expected;     // ends in '|': any non-empty detail
     };
     const std::vector<Row> rows = {
         {"redirect to a foreign host",
-         HttpResponse::redirect(server->url(QStringLiteral("/moved"), QStringLiteral("127.0.0.9"))), {}, offHosts},
+         HttpResponse::redirect(server->url(QStringLiteral("/moved"), QStringLiteral("127.0.0.9"))),
+         {},
+         offHosts},
         {"redirect to the API host", HttpResponse::redirect(server->url(QStringLiteral("/moved"))), {}, offHosts},
         {"redirect to http",
-         HttpResponse::redirect(QUrl(QStringLiteral("http://127.0.0.2:%1/moved").arg(server->port()))), {},
+         HttpResponse::redirect(QUrl(QStringLiteral("http://127.0.0.2:%1/moved").arg(server->port()))),
+         {},
          QStringLiteral("error|Download failed|Insecure redirect")},
         {"not found", HttpResponse::withStatus(404), {}, QStringLiteral("error|Download failed|")},
         {"more bytes than announced", HttpResponse::ok(installer + QByteArray(200000, 'z')), {}, sizeMismatch},
@@ -161,15 +165,21 @@ TEST_F(UpdaterDownloadTest, FailedDownloadsLeaveNothingAtTheInstallerPath)
              r.announceLength = false;
              return r;
          }(),
-         {}, sizeMismatch},
+         {},
+         sizeMismatch},
         // The server goes silent after the surplus: only stopping at the first byte too
         // many ends this before the transfer time-out.
         {"more bytes than announced, then silence", oversizedThenSilent, {}, sizeMismatch},
         {"fewer bytes than announced", HttpResponse::ok(installer.left(installer.size() - 1)), {}, sizeMismatch},
-        {"stalled midway", midwayStall, {}, QStringLiteral("error|Download failed|The update server stopped responding.")},
+        {"stalled midway",
+         midwayStall,
+         {},
+         QStringLiteral("error|Download failed|The update server stopped responding.")},
         {"not a Windows executable", HttpResponse::ok(notMz), notMz,
          verification + QStringLiteral("Downloaded package is not a Windows executable.")},
-        {"digest differs", HttpResponse::ok(tampered), {},
+        {"digest differs",
+         HttpResponse::ok(tampered),
+         {},
          verification + QStringLiteral("SHA-256 mismatch. The update was not executed.")},
     };
     for (const Row &row : rows) {
@@ -278,9 +288,11 @@ TEST_F(UpdaterDownloadTest, FailedLaunchKeepsTheVerifiedInstallerAndARetryStarts
         QString expected;
     };
     const std::vector<Row> rows = {
-        {"elevation refused", {InstallerLauncher::Outcome::Cancelled, 1223},
+        {"elevation refused",
+         {InstallerLauncher::Outcome::Cancelled, 1223},
          QStringLiteral("error|Could not start the updater|Administrator permission was cancelled.")},
-        {"launch failed", {InstallerLauncher::Outcome::Failed, 2},
+        {"launch failed",
+         {InstallerLauncher::Outcome::Failed, 2},
          QStringLiteral("error|Could not start the updater|Windows could not launch the installer (error 2).")},
         {"not supported", {InstallerLauncher::Outcome::Unsupported, 0}, kUnsupported},
     };
@@ -376,7 +388,8 @@ TEST_F(UpdaterDownloadTest, ShortWriteFailsTheDownload)
 TEST_F(UpdaterDownloadTest, StartedInstallerQuitsTheApplication)
 {
     AppUpdateManager m;
-    auto launcher = std::make_unique<FakeLauncher>(m, InstallerLauncher::Result{InstallerLauncher::Outcome::Started, 0});
+    auto launcher =
+        std::make_unique<FakeLauncher>(m, InstallerLauncher::Result{InstallerLauncher::Outcome::Started, 0});
     FakeLauncher *fake = launcher.get();
     m.setInstallerLauncher(std::move(launcher));
     offer(m);

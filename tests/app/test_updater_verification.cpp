@@ -90,8 +90,7 @@ TEST_F(UpdaterVerificationTest, ManifestFieldsAreCheckedInOrder)
         {"installer technology", set("installerTechnology", QStringLiteral("NSIS")), mismatch},
         {"no artifacts", drop("artifacts"), identity},
         {"artifacts not an array", set("artifacts", QStringLiteral("x")), identity},
-        {"setup file in other case",
-         artifact("file", AppUpdateManager::setupAssetName(kVersion).toLower()), identity},
+        {"setup file in other case", artifact("file", AppUpdateManager::setupAssetName(kVersion).toLower()), identity},
         {"sha256 of 63 digits", artifact("sha256", QString::fromLatin1(sha.left(63))), identity},
         {"sha256 of 65 digits", artifact("sha256", QString::fromLatin1(sha + "0")), identity},
         {"sha256 not hex", artifact("sha256", QString::fromLatin1("g" + sha.mid(1))), identity},
@@ -223,7 +222,8 @@ TEST_F(UpdaterVerificationTest, MetadataRepliesMustStayOnTheAssetHosts)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        AppUpdateManager::setTransferTimeoutOverride(row.response.stall ? t388test::HttpsTestServer::stallTimeoutMs() : 5000);
+        AppUpdateManager::setTransferTimeoutOverride(row.response.stall ? t388test::HttpsTestServer::stallTimeoutMs()
+                                                                        : 5000);
         serveGoodRelease(kVersion, installer);
         const QByteArray path = (row.manifest ? manifestPath(kVersion) : sumsPath(kVersion)).toUtf8();
         // The moved copy is what the original would have served.

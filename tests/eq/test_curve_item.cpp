@@ -146,10 +146,10 @@ TEST(EqCurveItemCaches, AnotherModelDropsEveryConnectionToTheFirst)
     const std::vector<float> crossover = item.crossoverCurve();
     const std::vector<float> total = item.totalCurve();
 
-    first.setBand(3, 1000, 12, 2);                                // dataChanged
-    first.setHpfHz(300);                                          // crossoverChanged
-    first.resetAll();                                             // modelReset
-    first.configureBands(10, {}, 20, 20000, "Bypass", "Bypass");  // a reset with another row count
+    first.setBand(3, 1000, 12, 2);                               // dataChanged
+    first.setHpfHz(300);                                         // crossoverChanged
+    first.resetAll();                                            // modelReset
+    first.configureBands(10, {}, 20, 20000, "Bypass", "Bypass"); // a reset with another row count
     EXPECT_EQ(item.bandCurves(), bands);
     EXPECT_EQ(item.crossoverCurve(), crossover);
     EXPECT_EQ(item.totalCurve(), total);
@@ -168,7 +168,8 @@ struct RangeCase
 };
 
 class EqCurveItemDataChanged : public ::testing::TestWithParam<RangeCase>
-{};
+{
+};
 
 TEST_P(EqCurveItemDataChanged, RecomputesExactlyTheAnnouncedRowsThatExist)
 {
@@ -187,14 +188,14 @@ TEST_P(EqCurveItemDataChanged, RecomputesExactlyTheAnnouncedRowsThatExist)
     expectTotalIsCrossoverPlusBands(item);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, EqCurveItemDataChanged,
-    ::testing::Values(RangeCase{"Rows2To4", 2, 4, {2, 3, 4}}, RangeCase{"OneRow", 6, 6, {6}},
-                      RangeCase{"BottomPastTheEnd", 5, 50, {5, 6}}, RangeCase{"NegativeTop", -3, 1, {0, 1}},
-                      RangeCase{"EverythingAndMore", -1, 7, {0, 1, 2, 3, 4, 5, 6}},
-                      RangeCase{"Inverted", 4, 2, {}}, RangeCase{"WhollyPastTheEnd", 9, 12, {}},
-                      RangeCase{"WhollyNegative", -5, -1, {}}),
-    [](const ::testing::TestParamInfo<RangeCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ranges, EqCurveItemDataChanged,
+                         ::testing::Values(RangeCase{"Rows2To4", 2, 4, {2, 3, 4}}, RangeCase{"OneRow", 6, 6, {6}},
+                                           RangeCase{"BottomPastTheEnd", 5, 50, {5, 6}},
+                                           RangeCase{"NegativeTop", -3, 1, {0, 1}},
+                                           RangeCase{"EverythingAndMore", -1, 7, {0, 1, 2, 3, 4, 5, 6}},
+                                           RangeCase{"Inverted", 4, 2, {}}, RangeCase{"WhollyPastTheEnd", 9, 12, {}},
+                                           RangeCase{"WhollyNegative", -5, -1, {}}),
+                         [](const ::testing::TestParamInfo<RangeCase> &info) { return std::string(info.param.name); });
 
 TEST(EqCurveItemCaches, DataChangedAfterRowsAppearedUnannouncedRebuildsEverything)
 {
@@ -257,25 +258,41 @@ TEST(EqCurveItemCaches, AThousandRandomEditsKeepTheTotalEqualToCrossoverPlusBand
     EqCurveItem item;
     setBandModel(item, &model);
     std::mt19937 random(388);
-    auto uniform = [&random](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+    auto uniform = [&random](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
     auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
     const QStringList bandTypes{"BELL", " low shelf ", "HS", "LOWSHELF", "high shelf", ""};
-    const QStringList edgeTypes{"Butter 12", "Butter 18", "Butter 24", "Bessel 12", "Bessel 18",
-                                "Bessel 24", "LR 24", "Bypass"};
+    const QStringList edgeTypes{"Butter 12", "Butter 18", "Butter 24", "Bessel 12",
+                                "Bessel 18", "Bessel 24", "LR 24",     "Bypass"};
     for (int edit = 0; edit < 1000; ++edit) {
         const int row = pick(10);
         switch (pick(10)) {
-        case 0: model.setBandType(row, bandTypes.at(pick(bandTypes.size()))); break;
-        case 1: model.setHpfHz(std::exp(uniform(std::log(20.0), std::log(20000.0)))); break;
-        case 2: model.setLpfHz(std::exp(uniform(std::log(20.0), std::log(20000.0)))); break;
-        case 3: model.setHpType(QStringLiteral("HP ") + edgeTypes.at(pick(edgeTypes.size()))); break;
-        case 4: model.setLpType(QStringLiteral("LP ") + edgeTypes.at(pick(edgeTypes.size()))); break;
+        case 0:
+            model.setBandType(row, bandTypes.at(pick(bandTypes.size())));
+            break;
+        case 1:
+            model.setHpfHz(std::exp(uniform(std::log(20.0), std::log(20000.0))));
+            break;
+        case 2:
+            model.setLpfHz(std::exp(uniform(std::log(20.0), std::log(20000.0))));
+            break;
+        case 3:
+            model.setHpType(QStringLiteral("HP ") + edgeTypes.at(pick(edgeTypes.size())));
+            break;
+        case 4:
+            model.setLpType(QStringLiteral("LP ") + edgeTypes.at(pick(edgeTypes.size())));
+            break;
         case 5: // a readback of one row
             model.applyDeviceBand(row, uniform(20, 20000), uniform(-24, 24), uniform(0.1, 30),
                                   bandTypes.at(pick(bandTypes.size())));
             break;
-        case 6: model.setBand(row, uniform(20, 20000), pick(4) == 0 ? 0.0 : uniform(-24, 24), uniform(0.1, 30)); break;
-        default: model.setBand(row, uniform(20, 20000), uniform(-24, 24), uniform(0.1, 30)); break;
+        case 6:
+            model.setBand(row, uniform(20, 20000), pick(4) == 0 ? 0.0 : uniform(-24, 24), uniform(0.1, 30));
+            break;
+        default:
+            model.setBand(row, uniform(20, 20000), uniform(-24, 24), uniform(0.1, 30));
+            break;
         }
     }
     expectCachesMatchTheModel(item, model);
@@ -320,7 +337,8 @@ struct PadCase
 };
 
 class EqCurveItemPads : public ::testing::TestWithParam<PadCase>
-{};
+{
+};
 
 TEST_P(EqCurveItemPads, ChangesBelowTheFuzzyCompareEmitNothing)
 {
@@ -340,7 +358,9 @@ TEST_P(EqCurveItemPads, ChangesBelowTheFuzzyCompareEmitNothing)
 INSTANTIATE_TEST_SUITE_P(Margins, EqCurveItemPads,
                          ::testing::Values(PadCase{"leftPad", 56}, PadCase{"rightPad", 22}, PadCase{"topPad", 24},
                                            PadCase{"plotBottom", 316}),
-                         [](const ::testing::TestParamInfo<PadCase> &info) { return std::string(info.param.property); });
+                         [](const ::testing::TestParamInfo<PadCase> &info) {
+                             return std::string(info.param.property);
+                         });
 
 TEST(EqCurveItemProperties, EqualValuesEmitNothingAndChangesEmitOnce)
 {

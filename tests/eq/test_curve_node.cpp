@@ -46,14 +46,20 @@ QSGGeometryNode *child(QSGNode *node, int index)
     return found && found->type() == QSGNode::GeometryNodeType ? static_cast<QSGGeometryNode *>(found) : nullptr;
 }
 
-QSGGeometryNode *layer(QSGNode *node, int bandCount, TotalLayer which) { return child(node, 1 + bandCount + which); }
+QSGGeometryNode *layer(QSGNode *node, int bandCount, TotalLayer which)
+{
+    return child(node, 1 + bandCount + which);
+}
 
 const QSGGeometry::ColoredPoint2D &vertex(QSGGeometryNode *node, int index)
 {
     return node->geometry()->vertexDataAsColoredPoint2D()[index];
 }
 
-Rgba colour(const QSGGeometry::ColoredPoint2D &v) { return {v.r, v.g, v.b, v.a}; }
+Rgba colour(const QSGGeometry::ColoredPoint2D &v)
+{
+    return {v.r, v.g, v.b, v.a};
+}
 
 void expectNear(const Rgba &actual, const Rgba &expected, int tolerance)
 {
@@ -110,10 +116,10 @@ TEST_F(CurveNode, ChildrenAreFillBandsCrossoverAndTheFourTotalLayersInDrawingOrd
     }
 
     // The order shows in the colours each layer carries (premultiplied by alpha).
-    EXPECT_EQ(colour(vertex(child(node.get(), kFillChild), 0)), (Rgba{8, 55, 57, 60}));   // accent, alpha 60
-    EXPECT_EQ(colour(vertex(child(node.get(), kFillChild), 1)), (Rgba{0, 3, 3, 3}));      // accent, alpha 3
-    EXPECT_EQ(colour(vertex(child(node.get(), 1 + 0), 1)), (Rgba{0, 0, 0, 0}));           // flat band
-    EXPECT_EQ(colour(vertex(child(node.get(), 1 + 2), 1)), (Rgba{17, 13, 5, 18}));        // active band
+    EXPECT_EQ(colour(vertex(child(node.get(), kFillChild), 0)), (Rgba{8, 55, 57, 60}));    // accent, alpha 60
+    EXPECT_EQ(colour(vertex(child(node.get(), kFillChild), 1)), (Rgba{0, 3, 3, 3}));       // accent, alpha 3
+    EXPECT_EQ(colour(vertex(child(node.get(), 1 + 0), 1)), (Rgba{0, 0, 0, 0}));            // flat band
+    EXPECT_EQ(colour(vertex(child(node.get(), 1 + 2), 1)), (Rgba{17, 13, 5, 18}));         // active band
     EXPECT_EQ(colour(vertex(layer(node.get(), 7, Crossover), 1)), (Rgba{55, 42, 17, 58})); // amber, alpha 58
     EXPECT_EQ(colour(vertex(layer(node.get(), 7, Shadow), 1)), (Rgba{0, 1, 2, 112}));
     EXPECT_EQ(colour(vertex(layer(node.get(), 7, Glow), 1)), (Rgba{4, 27, 28, 30}));
@@ -216,7 +222,8 @@ struct SizeCase
 };
 
 class CurveNodeSize : public ::testing::TestWithParam<SizeCase>
-{};
+{
+};
 
 TEST_P(CurveNodeSize, NoNodeAtOnePixelOrLessAndAFreshOneWhenItGrows)
 {
@@ -250,7 +257,8 @@ struct SelectionCase
 };
 
 class CurveNodeSelection : public ::testing::TestWithParam<SelectionCase>
-{};
+{
+};
 
 TEST_P(CurveNodeSelection, OnlyTheSelectedActiveBandIsDrawnStrong)
 {

@@ -49,7 +49,7 @@ protected:
     {
         window.show();
         return QTest::qWaitForWindowExposed(&window, kWaitMs)
-            && QTest::qWaitFor([this] { return curve->paints > 0; }, kWaitMs);
+               && QTest::qWaitFor([this] { return curve->paints > 0; }, kWaitMs);
     }
 
     // One more frame, drawn after everything scheduled so far.
@@ -72,8 +72,14 @@ protected:
     CountingCurveItem *curve = nullptr;
 };
 
-bool isBrightLine(QRgb pixel) { return qGreen(pixel) > 170 && qBlue(pixel) > 170 && qRed(pixel) < qGreen(pixel); }
-bool isDark(QRgb pixel) { return qRed(pixel) < 40 && qGreen(pixel) < 40 && qBlue(pixel) < 40; }
+bool isBrightLine(QRgb pixel)
+{
+    return qGreen(pixel) > 170 && qBlue(pixel) > 170 && qRed(pixel) < qGreen(pixel);
+}
+bool isDark(QRgb pixel)
+{
+    return qRed(pixel) < 40 && qGreen(pixel) < 40 && qBlue(pixel) < 40;
+}
 
 TEST_F(CurveWindow, TheTotalLineIsDrawnWhereTheMathsPutsIt)
 {
@@ -92,8 +98,8 @@ TEST_F(CurveWindow, TheTotalLineIsDrawnWhereTheMathsPutsIt)
         const int x = int(std::lround(mapping.x(i) * ratio));
         const int y = int(std::lround(mapping.y(db) * ratio));
         const QRgb onLine = image.pixel(x, y);
-        EXPECT_TRUE(isBrightLine(onLine)) << "point " << i << " at " << db << " dB: pixel (" << x << ", " << y
-                                          << ") is " << std::hex << onLine;
+        EXPECT_TRUE(isBrightLine(onLine))
+            << "point " << i << " at " << db << " dB: pixel (" << x << ", " << y << ") is " << std::hex << onLine;
         // Well above the line nothing is drawn (the fill lies between the line and 0 dB).
         const int above = std::max(y - int(14 * ratio), 0);
         if (db >= -1) {

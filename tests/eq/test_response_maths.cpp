@@ -41,7 +41,8 @@ TEST(EqResponseLog, InlineLogarithmAgreesWithTheLibrary)
     for (double value : {1.0, 10.0, 0.1, 1.4142135623730951, 1.4142135623730954, 0.7071067811865475, 2.0, 0.5})
         EXPECT_NEAR(log10Positive(value), std::log10(value), 1e-13) << value;
     // Outside the normal range the library answers.
-    EXPECT_EQ(log10Positive(std::numeric_limits<double>::denorm_min()), std::log10(std::numeric_limits<double>::denorm_min()));
+    EXPECT_EQ(log10Positive(std::numeric_limits<double>::denorm_min()),
+              std::log10(std::numeric_limits<double>::denorm_min()));
     EXPECT_TRUE(std::isinf(log10Positive(0.0)));
     EXPECT_TRUE(std::isinf(log10Positive(std::numeric_limits<double>::infinity())));
     EXPECT_TRUE(std::isnan(log10Positive(std::numeric_limits<double>::quiet_NaN())));
@@ -61,7 +62,8 @@ struct BandCase
 const int kCheckedPoints[5] = {0, 100, 359, 500, 719};
 
 class BandResponse : public ::testing::TestWithParam<BandCase>
-{};
+{
+};
 
 TEST_P(BandResponse, MatchesTheCookbookFormsOnTheGrid)
 {
@@ -75,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BandResponse,
     ::testing::Values(
         BandCase{"Bell6dB1kHz", 1000, 6, 1, "BELL", {0.002589, 0.017716, 3.114030, 1.198285, 0.002002}},
-        BandCase{"LowShelfLowerCaseWithBlanks", 100, 6, 0.707, " low shelf ",
+        BandCase{"LowShelfLowerCaseWithBlanks",
+                 100,
+                 6,
+                 0.707,
+                 " low shelf ",
                  {5.886508, 5.092100, 0.070223, 0.004454, 0.000008}},
         BandCase{"HsIsHighShelf", 5000, -9, 0.5, "HS", {-0.000159, -0.001087, -0.154165, -1.799372, -8.912629}},
         BandCase{"WideHighShelf", 8000, 12, 0.1, "HIGH SHELF", {0.000749, 0.005114, 0.651707, 3.807202, 9.866293}},
@@ -84,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         BandCase{"PeakingQ20StaysNarrow", 300, 8, 20, "BELL", {0.000103, 0.000741, 0.008705, 0.000352, 0.000001}},
         BandCase{"ZeroHzIsEvaluatedAt20Hz", 0, 6, 1, "BELL", {6.0, 1.047273, 0.006549, 0.000429, 0.000001}},
         BandCase{"NegativeHzIsEvaluatedAt20Hz", -50, 6, 1, "BELL", {6.0, 1.047273, 0.006549, 0.000429, 0.000001}},
-        BandCase{"GainMinusOneThousandthIsComputed", 1000, -0.001, 1, "BELL",
-                 {0.0, -0.000003, -0.000520, -0.000192, 0.0}},
+        BandCase{
+            "GainMinusOneThousandthIsComputed", 1000, -0.001, 1, "BELL", {0.0, -0.000003, -0.000520, -0.000192, 0.0}},
         BandCase{"GainClampsTo24", 1000, 30, 1, "BELL", {0.027280, 0.183839, 12.302544, 6.722810, 0.021107}},
         BandCase{"AnyNameWithLowIsALowShelf", 200, 5, 1, "slow", {4.999472, 4.975497, 0.053091, 0.000231, 0.0}},
         BandCase{"AnyNameWithHighIsAHighShelf", 200, 5, 1, "xhighx", {0.000528, 0.024503, 4.946909, 4.999769, 5.0}},
@@ -155,7 +161,8 @@ struct EdgeCase
 };
 
 class CrossoverEdgeResponse : public ::testing::TestWithParam<EdgeCase>
-{};
+{
+};
 
 TEST_P(CrossoverEdgeResponse, MatchesTheAnaloguePrototype)
 {
@@ -164,48 +171,47 @@ TEST_P(CrossoverEdgeResponse, MatchesTheAnaloguePrototype)
                 kDbTolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CrossoverEdgeResponse,
-    ::testing::Values(
-        // At the cutoff every Butterworth and Bessel order is 3 dB down; Linkwitz-Riley 6 dB.
-        EdgeCase{"Butter12AtCutoff", true, "LP Butter 12", 1000, 1000, -3.010300},
-        EdgeCase{"Butter18AtCutoff", true, "LP Butter 18", 1000, 1000, -3.010300},
-        EdgeCase{"Butter24AtCutoff", false, "HP Butter 24", 1000, 1000, -3.010300},
-        EdgeCase{"Bessel12AtCutoff", true, "LP Bessel 12", 1000, 1000, -3.010300},
-        EdgeCase{"Bessel18AtCutoff", false, "HP Bessel 18", 1000, 1000, -3.010300},
-        EdgeCase{"Bessel24AtCutoff", true, "LP Bessel 24", 1000, 1000, -3.010300},
-        EdgeCase{"LR24AtCutoff", true, "LP LR 24", 1000, 1000, -6.020600},
-        // One octave into the stop band, on either edge.
-        EdgeCase{"Butter12OctaveLow", true, "LP Butter 12", 1000, 2000, -12.304489},
-        EdgeCase{"Butter18OctaveLow", true, "LP Butter 18", 1000, 2000, -18.129134},
-        EdgeCase{"Butter24OctaveLow", true, "LP Butter 24", 1000, 2000, -24.099331},
-        EdgeCase{"Butter12OctaveHigh", false, "HP Butter 12", 1000, 500, -12.304489},
-        EdgeCase{"Butter24OctaveHigh", false, "HP Butter 24", 1000, 500, -24.099331},
-        EdgeCase{"Bessel12OctaveLow", true, "LP Bessel 12", 1000, 2000, -9.815283},
-        EdgeCase{"Bessel18OctaveLow", true, "LP Bessel 18", 1000, 2000, -12.000283},
-        EdgeCase{"Bessel24OctaveLow", true, "LP Bessel 24", 1000, 2000, -13.405395},
-        EdgeCase{"Bessel18OctaveHigh", false, "HP Bessel 18", 1000, 500, -12.000283},
-        EdgeCase{"LR24OctaveLow", true, "LP LR 24", 1000, 2000, -24.608978},
-        EdgeCase{"LR24OctaveHigh", false, "HP LR 24", 1000, 500, -24.608978},
-        EdgeCase{"LRIsFourthOrderWhateverTheDigits", true, "LP LR 12", 1000, 2000, -24.608978},
-        // Two octaves into the pass band.
-        EdgeCase{"Butter12PassBand", true, "LP Butter 12", 1000, 250, -0.016932},
-        EdgeCase{"Bessel12PassBand", true, "LP Bessel 12", 1000, 250, -0.170831},
-        EdgeCase{"Bessel24PassBand", true, "LP Bessel 24", 1000, 250, -0.173982},
-        EdgeCase{"LR24PassBand", true, "LP LR 24", 1000, 250, -0.033863},
-        // Labels: neither "24" nor "18" means second order; any other family word is Butterworth.
-        EdgeCase{"HpButter12IsSecondOrder", false, "HP Butter 12", 1000, 500, -12.304489},
-        EdgeCase{"HpBessel12IsSecondOrder", false, "HP Bessel 12", 1000, 500, -9.815283},
-        EdgeCase{"UnknownFamilyIsButterworth", true, "LP Chebyshev 18", 1000, 2000, -18.129134},
-        EdgeCase{"LowerCaseBessel", true, " lp bessel 24 ", 1000, 2000, -13.405395},
-        EdgeCase{"BypassIsZero", true, "Bypass", 1000, 20000, 0.0},
-        EdgeCase{"LowerBypassIsZero", false, "bypass", 1000, 20, 0.0},
-        EdgeCase{"PaddedBypassIsZero", true, " BYPASS ", 20, 20000, 0.0},
-        // Frequencies and cutoffs below 1 Hz are read as 1 Hz.
-        EdgeCase{"ZeroCutoffAndFrequency", true, "LP Butter 12", 0, 0, -3.010300},
-        EdgeCase{"NegativeCutoffAndFrequency", false, "HP Butter 12", -5, -20, -3.010300},
-        EdgeCase{"BesselBelowOneHz", true, "LP Bessel 24", 0.5, 0.25, -3.010300}),
-    [](const ::testing::TestParamInfo<EdgeCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CrossoverEdgeResponse,
+                         ::testing::Values(
+                             // At the cutoff every Butterworth and Bessel order is 3 dB down; Linkwitz-Riley 6 dB.
+                             EdgeCase{"Butter12AtCutoff", true, "LP Butter 12", 1000, 1000, -3.010300},
+                             EdgeCase{"Butter18AtCutoff", true, "LP Butter 18", 1000, 1000, -3.010300},
+                             EdgeCase{"Butter24AtCutoff", false, "HP Butter 24", 1000, 1000, -3.010300},
+                             EdgeCase{"Bessel12AtCutoff", true, "LP Bessel 12", 1000, 1000, -3.010300},
+                             EdgeCase{"Bessel18AtCutoff", false, "HP Bessel 18", 1000, 1000, -3.010300},
+                             EdgeCase{"Bessel24AtCutoff", true, "LP Bessel 24", 1000, 1000, -3.010300},
+                             EdgeCase{"LR24AtCutoff", true, "LP LR 24", 1000, 1000, -6.020600},
+                             // One octave into the stop band, on either edge.
+                             EdgeCase{"Butter12OctaveLow", true, "LP Butter 12", 1000, 2000, -12.304489},
+                             EdgeCase{"Butter18OctaveLow", true, "LP Butter 18", 1000, 2000, -18.129134},
+                             EdgeCase{"Butter24OctaveLow", true, "LP Butter 24", 1000, 2000, -24.099331},
+                             EdgeCase{"Butter12OctaveHigh", false, "HP Butter 12", 1000, 500, -12.304489},
+                             EdgeCase{"Butter24OctaveHigh", false, "HP Butter 24", 1000, 500, -24.099331},
+                             EdgeCase{"Bessel12OctaveLow", true, "LP Bessel 12", 1000, 2000, -9.815283},
+                             EdgeCase{"Bessel18OctaveLow", true, "LP Bessel 18", 1000, 2000, -12.000283},
+                             EdgeCase{"Bessel24OctaveLow", true, "LP Bessel 24", 1000, 2000, -13.405395},
+                             EdgeCase{"Bessel18OctaveHigh", false, "HP Bessel 18", 1000, 500, -12.000283},
+                             EdgeCase{"LR24OctaveLow", true, "LP LR 24", 1000, 2000, -24.608978},
+                             EdgeCase{"LR24OctaveHigh", false, "HP LR 24", 1000, 500, -24.608978},
+                             EdgeCase{"LRIsFourthOrderWhateverTheDigits", true, "LP LR 12", 1000, 2000, -24.608978},
+                             // Two octaves into the pass band.
+                             EdgeCase{"Butter12PassBand", true, "LP Butter 12", 1000, 250, -0.016932},
+                             EdgeCase{"Bessel12PassBand", true, "LP Bessel 12", 1000, 250, -0.170831},
+                             EdgeCase{"Bessel24PassBand", true, "LP Bessel 24", 1000, 250, -0.173982},
+                             EdgeCase{"LR24PassBand", true, "LP LR 24", 1000, 250, -0.033863},
+                             // Labels: neither "24" nor "18" means second order; any other family word is Butterworth.
+                             EdgeCase{"HpButter12IsSecondOrder", false, "HP Butter 12", 1000, 500, -12.304489},
+                             EdgeCase{"HpBessel12IsSecondOrder", false, "HP Bessel 12", 1000, 500, -9.815283},
+                             EdgeCase{"UnknownFamilyIsButterworth", true, "LP Chebyshev 18", 1000, 2000, -18.129134},
+                             EdgeCase{"LowerCaseBessel", true, " lp bessel 24 ", 1000, 2000, -13.405395},
+                             EdgeCase{"BypassIsZero", true, "Bypass", 1000, 20000, 0.0},
+                             EdgeCase{"LowerBypassIsZero", false, "bypass", 1000, 20, 0.0},
+                             EdgeCase{"PaddedBypassIsZero", true, " BYPASS ", 20, 20000, 0.0},
+                             // Frequencies and cutoffs below 1 Hz are read as 1 Hz.
+                             EdgeCase{"ZeroCutoffAndFrequency", true, "LP Butter 12", 0, 0, -3.010300},
+                             EdgeCase{"NegativeCutoffAndFrequency", false, "HP Butter 12", -5, -20, -3.010300},
+                             EdgeCase{"BesselBelowOneHz", true, "LP Bessel 24", 0.5, 0.25, -3.010300}),
+                         [](const ::testing::TestParamInfo<EdgeCase> &info) { return std::string(info.param.name); });
 
 TEST(EqCrossoverMaths, BypassIsExactlyZeroAndAnUnreadableCutoffBypasses)
 {

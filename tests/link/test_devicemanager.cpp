@@ -69,9 +69,10 @@ TEST_F(DeviceManagerTest, BluetoothConnectReachesLiveWithTheWholeImage)
     manager.connectDevice();
     ASSERT_TRUE(waitForStatus(manager, "connected", kConnectWaitMs)) << manager.lastError().toStdString();
 
-    QStringList expected{"SYS status", "TX Probe heartbeat 1", "RX RSP 0XE3", "SYS status", "TX Handshake 0x3F",
-                         "RX RSP 0XC0"};
-    expected << readbackLogLines() << "SYS status" << "SYS device sync complete";
+    QStringList expected{"SYS status", "TX Probe heartbeat 1", "RX RSP 0XE3",
+                         "SYS status", "TX Handshake 0x3F",    "RX RSP 0XC0"};
+    expected << readbackLogLines() << "SYS status"
+             << "SYS device sync complete";
     const QStringList lines = rec.logLines();
     ASSERT_GE(lines.size(), expected.size());
     EXPECT_EQ(lines.mid(0, expected.size()), expected);
@@ -80,7 +81,8 @@ TEST_F(DeviceManagerTest, BluetoothConnectReachesLiveWithTheWholeImage)
     EXPECT_EQ(rec.of("status").at(1).a, "syncing");
     EXPECT_EQ(rec.of("status").at(2).a, "connected");
     const QList<Event> logs = rec.of("log");
-    const auto sync = std::find_if(logs.begin(), logs.end(), [](const Event &e) { return e.b == "device sync complete"; });
+    const auto sync =
+        std::find_if(logs.begin(), logs.end(), [](const Event &e) { return e.b == "device sync complete"; });
     ASSERT_NE(sync, logs.end());
     EXPECT_EQ(sync->c, "939 bytes loaded into native editor");
     // The heartbeat probe goes out as the plain command frame.
@@ -136,9 +138,10 @@ TEST_F(DeviceManagerTest, UsbConnectReachesLiveWithTheWholeImage)
     manager.connectDevice();
     ASSERT_TRUE(waitForStatus(manager, "connected", kConnectWaitMs)) << manager.lastError().toStdString();
 
-    QStringList expected{"SYS status", "TX Probe heartbeat 1", "RX RSP 0XE3", "SYS status", "TX Handshake 0x3F",
-                         "RX RSP 0XC0"};
-    expected << readbackLogLines() << "SYS status" << "SYS device sync complete";
+    QStringList expected{"SYS status", "TX Probe heartbeat 1", "RX RSP 0XE3",
+                         "SYS status", "TX Handshake 0x3F",    "RX RSP 0XC0"};
+    expected << readbackLogLines() << "SYS status"
+             << "SYS device sync complete";
     EXPECT_EQ(rec.logLines().mid(0, expected.size()), expected);
     EXPECT_EQ(rec.of("memory").at(0).bytes, sim.processor.activeMemory());
     EXPECT_LT(rec.trace().indexOf("scalars:64"), rec.trace().indexOf("memory:939"));
@@ -258,8 +261,8 @@ TEST_F(DeviceManagerTest, PortOrderTable)
         QStringList expectedOrder;
     };
     const QList<Case> cases{
-        {"COM9", {"COM3", "COM5"}, {"COM3", "COM5"}},          // not listed: order kept
-        {"COM3", {"COM3", "COM5"}, {"COM3", "COM5"}},          // already first
+        {"COM9", {"COM3", "COM5"}, {"COM3", "COM5"}}, // not listed: order kept
+        {"COM3", {"COM3", "COM5"}, {"COM3", "COM5"}}, // already first
         {"COM5", {"COM3", "COM5", "COM7"}, {"COM5", "COM3", "COM7"}},
         {"", {"COM3", "COM5"}, {"COM3", "COM5"}},
     };
@@ -295,9 +298,8 @@ TEST_F(DeviceManagerTest, SilentAndUnopenablePortsAreSkipped)
     SimFaults silent;
     silent.silent = true;
     com3.processor.setFaults(silent);
-    QList<t388sys::SerialPortEntry> table{{"COM3", com3.pty.slavePath()},
-                                          {"COM4", "/nonexistent/ttyX"},
-                                          {"COM6", com6.pty.slavePath()}};
+    QList<t388sys::SerialPortEntry> table{
+        {"COM3", com3.pty.slavePath()}, {"COM4", "/nonexistent/ttyX"}, {"COM6", com6.pty.slavePath()}};
     t388sys::setSerialPortsForTesting(table);
 
     T388DeviceManager manager;
@@ -473,20 +475,19 @@ TEST_F(DeviceManagerTest, SeveralResponsesInOneDeliveryAreTakenInOrder)
     T388DeviceManager manager;
     Recorder rec(manager);
     const QByteArray block(64, char(0x5A)); // six bytes more than the first request asks for
-    QObject::connect(&sim.processor, &t388sim::SimProcessor::frameReceived, &sim.processor,
-                     [&](const t388sim::SimFrame &f) {
-                         if (f.command == 0x3F) {
-                             // A handshake answer and the first block in one piece; the
-                             // simulator keeps quiet until that first request has passed.
-                             SimFaults quiet;
-                             quiet.silent = true;
-                             sim.processor.setFaults(quiet);
-                             sim.pty.sendRaw(buildResponseFrame(0xC0, QByteArray(1, '\0')) +
-                                             buildResponseFrame(0xBF, block));
-                         } else if (f.command == 0x40 && sim.processor.frames(0x40).size() == 1) {
-                             sim.processor.setFaults(SimFaults());
-                         }
-                     });
+    QObject::connect(
+        &sim.processor, &t388sim::SimProcessor::frameReceived, &sim.processor, [&](const t388sim::SimFrame &f) {
+            if (f.command == 0x3F) {
+                // A handshake answer and the first block in one piece; the
+                // simulator keeps quiet until that first request has passed.
+                SimFaults quiet;
+                quiet.silent = true;
+                sim.processor.setFaults(quiet);
+                sim.pty.sendRaw(buildResponseFrame(0xC0, QByteArray(1, '\0')) + buildResponseFrame(0xBF, block));
+            } else if (f.command == 0x40 && sim.processor.frames(0x40).size() == 1) {
+                sim.processor.setFaults(SimFaults());
+            }
+        });
     manager.connectDevice();
     ASSERT_TRUE(waitForStatus(manager, "connected", kConnectWaitMs)) << manager.lastError().toStdString();
     const QStringList lines = rec.logLines();
@@ -680,8 +681,8 @@ TEST_F(DeviceManagerTest, LiveFramesMuteAndPlayerKeysOnlyWhileConnectedAndLive)
     for (const t388sim::SimFrame &f : sim.processor.frames())
         if (f.command != 0x1C)
             raws << f.raw;
-    EXPECT_EQ(raws, (QList<QByteArray>{frame, QByteArray::fromHex("AA03060205F0"),
-                                       QByteArray::fromHex("AA03150100E7"), QByteArray::fromHex("AA03150000E8")}));
+    EXPECT_EQ(raws, (QList<QByteArray>{frame, QByteArray::fromHex("AA03060205F0"), QByteArray::fromHex("AA03150100E7"),
+                                       QByteArray::fromHex("AA03150000E8")}));
     EXPECT_EQ(manager.lastTx(), "AA 03 15 00 00 E8");
 
     // Live switched off by the preset side: live frames stop, player keys still go.
@@ -829,8 +830,8 @@ TEST_F(DeviceManagerTest, TransportErrorInIdleChangesNothing)
 TEST_F(DeviceManagerTest, StaleZeroDelayPortRetryDoesNotRunInANewAttempt)
 {
     BtSim com4(QStringLiteral("COM4"));
-    t388sys::setSerialPortsForTesting(QList<t388sys::SerialPortEntry>{{"COM3", "/nonexistent/ttyX"},
-                                                                    {"COM4", com4.pty.slavePath()}});
+    t388sys::setSerialPortsForTesting(
+        QList<t388sys::SerialPortEntry>{{"COM3", "/nonexistent/ttyX"}, {"COM4", com4.pty.slavePath()}});
     T388DeviceManager manager;
     Recorder rec(manager);
     // Both connects fail to open COM3 and schedule a retry before the event loop runs;
@@ -854,8 +855,7 @@ TEST_F(DeviceManagerTest, ReadbackReceiverThatDropsTheLinkIsRespected)
     BtSim sim(QStringLiteral("COM3"));
     T388DeviceManager manager;
     Recorder rec(manager);
-    QObject::connect(&manager, &T388DeviceManager::deviceScalarsReady, &manager,
-                     [&] { manager.disconnectDevice(); });
+    QObject::connect(&manager, &T388DeviceManager::deviceScalarsReady, &manager, [&] { manager.disconnectDevice(); });
     manager.connectDevice();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rec.of("scalars").isEmpty(); }, kConnectWaitMs));
     QTest::qWait(kT.heartbeatIntervalMs * 2);
@@ -882,7 +882,8 @@ TEST_F(DeviceManagerTest, ShutdownInTheMiddleOfAReadbackJoinsTheWorker)
         auto manager = std::make_unique<T388DeviceManager>();
         manager->setTransportMode(usb ? "usb" : "bt");
         manager->connectDevice();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return manager->linkStage() == Stage::ReadingActiveMemory; }, kConnectWaitMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return manager->linkStage() == Stage::ReadingActiveMemory; }, kConnectWaitMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return manager->portLabel().contains("reading ZEM 116"); }, kConnectWaitMs));
         Recorder rec(*manager);
         QElapsedTimer t;

@@ -44,7 +44,8 @@ struct UsbSim
     t388sim::SimProcessor processor;
     t388sim::SimHidDevice hid;
 
-    explicit UsbSim(const t388sim::SimHidOptions &options = defaultOptions()) : hid(&processor, options)
+    explicit UsbSim(const t388sim::SimHidOptions &options = defaultOptions())
+        : hid(&processor, options)
     {
         QString error;
         const bool started = hid.start(&error);
@@ -62,29 +63,33 @@ struct UsbSim
 // One thing the manager did, in the order it happened.
 struct Event
 {
-    qint64 ms = 0;   // since the recorder was made
-    QString kind;    // "log", "status", "label", "error", "live", "muted", "scalars", "memory", "rx", "tx"
-    QString a;       // log: direction; status/label/error: the new value; scalars/memory: size
-    QString b;       // log: label
-    QString c;       // log: hex text
+    qint64 ms = 0;    // since the recorder was made
+    QString kind;     // "log", "status", "label", "error", "live", "muted", "scalars", "memory", "rx", "tx"
+    QString a;        // log: direction; status/label/error: the new value; scalars/memory: size
+    QString b;        // log: label
+    QString c;        // log: hex text
     QByteArray bytes; // scalars/memory: the bytes
 };
 
 class Recorder
 {
 public:
-    explicit Recorder(T388DeviceManager &m) : manager(m)
+    explicit Recorder(T388DeviceManager &m)
+        : manager(m)
     {
         clock.start();
         QObject::connect(&m, &T388DeviceManager::logLine, &context, [this](QString d, QString l, QString h) {
             add({clock.elapsed(), QStringLiteral("log"), d, l, h, {}});
         });
-        QObject::connect(&m, &T388DeviceManager::statusChanged, &context,
-                         [this] { add({clock.elapsed(), QStringLiteral("status"), manager.status(), {}, {}, {}}); });
-        QObject::connect(&m, &T388DeviceManager::portLabelChanged, &context,
-                         [this] { add({clock.elapsed(), QStringLiteral("label"), manager.portLabel(), {}, {}, {}}); });
-        QObject::connect(&m, &T388DeviceManager::lastErrorChanged, &context,
-                         [this] { add({clock.elapsed(), QStringLiteral("error"), manager.lastError(), {}, {}, {}}); });
+        QObject::connect(&m, &T388DeviceManager::statusChanged, &context, [this] {
+            add({clock.elapsed(), QStringLiteral("status"), manager.status(), {}, {}, {}});
+        });
+        QObject::connect(&m, &T388DeviceManager::portLabelChanged, &context, [this] {
+            add({clock.elapsed(), QStringLiteral("label"), manager.portLabel(), {}, {}, {}});
+        });
+        QObject::connect(&m, &T388DeviceManager::lastErrorChanged, &context, [this] {
+            add({clock.elapsed(), QStringLiteral("error"), manager.lastError(), {}, {}, {}});
+        });
         QObject::connect(&m, &T388DeviceManager::liveEnabledChanged, &context, [this] {
             add({clock.elapsed(), QStringLiteral("live"), manager.liveEnabled() ? "on" : "off", {}, {}, {}});
         });

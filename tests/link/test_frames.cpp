@@ -57,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "AA 06 00 40 00 00 3A 00 00 80"},
         WidenCase{"final read request", "AA 06 40 A0 03 0B 00 63 A9", "AA 06 00 40 A0 03 0B 00 00 0C"},
         WidenCase{"USB read request keeps its checksum", "AA 06 40 00 00 3A 00 00 80", "AA 06 00 40 00 00 3A 00 00 80"},
-        WidenCase{"mute", "AA 03 15 01 00 E7", "AA 03 00 15 01 00 E7"},
-        WidenCase{"empty", "", ""},
+        WidenCase{"mute", "AA 03 15 01 00 E7", "AA 03 00 15 01 00 E7"}, WidenCase{"empty", "", ""},
         WidenCase{"three bytes", "AA 01 1C", "AA 01 1C"},
         WidenCase{"response start byte", "55 01 00 E3 1C", "55 01 00 E3 1C"},
         WidenCase{"length zero", "AA 00 1C E3", "AA 00 1C E3"},
@@ -74,8 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Frames, WidenedFramesOfEveryBuilderCarryAValidChecksum)
 {
     const QByteArray frames[] = {
-        buildHeartbeatFrame(), buildHandshakeFrame(), buildReadBlockFrame(400, 58, 99), buildMuteFrame(true),
-        buildRecallFrame(4, 3), buildStoreChunkFrame(120, QByteArray(60, char(0x7F))),
+        buildHeartbeatFrame(),
+        buildHandshakeFrame(),
+        buildReadBlockFrame(400, 58, 99),
+        buildMuteFrame(true),
+        buildRecallFrame(4, 3),
+        buildStoreChunkFrame(120, QByteArray(60, char(0x7F))),
         buildOutputBlockFrame(QStringLiteral("sub"), OutputRecord(), QByteArray(35, char(0x33))),
     };
     for (const QByteArray &frame : frames) {
@@ -116,8 +119,7 @@ TEST(Frames, ClampByte)
     {
         int in;
         int out;
-    } cases[] = {{-5, 0}, {0, 0}, {1, 1}, {128, 128}, {255, 255}, {256, 255}, {300, 255},
-                 {INT_MIN, 0}, {INT_MAX, 255}};
+    } cases[] = {{-5, 0}, {0, 0}, {1, 1}, {128, 128}, {255, 255}, {256, 255}, {300, 255}, {INT_MIN, 0}, {INT_MAX, 255}};
     for (const auto &c : cases)
         EXPECT_EQ(clampByte(c.in), c.out) << c.in;
 }
@@ -136,9 +138,8 @@ TEST(Frames, RoundHalfAway)
     {
         double in;
         int out;
-    } cases[] = {{0.0, 0},   {0.4999, 0}, {0.5, 1},     {1.5, 2},     {2.5, 3},    {-0.5, -1},
-                 {-1.5, -2}, {-2.5, -3},  {-0.4999, 0}, {-11.1, -11}, {111.0, 111}, {7.5, 8},
-                 {-0.0, 0}};
+    } cases[] = {{0.0, 0},   {0.4999, 0},  {0.5, 1},     {1.5, 2},     {2.5, 3}, {-0.5, -1}, {-1.5, -2},
+                 {-2.5, -3}, {-0.4999, 0}, {-11.1, -11}, {111.0, 111}, {7.5, 8}, {-0.0, 0}};
     for (const auto &c : cases)
         EXPECT_EQ(roundHalfAway(c.in), c.out) << c.in;
 }

@@ -39,14 +39,12 @@ QByteArray hex(const char *text)
 // A transport opened on a fake device.
 struct HidFixture
 {
-    explicit HidFixture(const SimHidOptions &options = {}) : device(&processor, options)
+    explicit HidFixture(const SimHidOptions &options = {})
+        : device(&processor, options)
     {
         started = device.start(&error);
     }
-    bool open()
-    {
-        return io.openHid(kVendor, kProduct, &label, &error);
-    }
+    bool open() { return io.openHid(kVendor, kProduct, &label, &error); }
     bool waitReports(int count)
     {
         return QTest::qWaitFor([&] { return device.outputReports().size() >= count; }, 2000);
@@ -107,8 +105,8 @@ TEST(Hid, LongStoreChunkTakesTwoReports)
 
 struct OutputLengthCase
 {
-    int outputLength;    // as the device reports it
-    int reportSize;      // what the link writes
+    int outputLength; // as the device reports it
+    int reportSize;   // what the link writes
 };
 
 class HidOutputLength : public ::testing::TestWithParam<OutputLengthCase>
@@ -167,7 +165,7 @@ TEST(Hid, NumberedReportsLoseTheirIdAndAOneByteReadDeliversNothing)
     HidFixture f(options);
     ASSERT_TRUE(f.started && f.open());
     QSignalSpy bytes(&f.io, &T388WinIo::bytesReceived);
-    ASSERT_TRUE(f.device.sendRawInputReport(hex("01")));            // the ID alone
+    ASSERT_TRUE(f.device.sendRawInputReport(hex("01"))); // the ID alone
     ASSERT_TRUE(f.device.sendRawInputReport(hex("01") + hex("55010 0E31C")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return bytes.count() >= 1; }, 2000));
     QTest::qWait(50);

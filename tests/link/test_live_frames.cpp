@@ -80,8 +80,8 @@ TEST(LiveFrames, EqBandSectionCodesAndMusicMarker)
     {
         const char *section;
         int code;
-    } sections[] = {{"micA", 0}, {"micB", 1}, {"music", 2}, {"main", 3}, {"surround", 5},
-                    {"center", 7}, {"sub", 8}, {"reverb", 9}, {"echo", 10}};
+    } sections[] = {{"micA", 0},   {"micB", 1}, {"music", 2},  {"main", 3}, {"surround", 5},
+                    {"center", 7}, {"sub", 8},  {"reverb", 9}, {"echo", 10}};
     for (const auto &s : sections) {
         const QString name = QString::fromLatin1(s.section);
         EXPECT_EQ(eqSectionCode(name), s.code) << s.section;
@@ -145,9 +145,9 @@ TEST(LiveFrames, PeqTypeCode)
     {
         const char *label;
         int bits;
-    } cases[] = {{"LS", 0x10},         {"ls", 0x10},         {"LOW SHELF", 0x10}, {"Low Shelf 2", 0x10},
-                 {"HS", 0x20},         {" hs ", 0x20},       {"HIGH SHELF", 0x20}, {"BELL", 0x00},
-                 {"LOWSHELF", 0x00},   {"HIGHSHELF", 0x00}, {"", 0x00},          {"LSX", 0x00}};
+    } cases[] = {{"LS", 0x10},       {"ls", 0x10},        {"LOW SHELF", 0x10},  {"Low Shelf 2", 0x10},
+                 {"HS", 0x20},       {" hs ", 0x20},      {"HIGH SHELF", 0x20}, {"BELL", 0x00},
+                 {"LOWSHELF", 0x00}, {"HIGHSHELF", 0x00}, {"", 0x00},           {"LSX", 0x00}};
     for (const auto &c : cases)
         EXPECT_EQ(peqTypeCode(QString::fromLatin1(c.label)), c.bits) << c.label;
 }
@@ -186,8 +186,8 @@ TEST(LiveFrames, CrossoverSelectorsAndSides)
     {
         const char *section;
         int highPass;
-    } sections[] = {{"mic", 0}, {"micA", 0}, {"micB", 0}, {"music", 2}, {"main", 4}, {"reverb", 6},
-                    {"surround", 8}, {"echo", 10}, {"center", 12}, {"sub", 14}};
+    } sections[] = {{"mic", 0},    {"micA", 0},     {"micB", 0},  {"music", 2},   {"main", 4},
+                    {"reverb", 6}, {"surround", 8}, {"echo", 10}, {"center", 12}, {"sub", 14}};
     for (const auto &s : sections) {
         const QString name = QString::fromLatin1(s.section);
         EXPECT_EQ(crossoverSelector(name, QStringLiteral("hpf")), s.highPass) << s.section;
@@ -209,10 +209,14 @@ TEST(LiveFrames, CrossoverFilterCode)
         const char *label;
         int code;
     } cases[] = {
-        {"Bypass", 0},          {"  bypass  ", 0},      {"BYPASS", 0},         {"HP Bessel 12", 1},
-        {"HP Butter 12", 2},    {"LP Bessel 18", 3},    {"lp butter 18", 4},   {"HP Bessel 24", 5},
-        {"HP Butter 24", 6},    {"LP LR 24", 7},        {"lr 24", 7},          {"HP Bypass", 2},
-        {"Bypass 12", 2},       {"", 2},                {"nonsense", 2},       {"Butter12", 2},
+        {"Bypass", 0},       {"  bypass  ", 0},
+        {"BYPASS", 0},       {"HP Bessel 12", 1},
+        {"HP Butter 12", 2}, {"LP Bessel 18", 3},
+        {"lp butter 18", 4}, {"HP Bessel 24", 5},
+        {"HP Butter 24", 6}, {"LP LR 24", 7},
+        {"lr 24", 7},        {"HP Bypass", 2},
+        {"Bypass 12", 2},    {"", 2},
+        {"nonsense", 2},     {"Butter12", 2},
     };
     for (const auto &c : cases)
         EXPECT_EQ(crossoverFilterCode(QString::fromLatin1(c.label)), c.code) << c.label;
@@ -505,8 +509,8 @@ TEST(LiveFrames, OutputBlockSizesAndClamps)
     EXPECT_TRUE(buildOutputBlockFrame(QStringLiteral("unknown"), r, QByteArray(35, char(0x5A))).isEmpty());
     EXPECT_TRUE(buildOutputBlockFrame(QStringLiteral("Main"), r, QByteArray(35, char(0))).isEmpty());
 
-    r.lVolDb = 100;   // level byte 275 -> 255
-    r.rVolDb = -40;   // level byte -5 -> 0
+    r.lVolDb = 100; // level byte 275 -> 255
+    r.rVolDb = -40; // level byte -5 -> 0
     r.compThresholdDb = -60;
     r.releaseSec = -1;
     r.lDelayMs = 70000;

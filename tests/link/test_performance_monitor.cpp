@@ -191,16 +191,16 @@ TEST_F(PerformanceMonitorTest, ABlankReportOptionUsesTheDefaultPathInTheApplicat
     enableWith({"--DEVICE-PERF-REPORT=  "});
     MessageCapture messages;
     T388DeviceManager manager;
-    const QString expected = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-        + "/device-performance-latest.json";
+    const QString expected =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/device-performance-latest.json";
     ASSERT_TRUE(manager.performanceMonitor().isEnabled());
     EXPECT_EQ(manager.performanceMonitor().reportFilePath(), expected);
     EXPECT_TRUE(expected.contains("Halvoret/Velquart T388")) << expected.toStdString();
     // The folder is made at construction, the file at the first event-loop pass.
     EXPECT_TRUE(QFileInfo(QFileInfo(expected).absolutePath()).isDir());
     EXPECT_FALSE(QFileInfo::exists(expected));
-    EXPECT_EQ(messages.infos,
-              QStringList{"T388 final device performance qualification enabled -> " + QDir::toNativeSeparators(expected)});
+    EXPECT_EQ(messages.infos, QStringList{"T388 final device performance qualification enabled -> "
+                                          + QDir::toNativeSeparators(expected)});
     startEventLoop();
     EXPECT_TRUE(QFileInfo::exists(expected));
     QFile::remove(expected);
@@ -263,38 +263,37 @@ TEST_F(PerformanceMonitorTest, AReportOfARunThatNeverConnected)
     QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
     const QJsonObject report = readJson(reportPath);
 
-    EXPECT_EQ(sortedKeys(report),
-              sorted({"schema", "startedUtc", "generatedUtc", "application", "version", "gitCommit", "qtVersion",
-                      "bootstrapToEventLoopMs", "platform", "device", "connectToLive", "activeMemoryReadback939",
-                      "traffic", "controllerToTransportAcceptance", "eventLoop", "runtime", "performanceTargets",
-                      "gates"}));
+    EXPECT_EQ(sortedKeys(report), sorted({"schema", "startedUtc", "generatedUtc", "application", "version", "gitCommit",
+                                          "qtVersion", "bootstrapToEventLoopMs", "platform", "device", "connectToLive",
+                                          "activeMemoryReadback939", "traffic", "controllerToTransportAcceptance",
+                                          "eventLoop", "runtime", "performanceTargets", "gates"}));
     EXPECT_EQ(report["schema"].toString(), "velquart-t388-device-performance-v1");
     EXPECT_EQ(report["gitCommit"].toString(), "422dc9937ad6");
     EXPECT_EQ(report["application"].toString(), "Velquart T388");
     EXPECT_EQ(sortedKeys(report["platform"].toObject()), sorted({"os", "kernelVersion", "cpuArchitecture"}));
     EXPECT_EQ(report["device"].toObject(), (QJsonObject{{"transport", "bt"},
-                                                          {"status", "error"},
-                                                          {"portLabel", "No device"},
-                                                          {"connected", false},
-                                                          {"liveEnabled", false},
-                                                          {"lastError", ""}}));
+                                                        {"status", "error"},
+                                                        {"portLabel", "No device"},
+                                                        {"connected", false},
+                                                        {"liveEnabled", false},
+                                                        {"lastError", ""}}));
 
     EXPECT_EQ(report["connectToLive"].toObject(), (QJsonObject{{"attempts", 1},
-                                                                 {"successes", 0},
-                                                                 {"disconnectEvents", 0},
-                                                                 {"errorStatusEvents", 1},
-                                                                 {"lastMs", -1},
-                                                                 {"bestMs", -1},
-                                                                 {"worstMs", -1},
-                                                                 {"averageMs", -1},
-                                                                 {"targetWorstMs", 5000}}));
+                                                               {"successes", 0},
+                                                               {"disconnectEvents", 0},
+                                                               {"errorStatusEvents", 1},
+                                                               {"lastMs", -1},
+                                                               {"bestMs", -1},
+                                                               {"worstMs", -1},
+                                                               {"averageMs", -1},
+                                                               {"targetWorstMs", 5000}}));
     EXPECT_EQ(report["activeMemoryReadback939"].toObject(), (QJsonObject{{"attempts", 0},
-                                                                           {"completions", 0},
-                                                                           {"lastMs", -1},
-                                                                           {"bestMs", -1},
-                                                                           {"worstMs", -1},
-                                                                           {"averageMs", -1},
-                                                                           {"targetWorstMs", 3000}}));
+                                                                         {"completions", 0},
+                                                                         {"lastMs", -1},
+                                                                         {"bestMs", -1},
+                                                                         {"worstMs", -1},
+                                                                         {"averageMs", -1},
+                                                                         {"targetWorstMs", 3000}}));
     EXPECT_EQ(report["controllerToTransportAcceptance"].toObject(),
               (QJsonObject{{"samples", 0},
                            {"lastUs", -1},
@@ -305,20 +304,19 @@ TEST_F(PerformanceMonitorTest, AReportOfARunThatNeverConnected)
     const QJsonObject runtime = report["runtime"].toObject();
     EXPECT_EQ(sortedKeys(runtime), sorted({"startupPostQml", "qualificationBaselineFirstConnected", "current",
                                            "deltaFromQualificationBaseline", "observedMaxAfterBaseline"}));
-    EXPECT_EQ(runtime["qualificationBaselineFirstConnected"].toObject(),
-              resourceSampleJson(ResourceSample()));
+    EXPECT_EQ(runtime["qualificationBaselineFirstConnected"].toObject(), resourceSampleJson(ResourceSample()));
     EXPECT_EQ(runtime["deltaFromQualificationBaseline"].toObject(), (QJsonObject{{"valid", false}}));
     EXPECT_EQ(runtime["observedMaxAfterBaseline"].toObject(),
               (QJsonObject{{"privateBytes", -1}, {"handleCount", 0}, {"threadCount", 0}}));
     EXPECT_TRUE(runtime["current"].toObject()["valid"].toBool());
 
     EXPECT_EQ(report["performanceTargets"].toObject(), (QJsonObject{{"connectToLiveWorstMs", 5000},
-                                                                      {"readback939WorstMs", 3000},
-                                                                      {"controllerToTxMaxUs", 5000},
-                                                                      {"privateGrowthBytes", 8388608},
-                                                                      {"handleGrowth", 2},
-                                                                      {"threadGrowth", 1},
-                                                                      {"eventLoopTicksOver250Ms", 0}}));
+                                                                    {"readback939WorstMs", 3000},
+                                                                    {"controllerToTxMaxUs", 5000},
+                                                                    {"privateGrowthBytes", 8388608},
+                                                                    {"handleGrowth", 2},
+                                                                    {"threadGrowth", 1},
+                                                                    {"eventLoopTicksOver250Ms", 0}}));
     const QJsonObject gates = report["gates"].toObject();
     EXPECT_EQ(gates["scope"].toString(), "Performance-only. Functional/destructive/unplug acceptance remains manual.");
     EXPECT_FALSE(gates["connectionTimingPass"].toBool());
@@ -395,8 +393,8 @@ TEST_F(PerformanceMonitorTest, ReadbackTimesRunFromTheFirstReadRequestToTheWhole
     EXPECT_EQ(readback()["attempts"].toInt(), 2);
     emit manager.activeMemoryReady(QByteArray(1000, '\0'));
     EXPECT_EQ(readback()["completions"].toInt(), 3);
-    EXPECT_NEAR(readback()["averageMs"].toDouble(), (readback()["worstMs"].toInt() + readback()["lastMs"].toInt()) / 3.0,
-                1e-9);
+    EXPECT_NEAR(readback()["averageMs"].toDouble(),
+                (readback()["worstMs"].toInt() + readback()["lastMs"].toInt()) / 3.0, 1e-9);
     EXPECT_TRUE(monitor.reportJson()["gates"].toObject()["readbackTimingPass"].toBool());
 }
 

@@ -89,8 +89,8 @@ protected:
                   << d["maxUs"].toInteger() << " avg us " << d["averageUs"].toDouble() << "; event loop ticks "
                   << e["samples"].toInteger() << " max lag ms " << e["maxLagMs"].toInteger() << " avg lag ms "
                   << e["averageLagMs"].toDouble() << " over100 " << e["ticksOver100Ms"].toInteger() << " over250 "
-                  << e["ticksOver250Ms"].toInteger() << "; traffic tx/rx/frames " << t["txLogFrames"].toInteger()
-                  << '/' << t["rxLogFrames"].toInteger() << '/' << t["controllerFrames"].toInteger()
+                  << e["ticksOver250Ms"].toInteger() << "; traffic tx/rx/frames " << t["txLogFrames"].toInteger() << '/'
+                  << t["rxLogFrames"].toInteger() << '/' << t["controllerFrames"].toInteger()
                   << "; growth private/handles/threads " << delta["privateBytes"].toInteger() << '/'
                   << delta["handleCount"].toInteger() << '/' << delta["threadCount"].toInteger() << "; bootstrap ms "
                   << report["bootstrapToEventLoopMs"].toInteger() << "; gates";

@@ -43,11 +43,11 @@ TEST(Platform, ComNamesOfDeviceFiles)
         const char *file;
         const char *com;
     };
-    for (const Case &c : {Case{"rfcomm0", "COM0"}, Case{"rfcomm7", "COM7"}, Case{"rfcomm200", "COM200"},
-                          Case{"ttyUSB0", "COM1000"}, Case{"ttyUSB12", "COM1012"}, Case{"ttyACM0", "COM2000"},
-                          Case{"ttyACM5", "COM2005"}, Case{"ttyS0", ""}, Case{"ttyAMA0", ""}, Case{"pts", ""},
-                          Case{"ptmx", ""}, Case{"rfcomm", ""}, Case{"rfcommX", ""}, Case{"xrfcomm1", ""},
-                          Case{"ttyusb1", ""}, Case{"ttyUSB1a", ""}, Case{"rfcomm-1", ""}}) {
+    for (const Case &c :
+         {Case{"rfcomm0", "COM0"}, Case{"rfcomm7", "COM7"}, Case{"rfcomm200", "COM200"}, Case{"ttyUSB0", "COM1000"},
+          Case{"ttyUSB12", "COM1012"}, Case{"ttyACM0", "COM2000"}, Case{"ttyACM5", "COM2005"}, Case{"ttyS0", ""},
+          Case{"ttyAMA0", ""}, Case{"pts", ""}, Case{"ptmx", ""}, Case{"rfcomm", ""}, Case{"rfcommX", ""},
+          Case{"xrfcomm1", ""}, Case{"ttyusb1", ""}, Case{"ttyUSB1a", ""}, Case{"rfcomm-1", ""}}) {
         EXPECT_EQ(comNameForDeviceName(QString::fromLatin1(c.file)), QString::fromLatin1(c.com)) << c.file;
     }
     EXPECT_EQ(comPortNumber(QStringLiteral("COM12")), 12);
@@ -105,11 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         DescriptorCase{"numbered", t388sim::SimHidDevice::makeReportDescriptor(33, 65, true), 33, 65, true, true},
         DescriptorCase{"large", t388sim::SimHidDevice::makeReportDescriptor(1025, 513, false), 1025, 513, false, true},
         // Two report IDs: the larger report counts. Report 1: 8 bytes in; report 2: 3 x 16 bits in.
-        DescriptorCase{"twoIds", QByteArray::fromHex("0601FF0901A101 8501 7508 9508 8102 8502 7510 9503 8102 C0"), 9,
-                       0, true, true},
+        DescriptorCase{"twoIds", QByteArray::fromHex("0601FF0901A101 8501 7508 9508 8102 8502 7510 9503 8102 C0"), 9, 0,
+                       true, true},
         // Bits are rounded up to whole bytes; Output items add up within a report.
-        DescriptorCase{"bits", QByteArray::fromHex("A101 7501 9503 8102 7505 9501 8103 7501 9504 9102 C0"), 2, 2,
-                       false, true},
+        DescriptorCase{"bits", QByteArray::fromHex("A101 7501 9503 8102 7505 9501 8103 7501 9504 9102 C0"), 2, 2, false,
+                       true},
         // Push and Pop restore the report size.
         DescriptorCase{"pushPop", QByteArray::fromHex("A101 7508 9504 A4 7510 9504 8102 B4 9102 C0"), 9, 5, false,
                        true},
@@ -152,7 +152,7 @@ TEST(Platform, HidListReadsIdsDescriptorsAndProductsInNumericOrder)
     node(10, "HID_ID=0003:000010C4:00000321\nHID_NAME=x\n", t388sim::SimHidDevice::makeReportDescriptor(65, 9, false),
          QByteArray("T388\n"));
     node(2, "DRIVER=hid-generic\nHID_ID=0005:0000046D:0000B023\n", std::nullopt, std::nullopt);
-    node(3, "HID_NAME=no id here\n", std::nullopt, std::nullopt);        // skipped
+    node(3, "HID_NAME=no id here\n", std::nullopt, std::nullopt);           // skipped
     node(4, "HID_ID=0003:00010000:00000001\n", std::nullopt, std::nullopt); // vendor out of range: skipped
     ASSERT_TRUE(dir.mkpath(QStringLiteral("class/somethingelse")));
 

@@ -164,7 +164,9 @@ TEST_F(ProtocolLogManagerTest, ReadbackAnswersAndStoreFramesAreRedactedWhileTheR
     }
     EXPECT_EQ(answers, 17);
     EXPECT_EQ(requests, 17);
-    EXPECT_EQ(log.filter(QRegularExpression(R"(\] SYS device sync complete \| 939 bytes loaded into native editor$)")).size(), 1);
+    EXPECT_EQ(
+        log.filter(QRegularExpression(R"(\] SYS device sync complete \| 939 bytes loaded into native editor$)")).size(),
+        1);
     // The handshake answer is not active memory and keeps its bytes.
     EXPECT_EQ(log.filter("] RX RSP 0XC0 | 55 ").size(), 1);
 
@@ -176,7 +178,8 @@ TEST_F(ProtocolLogManagerTest, ReadbackAnswersAndStoreFramesAreRedactedWhileTheR
     ASSERT_TRUE(manager.sendFrame(store, QStringLiteral("Store begin slot 1 · 656 bytes")));
     EXPECT_EQ(manager.lastTx(), hexBytes(store));
     EXPECT_EQ(manager.redactedLastTx(), "[REDACTED PRESET PAYLOAD]");
-    EXPECT_TRUE(manager.protocolLog().last().endsWith("] TX Store begin slot 1 · 656 bytes | [REDACTED PRESET PAYLOAD]"));
+    EXPECT_TRUE(
+        manager.protocolLog().last().endsWith("] TX Store begin slot 1 · 656 bytes | [REDACTED PRESET PAYLOAD]"));
     EXPECT_FALSE(manager.protocolLog().join('\n').contains(hexBytes(store)));
 
     // The next ordinary frame shows its bytes again.

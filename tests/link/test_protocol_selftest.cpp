@@ -9,14 +9,44 @@
 namespace {
 
 const QStringList kCaseNames = {
-    "heartbeat", "USB heartbeat", "handshake", "mute off", "mute on", "rewind", "forward", "play/pause",
-    "Bluetooth read-block", "USB read-block", "Bluetooth final read-block", "USB final read-block", "music EQ",
-    "mic A EQ", "sub EQ", "unsupported EQ section must not produce a frame", "music crossover", "mic HPF selector",
-    "main LPF selector", "reverb HPF selector", "surround LPF selector", "echo HPF selector", "center LPF selector",
-    "sub LPF selector", "center LPF bypass preserves cutoff", "unsupported crossover section must not produce a frame",
-    "top music default", "top music mirrored scalar", "top mic default", "top effect", "mic EQ link off",
-    "mic EQ link on", "main output block", "surround output block", "center output block", "sub output block",
-    "output block must preserve unknown device bytes", "unsupported output section must not produce a frame",
+    "heartbeat",
+    "USB heartbeat",
+    "handshake",
+    "mute off",
+    "mute on",
+    "rewind",
+    "forward",
+    "play/pause",
+    "Bluetooth read-block",
+    "USB read-block",
+    "Bluetooth final read-block",
+    "USB final read-block",
+    "music EQ",
+    "mic A EQ",
+    "sub EQ",
+    "unsupported EQ section must not produce a frame",
+    "music crossover",
+    "mic HPF selector",
+    "main LPF selector",
+    "reverb HPF selector",
+    "surround LPF selector",
+    "echo HPF selector",
+    "center LPF selector",
+    "sub LPF selector",
+    "center LPF bypass preserves cutoff",
+    "unsupported crossover section must not produce a frame",
+    "top music default",
+    "top music mirrored scalar",
+    "top mic default",
+    "top effect",
+    "mic EQ link off",
+    "mic EQ link on",
+    "main output block",
+    "surround output block",
+    "center output block",
+    "sub output block",
+    "output block must preserve unknown device bytes",
+    "unsupported output section must not produce a frame",
 };
 
 // Cases whose failure text is the case name itself.
@@ -121,8 +151,7 @@ TEST_P(ProtocolSelfTestCaseTest, BuilderGivesTheExpectedFrame)
     EXPECT_FALSE(c.check ? c.check(broken) : broken == c.expected) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCase, ProtocolSelfTestCaseTest,
-                         ::testing::Range(0, int(protocolSelfTestCases().size())),
+INSTANTIATE_TEST_SUITE_P(EveryCase, ProtocolSelfTestCaseTest, ::testing::Range(0, int(protocolSelfTestCases().size())),
                          [](const ::testing::TestParamInfo<int> &info) {
                              QString name = QString::fromLatin1(protocolSelfTestCases().at(size_t(info.param)).name);
                              name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
@@ -192,7 +221,8 @@ TEST(ProtocolSelfTest, ParserFaultsAreReportedPerStep)
         {"wrong status code", faultyAt(2, spoilFirstCode), "status response mismatch"},
         {"short readback payload", faultyAt(2, shortenSecondPayload), "readback response mismatch"},
         {"emits before the continuation", faultyAt(3, emitJunk), "multi-report readback emitted before continuation"},
-        {"wrong payload after continuation", faultyAt(4, spoilPayloadByte), "multi-report scalar readback parse mismatch"},
+        {"wrong payload after continuation", faultyAt(4, spoilPayloadByte),
+         "multi-report scalar readback parse mismatch"},
         {"misses the continuation", faultyAt(4, dropLast), "multi-report scalar readback parse mismatch"},
         {"accepts a bad checksum", faultyAt(5, passBadChecksum), "bad checksum was not detected"},
         {"drops a bad frame", faultyAt(5, dropLast), "bad checksum was not detected"},
@@ -231,9 +261,10 @@ TEST(ProtocolSelfTest, CommandExitCodesAndMessages)
     }
     {
         MessageCapture capture;
-        EXPECT_EQ(runProtocolSelfTestCommand(SelfTestFrameFilter(),
-                                             faultyAt(5, [](QList<DeviceResponse>) { return QList<DeviceResponse>(); })),
-                  4);
+        EXPECT_EQ(
+            runProtocolSelfTestCommand(SelfTestFrameFilter(),
+                                       faultyAt(5, [](QList<DeviceResponse>) { return QList<DeviceResponse>(); })),
+            4);
         ASSERT_EQ(MessageCapture::lines().size(), 1);
         EXPECT_EQ(MessageCapture::lines()[0].first, QtCriticalMsg);
         EXPECT_EQ(MessageCapture::lines()[0].second,

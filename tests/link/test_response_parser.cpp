@@ -202,8 +202,7 @@ TEST(ResponseParser, StrayStartByteWithPlausibleLengthHoldsTheStream)
     QByteArray buffer;
     EXPECT_TRUE(parseResponseStream(buffer, hex("55 00 10") + kStatus).isEmpty());
     EXPECT_EQ(buffer.size(), 3 + kStatus.size());
-    const QList<DeviceResponse> got =
-        parseResponseStream(buffer, QByteArray(4100 - buffer.size(), char(0)) + kStatus);
+    const QList<DeviceResponse> got = parseResponseStream(buffer, QByteArray(4100 - buffer.size(), char(0)) + kStatus);
     ASSERT_EQ(got.size(), 2);
     EXPECT_FALSE(got[0].checksumOk);
     EXPECT_EQ(got[0].raw.size(), 4100);

@@ -300,15 +300,13 @@ TEST_F(SerialTest, PortsAreListedByComNameFromTheDeviceFolder)
     t388sys::setSerialPortsForTesting(std::nullopt);
     QTemporaryDir dev;
     ASSERT_TRUE(dev.isValid());
-    auto link = [&](const QString &target, const QString &name) {
-        return QFile::link(target, dev.filePath(name));
-    };
+    auto link = [&](const QString &target, const QString &name) { return QFile::link(target, dev.filePath(name)); };
     ASSERT_TRUE(link(QStringLiteral("/dev/null"), QStringLiteral("ttyUSB0")));
     ASSERT_TRUE(link(QStringLiteral("/dev/null"), QStringLiteral("ttyACM3")));
     ASSERT_TRUE(link(QStringLiteral("/dev/null"), QStringLiteral("rfcomm0")));
     ASSERT_TRUE(link(pty.slavePath(), QStringLiteral("rfcomm12")));
-    ASSERT_TRUE(link(QStringLiteral("/dev/null"), QStringLiteral("ttyS0")));         // never listed
-    ASSERT_TRUE(link(QStringLiteral("/dev/null"), QStringLiteral("rfcommX")));       // no number
+    ASSERT_TRUE(link(QStringLiteral("/dev/null"), QStringLiteral("ttyS0")));            // never listed
+    ASSERT_TRUE(link(QStringLiteral("/dev/null"), QStringLiteral("rfcommX")));          // no number
     ASSERT_TRUE(link(dev.filePath(QStringLiteral("gone")), QStringLiteral("ttyUSB1"))); // dangling
     QFile plain(dev.filePath(QStringLiteral("rfcomm5")));                               // not a device
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));

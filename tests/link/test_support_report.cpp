@@ -64,15 +64,15 @@ TEST_F(SupportReportTest, HoldsEveryMemberWithEmptyPresetObjectsBeforeTheyExist)
     manager.setLastError("kaput");
     const QJsonObject report = reportOf(manager);
 
-    EXPECT_EQ(sortedKeys(report),
-              sorted({"schema", "generatedUtc", "application", "version", "qtVersion", "platform", "device",
-                      "presetOperation", "presetFile", "protocolLog", "privacy"}));
+    EXPECT_EQ(sortedKeys(report), sorted({"schema", "generatedUtc", "application", "version", "qtVersion", "platform",
+                                          "device", "presetOperation", "presetFile", "protocolLog", "privacy"}));
     EXPECT_EQ(report["schema"].toString(), "velquart-t388-support-report-v1");
     EXPECT_EQ(report["application"].toString(), "Velquart T388");
     EXPECT_EQ(report["version"].toString(), "1.0.2");
     EXPECT_EQ(report["qtVersion"].toString(), QString::fromLatin1(qVersion()));
     const QRegularExpression iso(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)"));
-    EXPECT_TRUE(iso.match(report["generatedUtc"].toString()).hasMatch()) << report["generatedUtc"].toString().toStdString();
+    EXPECT_TRUE(iso.match(report["generatedUtc"].toString()).hasMatch())
+        << report["generatedUtc"].toString().toStdString();
 
     const QJsonObject platform = report["platform"].toObject();
     EXPECT_EQ(sortedKeys(platform),
@@ -254,8 +254,8 @@ TEST_F(SupportReportTest, ASavedReportIsLoggedWithoutHexAndLeavesStatusAndErrorA
 
 TEST_F(SupportReportTest, RefusesALocationThatIsNoLocalFile)
 {
-    const QList<QUrl> urls = {QUrl(), QUrl("https://example.com/report.json"), QUrl("qrc:/report.json"),
-                              QUrl("file:"), QUrl("//server/share/report.json")};
+    const QList<QUrl> urls = {QUrl(), QUrl("https://example.com/report.json"), QUrl("qrc:/report.json"), QUrl("file:"),
+                              QUrl("//server/share/report.json")};
     for (const QUrl &url : urls) {
         SCOPED_TRACE(url.toString().toStdString());
         T388DeviceManager manager;

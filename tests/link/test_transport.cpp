@@ -240,11 +240,12 @@ TEST_F(TransportTest, ErrorTextsComeFromTheSystem)
 
 TEST_F(TransportTest, PortListIsFilteredUpperCasedAndSortedByNumber)
 {
-    t388sys::setSerialPortsForTesting(QList<t388sys::SerialPortEntry>{{QStringLiteral("COM10"), QStringLiteral("/dev/null")},
-                                                                      {QStringLiteral("com3"), QStringLiteral("/dev/null")},
-                                                                      {QStringLiteral("COM4"), QStringLiteral("/dev/null")},
-                                                                      {QStringLiteral("COMX"), QStringLiteral("/dev/null")},
-                                                                      {QStringLiteral("COM"), QStringLiteral("/dev/null")}});
+    t388sys::setSerialPortsForTesting(
+        QList<t388sys::SerialPortEntry>{{QStringLiteral("COM10"), QStringLiteral("/dev/null")},
+                                        {QStringLiteral("com3"), QStringLiteral("/dev/null")},
+                                        {QStringLiteral("COM4"), QStringLiteral("/dev/null")},
+                                        {QStringLiteral("COMX"), QStringLiteral("/dev/null")},
+                                        {QStringLiteral("COM"), QStringLiteral("/dev/null")}});
     EXPECT_EQ(T388WinIo::availablePorts(),
               (QStringList{QStringLiteral("COM3"), QStringLiteral("COM4"), QStringLiteral("COM10")}));
     t388sys::setSerialPortsForTesting(QList<t388sys::SerialPortEntry>{});

@@ -69,10 +69,9 @@ protected:
 public:
     static QString gitSha(const QByteArray &bytes)
     {
-        return QString::fromLatin1(
-            QCryptographicHash::hash("blob " + QByteArray::number(bytes.size()) + '\0' + bytes,
-                                     QCryptographicHash::Sha1)
-                .toHex());
+        return QString::fromLatin1(QCryptographicHash::hash("blob " + QByteArray::number(bytes.size()) + '\0' + bytes,
+                                                            QCryptographicHash::Sha1)
+                                       .toHex());
     }
     static QString sha256(const QByteArray &bytes)
     {

@@ -61,10 +61,13 @@ struct AnySim
 class OpRecorder
 {
 public:
-    explicit OpRecorder(T388PresetManager *p) : presets(p)
+    explicit OpRecorder(T388PresetManager *p)
+        : presets(p)
     {
-        QObject::connect(p, &T388PresetManager::progressChanged, &context,
-                         [this] { add(QStringLiteral("progress:") + presets->progress()); progress << presets->progress(); });
+        QObject::connect(p, &T388PresetManager::progressChanged, &context, [this] {
+            add(QStringLiteral("progress:") + presets->progress());
+            progress << presets->progress();
+        });
         QObject::connect(p, &T388PresetManager::busyChanged, &context,
                          [this] { add(QStringLiteral("busy:%1").arg(presets->busy())); });
         QObject::connect(p, &T388PresetManager::activeSlotChanged, &context,
@@ -117,9 +120,11 @@ public:
 
 struct Rig
 {
-    explicit Rig(Link l = Link::Bluetooth) : link(l)
+    explicit Rig(Link l = Link::Bluetooth)
+        : link(l)
     {
-        QObject::connect(&manager, &T388DeviceManager::activeMemoryReady, &engine, &StudioEngine::hydrateFromDeviceMemory);
+        QObject::connect(&manager, &T388DeviceManager::activeMemoryReady, &engine,
+                         &StudioEngine::hydrateFromDeviceMemory);
         if (link == Link::Usb)
             manager.setTransportMode(QStringLiteral("usb"));
     }
@@ -205,7 +210,8 @@ inline QStringList storeProgress(const QString &what, int slot)
     QStringList out{QStringLiteral("%1 slot %2 · begin 0x41").arg(what).arg(slot)};
     for (int block = 1; block <= 11; ++block)
         out << QStringLiteral("Slot %1 · block %2/11").arg(slot).arg(block);
-    out << QStringLiteral("Slot %1 · commit 0x43").arg(slot) << QStringLiteral("Slot %1 saved · commit acknowledged").arg(slot);
+    out << QStringLiteral("Slot %1 · commit 0x43").arg(slot)
+        << QStringLiteral("Slot %1 saved · commit acknowledged").arg(slot);
     return out;
 }
 
@@ -230,7 +236,8 @@ inline void injectAfter(t388sim::SimProcessor &processor, T388DeviceManager &man
                          if (*done || frame.command != command)
                              return;
                          *done = true;
-                         QTimer::singleShot(0, context, [&manager, bytes] { emit manager.transport().bytesReceived(bytes); });
+                         QTimer::singleShot(0, context,
+                                            [&manager, bytes] { emit manager.transport().bytesReceived(bytes); });
                      });
 }
 

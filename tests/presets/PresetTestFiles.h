@@ -15,9 +15,10 @@ namespace presettest {
 inline const QStringList &builtInFileNames()
 {
     static const QStringList names = {
-        "01_ALL_GENRE.t388",     "02_BROADCAST.t388", "03_DANGDUT_SUPREME.t388", "04_ROCK.t388",
-        "05_POP_KENANGAN.t388",  "06_QORI_SHOLAWAT.t388", "07_JAZZ.t388",          "08_BLUES.t388",
-        "09_ACOUSTIC.t388",      "10_REGGAE.t388",
+        "01_ALL_GENRE.t388", "02_BROADCAST.t388",    "03_DANGDUT_SUPREME.t388",
+        "04_ROCK.t388",      "05_POP_KENANGAN.t388", "06_QORI_SHOLAWAT.t388",
+        "07_JAZZ.t388",      "08_BLUES.t388",        "09_ACOUSTIC.t388",
+        "10_REGGAE.t388",
     };
     return names;
 }

@@ -24,8 +24,10 @@ TEST_F(CatalogueTest, FailedDownloadsKeepTheCachedCopy)
     const QString rockPath = filePath(kRock);
     const QString port = QString::number(server->port());
 
-    const QString validation = QStringLiteral("04_ROCK.t388 failed T388 size/checksum validation; cached copy was kept.");
-    const QString redirected = QStringLiteral("04_ROCK.t388 was redirected to an untrusted address; cached copy was kept.");
+    const QString validation =
+        QStringLiteral("04_ROCK.t388 failed T388 size/checksum validation; cached copy was kept.");
+    const QString redirected =
+        QStringLiteral("04_ROCK.t388 was redirected to an untrusted address; cached copy was kept.");
     const QString stopped = QStringLiteral("04_ROCK.t388: Official preset catalog stopped responding.");
 
     HttpResponse midBody = HttpResponse::ok(newRock);
@@ -123,8 +125,7 @@ TEST_F(CatalogueTest, ServerErrorOnAFileIsNamed)
     EXPECT_GT(bridge->officialSyncError().size(), QStringLiteral("04_ROCK.t388: ").size());
     EXPECT_EQ(bridge->officialSyncStatus(), kFallbackEnd);
     EXPECT_FALSE(QFileInfo::exists(cachePath(kRock)));
-    EXPECT_EQ(bridge->builtInPresets().at(3).toMap().value("source").toString(),
-              QStringLiteral("official-bundled"));
+    EXPECT_EQ(bridge->builtInPresets().at(3).toMap().value("source").toString(), QStringLiteral("official-bundled"));
 }
 
 TEST_F(CatalogueTest, LastFailureOfTheSyncIsReported)
@@ -132,9 +133,10 @@ TEST_F(CatalogueTest, LastFailureOfTheSyncIsReported)
     const QByteArray good = makePreset("GOOD", 4);
     server->setRoute(filePath(QStringLiteral("a.t388")).toUtf8(), HttpResponse::ok(QByteArray(1000, 'a')));
     server->setRoute(filePath(QStringLiteral("b.t388")).toUtf8(), HttpResponse::ok(good));
-    serveListing({entry(QStringLiteral("a.t388"), QStringLiteral("1"), rawUrl(QStringLiteral("a.t388")).toString()),
-                  entry(QStringLiteral("b.t388"), gitSha(QByteArray("other")), rawUrl(QStringLiteral("b.t388")).toString()),
-                  serveFile(QStringLiteral("c.t388"), good)});
+    serveListing(
+        {entry(QStringLiteral("a.t388"), QStringLiteral("1"), rawUrl(QStringLiteral("a.t388")).toString()),
+         entry(QStringLiteral("b.t388"), gitSha(QByteArray("other")), rawUrl(QStringLiteral("b.t388")).toString()),
+         serveFile(QStringLiteral("c.t388"), good)});
     auto bridge = makeBridge();
     SyncLog log(*bridge);
     sync(*bridge);
@@ -144,7 +146,8 @@ TEST_F(CatalogueTest, LastFailureOfTheSyncIsReported)
     EXPECT_EQ(log.entries.value(3), QStringLiteral("busy|Updating Velquart presets · 2/3|") + last);
     EXPECT_EQ(log.entries.value(4), QStringLiteral("busy|Updating Velquart presets · 3/3|") + last)
         << "a success does not clear the failure";
-    EXPECT_EQ(log.entries.value(5), QStringLiteral("idle|Preset sync completed with fallback · 11 official ready|") + last);
+    EXPECT_EQ(log.entries.value(5),
+              QStringLiteral("idle|Preset sync completed with fallback · 11 official ready|") + last);
     EXPECT_EQ(bridge->officialUpdateCount(), 1);
     EXPECT_EQ(readFile(cachePath("c.t388")), good);
 }

@@ -141,7 +141,7 @@ QJsonObject entry(const char *type, const char *name, const char *sha, const cha
 QString rawUrl(const char *name)
 {
     return QStringLiteral("https://raw.githubusercontent.com/halvoret/t388/main/resources/presets/")
-        + QLatin1String(name);
+           + QLatin1String(name);
 }
 
 TEST(CatalogueListing, KeepsAcceptableFilesInOrder)

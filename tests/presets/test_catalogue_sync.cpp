@@ -161,10 +161,11 @@ TEST_F(CatalogueTest, RedirectsWithinTheTrustedHostsAreFollowed)
     server->setRoute(QByteArray(kFilesPath) + "11_EXTRA.t388",
                      HttpResponse::redirect(server->url(QStringLiteral("/halvoret/t388/moved/11_EXTRA.t388"),
                                                         QStringLiteral("127.0.0.2"))));
-    server->setRoute("/repositories/7/contents",
-                     HttpResponse::json(QJsonDocument(QJsonArray{entry(QStringLiteral("11_EXTRA.t388"), gitSha(extra),
-                                                                       rawUrl(QStringLiteral("11_EXTRA.t388")).toString())})
-                                            .toJson()));
+    server->setRoute(
+        "/repositories/7/contents",
+        HttpResponse::json(QJsonDocument(QJsonArray{entry(QStringLiteral("11_EXTRA.t388"), gitSha(extra),
+                                                          rawUrl(QStringLiteral("11_EXTRA.t388")).toString())})
+                               .toJson()));
     auto bridge = makeBridge();
     sync(*bridge);
     EXPECT_EQ(bridge->officialSyncStatus(), QStringLiteral("Updated 1 preset(s) · 11 official ready"))
@@ -198,7 +199,8 @@ TEST_F(CatalogueTest, UnusableListingsFallBackAndChangeNothing)
         {"redirect to a foreign host",
          HttpResponse::redirect(server->url(QLatin1String(kListingTarget), QStringLiteral("127.0.0.9"))), kRedirected},
         {"redirect to another port",
-         HttpResponse::redirect(QUrl(QStringLiteral("https://127.0.0.1:1") + QLatin1String(kListingTarget))), kRedirected},
+         HttpResponse::redirect(QUrl(QStringLiteral("https://127.0.0.1:1") + QLatin1String(kListingTarget))),
+         kRedirected},
         {"redirect to http",
          HttpResponse::redirect(QUrl(QStringLiteral("http://") + server->authority() + QLatin1String(kListingTarget))),
          QStringLiteral("idle|Offline · using bundled/cached Velquart presets|Insecure redirect")},
@@ -213,8 +215,8 @@ TEST_F(CatalogueTest, UnusableListingsFallBackAndChangeNothing)
         server->clearRequests();
         server->setRoute(kListingTarget, row.response);
         // Only the stalled answer waits for the time-out; a big body takes a while on one thread.
-        T388PresetFileBridge::setTransferTimeoutOverride(row.response.stall ? t388test::HttpsTestServer::stallTimeoutMs()
-                                                                            : 5000);
+        T388PresetFileBridge::setTransferTimeoutOverride(
+            row.response.stall ? t388test::HttpsTestServer::stallTimeoutMs() : 5000);
         auto bridge = makeBridge();
         const QVariantList before = bridge->builtInPresets();
         SyncLog log(*bridge);
@@ -269,15 +271,24 @@ TEST_F(CatalogueTest, EveryUnacceptableEntryIsSkipped)
         {"empty sha", entry(QStringLiteral("a.t388"), QString(), good)},
         {"sha not text", numberSha},
         {"no url", noUrl},
-        {"http", entry(QStringLiteral("a.t388"), QStringLiteral("1"), QStringLiteral("http://127.0.0.2:") + port + QStringLiteral("/halvoret/t388/a.t388"))},
-        {"foreign host", entry(QStringLiteral("a.t388"), QStringLiteral("1"), rawUrl(QStringLiteral("a.t388"), QStringLiteral("127.0.0.9")).toString())},
-        {"api host", entry(QStringLiteral("a.t388"), QStringLiteral("1"), rawUrl(QStringLiteral("a.t388"), QStringLiteral("127.0.0.1")).toString())},
-        {"outside the project", entry(QStringLiteral("a.t388"), QStringLiteral("1"), raw + QStringLiteral("/halvoret/other/a.t388"))},
-        {"dot dot", entry(QStringLiteral("a.t388"), QStringLiteral("1"), raw + QStringLiteral("/halvoret/t388/../other/a.t388"))},
-        {"encoded dot dot", entry(QStringLiteral("a.t388"), QStringLiteral("1"), raw + QStringLiteral("/halvoret/t388/%2e%2e/other/a.t388"))},
-        {"encoded slash", entry(QStringLiteral("a.t388"), QStringLiteral("1"), raw + QStringLiteral("/halvoret/t388/..%2Fother/a.t388"))},
-        {"userinfo", entry(QStringLiteral("a.t388"), QStringLiteral("1"), QStringLiteral("https://x@127.0.0.2:") + port + QStringLiteral("/halvoret/t388/a.t388"))},
-        {"another port", entry(QStringLiteral("a.t388"), QStringLiteral("1"), QStringLiteral("https://127.0.0.2:1/halvoret/t388/a.t388"))},
+        {"http", entry(QStringLiteral("a.t388"), QStringLiteral("1"),
+                       QStringLiteral("http://127.0.0.2:") + port + QStringLiteral("/halvoret/t388/a.t388"))},
+        {"foreign host", entry(QStringLiteral("a.t388"), QStringLiteral("1"),
+                               rawUrl(QStringLiteral("a.t388"), QStringLiteral("127.0.0.9")).toString())},
+        {"api host", entry(QStringLiteral("a.t388"), QStringLiteral("1"),
+                           rawUrl(QStringLiteral("a.t388"), QStringLiteral("127.0.0.1")).toString())},
+        {"outside the project",
+         entry(QStringLiteral("a.t388"), QStringLiteral("1"), raw + QStringLiteral("/halvoret/other/a.t388"))},
+        {"dot dot",
+         entry(QStringLiteral("a.t388"), QStringLiteral("1"), raw + QStringLiteral("/halvoret/t388/../other/a.t388"))},
+        {"encoded dot dot", entry(QStringLiteral("a.t388"), QStringLiteral("1"),
+                                  raw + QStringLiteral("/halvoret/t388/%2e%2e/other/a.t388"))},
+        {"encoded slash", entry(QStringLiteral("a.t388"), QStringLiteral("1"),
+                                raw + QStringLiteral("/halvoret/t388/..%2Fother/a.t388"))},
+        {"userinfo", entry(QStringLiteral("a.t388"), QStringLiteral("1"),
+                           QStringLiteral("https://x@127.0.0.2:") + port + QStringLiteral("/halvoret/t388/a.t388"))},
+        {"another port", entry(QStringLiteral("a.t388"), QStringLiteral("1"),
+                               QStringLiteral("https://127.0.0.2:1/halvoret/t388/a.t388"))},
         {"fragment", entry(QStringLiteral("a.t388"), QStringLiteral("1"), good + QStringLiteral("#x"))},
     };
     for (const Row &row : rows) {

@@ -229,11 +229,21 @@ TEST(PresetCodec, CrossoverTypeLabels)
         bool highPass;
         const char *label;
     } cases[] = {
-        {0x0401, true, "HP Bessel 12"}, {0x0402, true, "HP Butter 12"}, {0x0403, true, "HP Bessel 18"},
-        {0x0404, true, "HP Butter 18"}, {0x0405, true, "HP Bessel 24"}, {0x0406, true, "HP Butter 24"},
-        {0x0407, true, "HP LR 24"},     {0x0307, false, "LP LR 24"},    {0x0301, false, "LP Bessel 12"},
-        {0x0400, true, ""},             {0x0300, false, ""},            {0x0408, true, ""},
-        {0x0307, true, ""},             {0x0407, false, ""},            {0x0007, true, ""},
+        {0x0401, true, "HP Bessel 12"},
+        {0x0402, true, "HP Butter 12"},
+        {0x0403, true, "HP Bessel 18"},
+        {0x0404, true, "HP Butter 18"},
+        {0x0405, true, "HP Bessel 24"},
+        {0x0406, true, "HP Butter 24"},
+        {0x0407, true, "HP LR 24"},
+        {0x0307, false, "LP LR 24"},
+        {0x0301, false, "LP Bessel 12"},
+        {0x0400, true, ""},
+        {0x0300, false, ""},
+        {0x0408, true, ""},
+        {0x0307, true, ""},
+        {0x0407, false, ""},
+        {0x0007, true, ""},
         {0x0000, false, ""},
     };
     for (const Case &c : cases)
@@ -242,9 +252,8 @@ TEST(PresetCodec, CrossoverTypeLabels)
 
 TEST(BuiltInPresets, AreValidWithTheirNamesAndFixedBytes)
 {
-    const char *names[] = {"CONCERT HIFI V4", "BCAST HIFI V2", "DGT HIFI CORE V3", "KARAOKE ROCK",
-                           "POP KENANGAN",    "IMAM QORI",     "KARAOKE JAZZ",     "KARAOKE BLUES",
-                           "KARAOKE AKUSTIK", "KARAOKE REGGAE"};
+    const char *names[] = {"CONCERT HIFI V4", "BCAST HIFI V2", "DGT HIFI CORE V3", "KARAOKE ROCK",    "POP KENANGAN",
+                           "IMAM QORI",       "KARAOKE JAZZ",  "KARAOKE BLUES",    "KARAOKE AKUSTIK", "KARAOKE REGGAE"};
     QList<QByteArray> all;
     for (int row = 0; row < 10; ++row) {
         const QByteArray bytes = builtIn(row);
@@ -291,12 +300,12 @@ TEST(BuiltInPresets, CrossoverWordsAndBands)
     const QList<int> five = {125, 250, 1000, 2500, 8000};
     const QList<int> sub = {40, 55, 70, 85, 100};
     const Expect sections[] = {
-        {"micA", 152, 154, 0x0407, 0x0307, mic},       {"micB", 152, 154, 0x0407, 0x0307, mic},
-        {"music", 156, 158, 0x0402, 0x0302, music},    {"main", 160, 164, 0x0402, 0x0302, main},
-        {"mainAlt", 162, 166, 0x0400, 0x0300, main},   {"surround", 168, 172, 0x0401, 0x0301, five},
+        {"micA", 152, 154, 0x0407, 0x0307, mic},         {"micB", 152, 154, 0x0407, 0x0307, mic},
+        {"music", 156, 158, 0x0402, 0x0302, music},      {"main", 160, 164, 0x0402, 0x0302, main},
+        {"mainAlt", 162, 166, 0x0400, 0x0300, main},     {"surround", 168, 172, 0x0401, 0x0301, five},
         {"surroundAlt", 170, 174, 0x0400, 0x0300, five}, {"center", 176, 180, 0x0402, 0x0302, five},
-        {"centerAlt", 178, 182, 0x0400, 0x0300, five}, {"sub", 184, 188, 0x0406, 0x0306, sub},
-        {"subAlt", 186, 190, 0x0400, 0x0306, sub},     {"reverb", 192, 194, 0x0402, 0x0302, five},
+        {"centerAlt", 178, 182, 0x0400, 0x0300, five},   {"sub", 184, 188, 0x0406, 0x0306, sub},
+        {"subAlt", 186, 190, 0x0400, 0x0306, sub},       {"reverb", 192, 194, 0x0402, 0x0302, five},
         {"echo", 196, 198, 0x0402, 0x0302, five},
     };
     for (int row = 0; row < 10; ++row) {

@@ -10,18 +10,13 @@ using namespace presettest;
 
 namespace {
 
-const char *kDisplayNames[] = {"ALL GENRE", "BROADCAST", "DANGDUT SUPREME", "ROCK",    "POP KENANGAN",
-                               "QORI / SHOLAWAT", "JAZZ",  "BLUES",           "ACOUSTIC", "REGGAE"};
-const char *kDescriptions[] = {"Universal karaoke flagship",
-                               "Podcast, radio and MC",
-                               "Dangdut pitch-lock and cengkok",
-                               "Forward vocal and punch",
-                               "Smooth nostalgic pop vocal",
-                               "Long-phrase spiritual vocal support",
-                               "Natural dynamic vocal support",
-                               "Warm controlled vocal",
-                               "Intimate vocal and music",
-                               "Relaxed rhythmic vocal support"};
+const char *kDisplayNames[] = {"ALL GENRE",       "BROADCAST", "DANGDUT SUPREME", "ROCK",     "POP KENANGAN",
+                               "QORI / SHOLAWAT", "JAZZ",      "BLUES",           "ACOUSTIC", "REGGAE"};
+const char *kDescriptions[] = {"Universal karaoke flagship",     "Podcast, radio and MC",
+                               "Dangdut pitch-lock and cengkok", "Forward vocal and punch",
+                               "Smooth nostalgic pop vocal",     "Long-phrase spiritual vocal support",
+                               "Natural dynamic vocal support",  "Warm controlled vocal",
+                               "Intimate vocal and music",       "Relaxed rhythmic vocal support"};
 const char *kPresetNames[] = {"CONCERT HIFI V4", "BCAST HIFI V2", "DGT HIFI CORE V3", "KARAOKE ROCK",
                               "POP KENANGAN",    "IMAM QORI",     "KARAOKE JAZZ",     "KARAOKE BLUES",
                               "KARAOKE AKUSTIK", "KARAOKE REGGAE"};
@@ -168,8 +163,8 @@ TEST_F(BridgeTest, FolderEntries)
     EXPECT_EQ(QSettings().value("pcPresetLibrary/folder").toString(), QDir::cleanPath(folder.path()));
 
     const QVariantList list = bridge->folderPresets();
-    EXPECT_EQ(fileNames(list), (QStringList{"A_short.t388", "b_valid.t388", "c_badsum.T388", "d%41.t388", "dA.t388",
-                                            "huge.t388"}));
+    EXPECT_EQ(fileNames(list),
+              (QStringList{"A_short.t388", "b_valid.t388", "c_badsum.T388", "d%41.t388", "dA.t388", "huge.t388"}));
     ASSERT_EQ(list.size(), 6);
     struct Expect
     {
@@ -179,9 +174,9 @@ TEST_F(BridgeTest, FolderEntries)
         const char *displayName;
         const char *presetName;
     } expected[] = {
-        {1000, false, false, "A_short.t388", ""},  {1144, true, true, "FOLDER ONE", "FOLDER ONE"},
-        {1144, true, false, "c_badsum.T388", ""},  {1144, true, true, "PERCENT", "PERCENT"},
-        {1144, true, true, "DECODED", "DECODED"},  {200000, false, false, "huge.t388", ""},
+        {1000, false, false, "A_short.t388", ""}, {1144, true, true, "FOLDER ONE", "FOLDER ONE"},
+        {1144, true, false, "c_badsum.T388", ""}, {1144, true, true, "PERCENT", "PERCENT"},
+        {1144, true, true, "DECODED", "DECODED"}, {200000, false, false, "huge.t388", ""},
     };
     for (int k = 0; k < list.size(); ++k) {
         const QVariantMap e = entryAt(list, k);

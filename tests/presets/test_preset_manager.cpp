@@ -233,11 +233,10 @@ TEST_F(PresetManagerTest, RecallCompletesWithTheSlotTheProcessorReports)
     ASSERT_TRUE(rig.connectNow());
 
     // The processor answers slot index 4 to a recall of slot 3.
-    QObject::connect(&sim.processor, &t388sim::SimProcessor::frameReceived, &rig.ops.context,
-                     [&](const SimFrame &f) {
-                         if (f.command == 0x01)
-                             sim.processor.setActiveSlot(4);
-                     });
+    QObject::connect(&sim.processor, &t388sim::SimProcessor::frameReceived, &rig.ops.context, [&](const SimFrame &f) {
+        if (f.command == 0x01)
+            sim.processor.setActiveSlot(4);
+    });
     rig.presets->recallMode(3);
     ASSERT_TRUE(rig.waitForEnd());
     EXPECT_EQ(rig.ops.completed.last(), qMakePair(QStringLiteral("Recall"), 5));
@@ -332,15 +331,40 @@ TEST_F(PresetManagerTest, RecallFailuresSetTheirTextAndDropTheLink)
         QString text;
     } cases[] = {
         // The recall is not answered, so the first answer is the refresh handshake's.
-        {"no handshake answer", [] { SimFaults f; f.dropAnswer = 1; return f; }(),
+        {"no handshake answer",
+         [] {
+             SimFaults f;
+             f.dropAnswer = 1;
+             return f;
+         }(),
          "Timeout menunggu RSP 0xC0 setelah Recall."},
-        {"bad checksums are ignored", [] { SimFaults f; f.badChecksum = true; return f; }(),
+        {"bad checksums are ignored",
+         [] {
+             SimFaults f;
+             f.badChecksum = true;
+             return f;
+         }(),
          "Timeout menunggu RSP 0xC0 setelah Recall."},
-        {"third read unanswered", [] { SimFaults f; f.dropAnswer = 4; return f; }(),
+        {"third read unanswered",
+         [] {
+             SimFaults f;
+             f.dropAnswer = 4;
+             return f;
+         }(),
          "Timeout P2 readback di 0x0074; LIVE tetap OFF."},
-        {"short block", [] { SimFaults f; f.shortReadBytes = 2; return f; }(),
+        {"short block",
+         [] {
+             SimFaults f;
+             f.shortReadBytes = 2;
+             return f;
+         }(),
          "P2 readback block 0x0000 terlalu pendek: 56/58 byte."},
-        {"repeated block in the pause", [] { SimFaults f; f.duplicateAnswers = true; return f; }(),
+        {"repeated block in the pause",
+         [] {
+             SimFaults f;
+             f.duplicateAnswers = true;
+             return f;
+         }(),
          "P2 readback block 0x003a terlalu pendek: 58/0 byte."},
     };
     for (const auto &c : cases) {

@@ -72,7 +72,10 @@ QStringList storeTxLabels(int slot)
 {
     QStringList out{QStringLiteral("Store begin slot %1 · 656 bytes").arg(slot)};
     for (int offset = 0; offset < 656; offset += 60)
-        out << QStringLiteral("Store slot %1 · 0x%2 · %3 bytes").arg(slot).arg(labelHex4(offset)).arg(qMin(60, 656 - offset));
+        out << QStringLiteral("Store slot %1 · 0x%2 · %3 bytes")
+                   .arg(slot)
+                   .arg(labelHex4(offset))
+                   .arg(qMin(60, 656 - offset));
     out << QStringLiteral("Store commit slot %1").arg(slot);
     return out;
 }
@@ -191,7 +194,8 @@ TEST_F(StoreTest, UploadStoresTheFileImageRecallsTheSlotAndResyncs)
     EXPECT_EQ(framesOf(frames, 0x40).size(), 17);
 
     QStringList tx = storeTxLabels(9);
-    tx << "Upload final recall slot 9 · mask 0x03" << "Recall refresh handshake · mask 0x03" << readbackTxLabels();
+    tx << "Upload final recall slot 9 · mask 0x03"
+       << "Recall refresh handshake · mask 0x03" << readbackTxLabels();
     EXPECT_EQ(rig.rec.logLabels("TX").mid(0, tx.size()), tx);
     QStringList progress{"Upload PC preset → slot 9 · verified 0x0290 image"};
     progress << storeProgress("Upload", 9) << "Upload slot 9 committed · recalling same slot before LIVE resumes"
@@ -256,8 +260,9 @@ TEST_F(StoreTest, MassUploadStoresHighestSlotFirstWithChainBytesThenRecallsSlotO
     QStringList progress{"Mass upload · 3 slot", "Mass upload 1/3 · slot 7"};
     progress << storeProgress("Mass upload", 7) << "Mass upload 2/3 · slot 4" << storeProgress("Mass upload", 4)
              << "Mass upload 3/3 · slot 2" << storeProgress("Mass upload", 2)
-             << "3 slot uploaded · recalling slot 1 before LIVE resumes" << "Mass Upload · slot 1 refresh handshake"
-             << readbackProgress("Mass Upload") << "Mass upload complete · slot 1 active · 939-byte resync complete";
+             << "3 slot uploaded · recalling slot 1 before LIVE resumes"
+             << "Mass Upload · slot 1 refresh handshake" << readbackProgress("Mass Upload")
+             << "Mass upload complete · slot 1 active · 939-byte resync complete";
     EXPECT_EQ(rig.ops.progress, progress);
     EXPECT_EQ(rig.presets->activeSlot(), 1);
     EXPECT_EQ(rig.ops.memories.first().left(656), sim.processor.slot(0));
@@ -267,9 +272,10 @@ TEST_F(StoreTest, MassUploadStoresHighestSlotFirstWithChainBytesThenRecallsSlotO
 TEST_F(StoreTest, MassUploadOfTheTenBuiltInsFromTheBridgeList)
 {
     connectUsb();
-    const QStringList names{"01_ALL_GENRE.t388",    "02_BROADCAST.t388", "03_DANGDUT_SUPREME.t388", "04_ROCK.t388",
-                            "05_POP_KENANGAN.t388", "06_QORI_SHOLAWAT.t388", "07_JAZZ.t388",      "08_BLUES.t388",
-                            "09_ACOUSTIC.t388",     "10_REGGAE.t388"};
+    const QStringList names{"01_ALL_GENRE.t388", "02_BROADCAST.t388",    "03_DANGDUT_SUPREME.t388",
+                            "04_ROCK.t388",      "05_POP_KENANGAN.t388", "06_QORI_SHOLAWAT.t388",
+                            "07_JAZZ.t388",      "08_BLUES.t388",        "09_ACOUSTIC.t388",
+                            "10_REGGAE.t388"};
     QVariantList paths;
     for (const QString &name : names)
         paths << QStringLiteral(":/presets/") + name;
@@ -282,7 +288,8 @@ TEST_F(StoreTest, MassUploadOfTheTenBuiltInsFromTheBridgeList)
     ASSERT_TRUE(rig.ops.failed.isEmpty()) << rig.ops.failed.first().second.toStdString();
     EXPECT_EQ(rig.ops.completed, (QList<QPair<QString, int>>{{"Mass Upload", 1}}));
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(sim.processor.slot(i), presetToSlotImage(builtInFile(qPrintable(names.at(i))))) << names.at(i).toStdString();
+        EXPECT_EQ(sim.processor.slot(i), presetToSlotImage(builtInFile(qPrintable(names.at(i)))))
+            << names.at(i).toStdString();
     QList<int> order;
     for (const SimFrame &f : sim.processor.frames(0x43))
         order << quint8(f.arguments.at(0)) + 1;
@@ -385,9 +392,11 @@ TEST_F(StoreTest, BadRequestsAreRefusedAndChangeNothing)
          "Upload membutuhkan native slot image 0x0290 (656) byte, bukan 1144 byte."},
         {"an empty image", [&] { rig.presets->uploadSlotImage(2, QByteArray()); }, "Upload",
          "Upload membutuhkan native slot image 0x0290 (656) byte, bukan 0 byte."},
-        {"a mass entry too short", [&] {
+        {"a mass entry too short",
+         [&] {
              rig.presets->massUploadSlotImages({entry(4, patternedSlot(4)), entry(8, QByteArray(655, '\0'))});
-         }, "Mass Upload", "Mass Upload slot 8 harus membawa image 0x0290 (656) byte, bukan 655 byte."},
+         },
+         "Mass Upload", "Mass Upload slot 8 harus membawa image 0x0290 (656) byte, bukan 655 byte."},
         {"a mass entry without image", [&] { rig.presets->massUploadSlotImages({entry(2, QByteArray())}); },
          "Mass Upload", "Mass Upload slot 2 harus membawa image 0x0290 (656) byte, bukan 0 byte."},
         {"an empty list", [&] { rig.presets->massUploadSlotImages({}); }, "Mass Upload",
@@ -476,7 +485,8 @@ TEST_F(StoreTest, ShortCaptureBlockFailsTheSaveBeforeAnyStore)
     sim.processor.setFaults(faults);
     rig.presets->saveCurrentToSlot(3);
     ASSERT_TRUE(rig.waitForEnd());
-    EXPECT_EQ(rig.ops.failed, (QList<QPair<QString, QString>>{{"Save", "P2 readback block 0x0000 terlalu pendek: 48/58 byte."}}));
+    EXPECT_EQ(rig.ops.failed,
+              (QList<QPair<QString, QString>>{{"Save", "P2 readback block 0x0000 terlalu pendek: 48/58 byte."}}));
     EXPECT_TRUE(storeSequence(sim.processor.frames()).isEmpty());
     EXPECT_EQ(rig.manager.status(), "error");
 }
@@ -544,7 +554,8 @@ TEST_F(StoreTest, StoreFramesAreRedactedInTheLogAndTheReportShowsTheOperation)
             EXPECT_TRUE(line.endsWith(" | [REDACTED ACTIVE MEMORY]")) << line.toStdString();
         }
         if (line.contains(" TX Upload final recall slot 3 · mask 0x03")) {
-            EXPECT_TRUE(line.endsWith(" | " + hexBytes(widenFrameLength(buildRecallFrame(3, 3))))) << line.toStdString();
+            EXPECT_TRUE(line.endsWith(" | " + hexBytes(widenFrameLength(buildRecallFrame(3, 3)))))
+                << line.toStdString();
         }
     }
     EXPECT_EQ(storeLines, 13);

@@ -82,19 +82,24 @@ Maker wordField(const QString &path)
 
 struct CrossoverSection
 {
-    QString section;          // the name in "eq.<section>.crossover.<field>"
-    QStringList eqKeys;       // "eq" sections that hold the frequency
-    QString alias;            // a scalar map group that mirrors it ("mic", "outputs.sub", ...) or empty
+    QString section;    // the name in "eq.<section>.crossover.<field>"
+    QStringList eqKeys; // "eq" sections that hold the frequency
+    QString alias;      // a scalar map group that mirrors it ("mic", "outputs.sub", ...) or empty
 };
 
 const QList<CrossoverSection> &crossoverSections()
 {
     static const QList<CrossoverSection> sections = {
-        {"micA", {"micA", "micB"}, "mic"},  {"micB", {"micA", "micB"}, "mic"},
-        {"mic", {"micA", "micB"}, "mic"},   {"music", {"music"}, ""},
-        {"main", {"main"}, ""},             {"surround", {"surround"}, ""},
-        {"center", {"center"}, ""},         {"sub", {"sub"}, "outputs.sub"},
-        {"reverb", {"reverb"}, "effects.reverb"}, {"echo", {"echo"}, "effects.echo"},
+        {"micA", {"micA", "micB"}, "mic"},
+        {"micB", {"micA", "micB"}, "mic"},
+        {"mic", {"micA", "micB"}, "mic"},
+        {"music", {"music"}, ""},
+        {"main", {"main"}, ""},
+        {"surround", {"surround"}, ""},
+        {"center", {"center"}, ""},
+        {"sub", {"sub"}, "outputs.sub"},
+        {"reverb", {"reverb"}, "effects.reverb"},
+        {"echo", {"echo"}, "effects.echo"},
     };
     return sections;
 }
@@ -157,19 +162,32 @@ QList<Maker> allMakers()
         const char *readPath;
         int offset;
     } bytes[] = {
-        {"system.topMusicVol", "system.topMusicVol", 0},   {"system.topMicVol", "system.topMicVol", 0},
-        {"system.topEffectVol", "system.topEffectVol", 0}, {"system.musicInitVol", "system.musicInitVol", 0},
-        {"system.musicMaxVol", "system.musicMaxVol", 0},   {"music.sourceRaw", "music.sourceRaw", 0},
-        {"music.key", "music.key", 7},                     {"system.micInitVol", "system.micInitVol", 0},
-        {"system.micMaxVol", "system.micMaxVol", 0},       {"mic.micAVol", "mic.micAVol", 0},
-        {"mic.micBVol", "mic.micBVol", 0},                 {"mic.noiseGateDb", "mic.noiseGateDb", 81},
-        {"mic.compThresholdDb", "mic.compThresholdDb", 50}, {"mic.compRatio", "mic.compRatio", 0},
-        {"mic.attackMs", "mic.attackMs", 0},               {"system.effectInitLevel", "system.effectInitLevel", 0},
-        {"music.input1GainDb", "music.input1GainDb", 12},  {"music.input2GainDb", "music.input2GainDb", 12},
-        {"music.bluetoothGainDb", "music.btGainDb", 12},   {"music.btGainDb", "music.btGainDb", 12},
-        {"music.uDiskGainDb", "music.uDiskGainDb", 12},    {"music.digitalGainDb", "music.digitalGainDb", 12},
-        {"system.uDiskRecordVol", "system.uDiskRecordVol", -1}, {"system.usbRecordVol", "system.usbRecordVol", -1},
-        {"effects.reverb.level", "effects.reverb.level", 0}, {"effects.echo.level", "effects.echo.level", 0},
+        {"system.topMusicVol", "system.topMusicVol", 0},
+        {"system.topMicVol", "system.topMicVol", 0},
+        {"system.topEffectVol", "system.topEffectVol", 0},
+        {"system.musicInitVol", "system.musicInitVol", 0},
+        {"system.musicMaxVol", "system.musicMaxVol", 0},
+        {"music.sourceRaw", "music.sourceRaw", 0},
+        {"music.key", "music.key", 7},
+        {"system.micInitVol", "system.micInitVol", 0},
+        {"system.micMaxVol", "system.micMaxVol", 0},
+        {"mic.micAVol", "mic.micAVol", 0},
+        {"mic.micBVol", "mic.micBVol", 0},
+        {"mic.noiseGateDb", "mic.noiseGateDb", 81},
+        {"mic.compThresholdDb", "mic.compThresholdDb", 50},
+        {"mic.compRatio", "mic.compRatio", 0},
+        {"mic.attackMs", "mic.attackMs", 0},
+        {"system.effectInitLevel", "system.effectInitLevel", 0},
+        {"music.input1GainDb", "music.input1GainDb", 12},
+        {"music.input2GainDb", "music.input2GainDb", 12},
+        {"music.bluetoothGainDb", "music.btGainDb", 12},
+        {"music.btGainDb", "music.btGainDb", 12},
+        {"music.uDiskGainDb", "music.uDiskGainDb", 12},
+        {"music.digitalGainDb", "music.digitalGainDb", 12},
+        {"system.uDiskRecordVol", "system.uDiskRecordVol", -1},
+        {"system.usbRecordVol", "system.usbRecordVol", -1},
+        {"effects.reverb.level", "effects.reverb.level", 0},
+        {"effects.echo.level", "effects.echo.level", 0},
         {"effects.echo.repeat", "effects.echo.repeat", 0},
     };
     for (const auto &b : bytes)
@@ -219,8 +237,8 @@ QList<Maker> allMakers()
     {
         const char *section;
         int bands;
-    } sections[] = {{"micA", 10}, {"micB", 10}, {"music", 7},  {"main", 7},  {"surround", 5},
-                    {"center", 5}, {"sub", 5},  {"reverb", 5}, {"echo", 5}};
+    } sections[] = {{"micA", 10},  {"micB", 10}, {"music", 7},  {"main", 7}, {"surround", 5},
+                    {"center", 5}, {"sub", 5},   {"reverb", 5}, {"echo", 5}};
     for (const auto &s : sections) {
         for (int i = 0; i < s.bands; ++i)
             makers.append(band(s.section, i));

@@ -150,9 +150,9 @@ TEST(PresetSerializer, ConversionHelpers)
         int offsetResult;
         int halfDb;
     } cases[] = {
-        {0, 0, 0, 75},       {2.5, 0, 3, 80},      {-2.5, 10, 7, 70},      {-6, 0, 0, 63},
-        {-6.25, 81, 75, 63}, {-40, 50, 10, 0},     {300, 0, 255, 255},     {-37.5, 0, 0, 0},
-        {90, 0, 90, 255},    {1e300, 0, 255, 255}, {-1e300, 0, 0, 0},      {0.49, -1, 0, 76},
+        {0, 0, 0, 75},       {2.5, 0, 3, 80},      {-2.5, 10, 7, 70},  {-6, 0, 0, 63},
+        {-6.25, 81, 75, 63}, {-40, 50, 10, 0},     {300, 0, 255, 255}, {-37.5, 0, 0, 0},
+        {90, 0, 90, 255},    {1e300, 0, 255, 255}, {-1e300, 0, 0, 0},  {0.49, -1, 0, 76},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(offsetByte(c.value, c.offset), c.offsetResult) << c.value;
@@ -191,10 +191,10 @@ TEST(PresetSerializer, LabelConversions)
         bool ok;
         quint16 word;
     } bands[] = {
-        {"BELL", 0x0002, true, 0x0002}, {"p", 0x0003, true, 0x0003},       {" peak ", 0x0100, true, 0x0000},
+        {"BELL", 0x0002, true, 0x0002}, {"p", 0x0003, true, 0x0003},         {" peak ", 0x0100, true, 0x0000},
         {"BELL", 0x0004, true, 0x0000}, {"LOW SHELF", 0x0000, true, 0x0100}, {"ls", 0x0200, true, 0x0100},
-        {"LowShelf", 0, true, 0x0100},  {"HIGH SHELF", 0, true, 0x0200},   {"hs", 0x0100, true, 0x0200},
-        {"highshelf", 0, true, 0x0200}, {"NOTCH", 0x0001, false, 0x0001},  {"LOW  SHELF", 0, false, 0},
+        {"LowShelf", 0, true, 0x0100},  {"HIGH SHELF", 0, true, 0x0200},     {"hs", 0x0100, true, 0x0200},
+        {"highshelf", 0, true, 0x0200}, {"NOTCH", 0x0001, false, 0x0001},    {"LOW  SHELF", 0, false, 0},
     };
     for (const Band &c : bands) {
         bool ok = !c.ok;
@@ -325,9 +325,9 @@ TEST(PresetSerializer, BandEdits)
         {bandValue(25000, 30, 40, "LS"), 0x0100, 20000, 300, 240},
         {bandValue(5, -30, 0.05, "hs"), 0x0200, 20, 1, -240},
         {bandValue(1000.5, -0.05, 0.15, "PEAK"), 0x0000, 1001, 2, -1},
-        {bandValue({}, 1.25, {}, {}), 0x0000, 315, 14, 13},   // missing type means bell
+        {bandValue({}, 1.25, {}, {}), 0x0000, 315, 14, 13}, // missing type means bell
         {bandValue(400, {}, {}, "LOW SHELF"), 0x0100, 400, 14, -25},
-        {QVariant(42), 0x0000, 315, 14, -25},                 // no map: bell, other values kept
+        {QVariant(42), 0x0000, 315, 14, -25}, // no map: bell, other values kept
         {QVariant(), 0x0000, 315, 14, -25},
         {bandValue("2000", "abc", "3", "BELL"), 0x0000, 2000, 30, 0},
     };
@@ -465,11 +465,11 @@ TEST(PresetSerializer, OutputsEffectsAndScalars)
     EXPECT_EQ(byteAt(fbx.bytes, 27), 7);
     EXPECT_EQ(byteAt(fbx.bytes, 28), 7);
 
-    for (const char *path : {"music.bassDb", "music.midDb", "music.midFreqHz", "music.trebleDb", "music.noiseGateDb",
-                             "outputs.main.outputVolDb", "outputs.main.lDelayMs", "outputs.center.lVolDb",
-                             "outputs.sub.rDelayMs", "outputs.front.micDirect", "effects.reverb.repeat",
-                             "effects.echo.decayMs", "effects.chorus.level", "system.topmusicvol", "", "mic",
-                             "system.topMusicVol.extra", "eq.music.hpfHz"}) {
+    for (const char *path :
+         {"music.bassDb", "music.midDb", "music.midFreqHz", "music.trebleDb", "music.noiseGateDb",
+          "outputs.main.outputVolDb", "outputs.main.lDelayMs", "outputs.center.lVolDb", "outputs.sub.rDelayMs",
+          "outputs.front.micDirect", "effects.reverb.repeat", "effects.echo.decayMs", "effects.chorus.level",
+          "system.topmusicvol", "", "mic", "system.topMusicVol.extra", "eq.music.hpfHz"}) {
         expectNotHandled(serializeStateEdit(file, path, 10));
     }
 }
@@ -501,9 +501,9 @@ struct SectionLayout
 const QList<SectionLayout> &editableLayouts()
 {
     static const QList<SectionLayout> layouts = {
-        {"micA", 240, 10, 152, 154}, {"micB", 336, 10, 152, 154}, {"music", 432, 7, 156, 158},
+        {"micA", 240, 10, 152, 154}, {"micB", 336, 10, 152, 154},    {"music", 432, 7, 156, 158},
         {"main", 504, 7, 160, 164},  {"surround", 648, 5, 168, 172}, {"center", 760, 5, 176, 180},
-        {"sub", 872, 5, 184, 188},   {"reverb", 984, 5, 192, 194}, {"echo", 1040, 5, 196, 198},
+        {"sub", 872, 5, 184, 188},   {"reverb", 984, 5, 192, 194},   {"echo", 1040, 5, 196, 198},
     };
     return layouts;
 }
@@ -566,9 +566,9 @@ std::optional<std::set<int>> allowedOffsets(const QString &path)
         return crossover(parts[1], parts[3]);
     if (path == "mic.hpfHz" || path == "mic.lpfHz")
         return crossover("mic", parts[1]);
-    if (parts.size() == 3 && (path.startsWith("outputs.sub.") || path.startsWith("effects.reverb.") ||
-                              path.startsWith("effects.echo.")) &&
-        (parts[2] == "hpfHz" || parts[2] == "lpfHz"))
+    if (parts.size() == 3
+        && (path.startsWith("outputs.sub.") || path.startsWith("effects.reverb.") || path.startsWith("effects.echo."))
+        && (parts[2] == "hpfHz" || parts[2] == "lpfHz"))
         return crossover(parts[1], parts[2]);
     if (parts.size() == 3 && parts[0] == "outputs") {
         const QMap<QString, int> bases = {{"main", 36}, {"surround", 56}, {"center", 76}, {"sub", 96}};
@@ -576,9 +576,9 @@ std::optional<std::set<int>> allowedOffsets(const QString &path)
             return std::nullopt;
         const int base = bases.value(parts[1]);
         const bool stereo = base == 36 || base == 56;
-        const QMap<QString, int> common = {{"micDirect", 4},      {"musicLevel", 6}, {"reverbLevel", 8},
-                                           {"echoLevel", 10},     {"compThresholdDb", 12}, {"compRatio", 13},
-                                           {"attackMs", 14},      {"releaseSec", 15}};
+        const QMap<QString, int> common = {{"micDirect", 4},  {"musicLevel", 6},       {"reverbLevel", 8},
+                                           {"echoLevel", 10}, {"compThresholdDb", 12}, {"compRatio", 13},
+                                           {"attackMs", 14},  {"releaseSec", 15}};
         if (common.contains(parts[2]))
             return range(base + common.value(parts[2]), 1);
         if (stereo && parts[2] == "lVolDb")
@@ -594,22 +594,38 @@ std::optional<std::set<int>> allowedOffsets(const QString &path)
         return std::nullopt;
     }
     const QMap<QString, std::set<int>> fixed = {
-        {"effects.reverb.level", {116}},      {"effects.reverb.decayMs", {200, 201}},
-        {"effects.reverb.predelayMs", {202, 203}}, {"effects.echo.level", {123}},
-        {"effects.echo.repeat", {124}},       {"effects.echo.leftDelayMs", {204, 205}},
-        {"system.topMusicVol", {8}},          {"system.topMicVol", {9}},
-        {"system.topEffectVol", {10}},        {"system.musicInitVol", {11}},
-        {"system.musicMaxVol", {12}},         {"music.sourceRaw", {14}},
-        {"music.key", {17}},                  {"system.micInitVol", {18}},
-        {"system.micMaxVol", {19}},           {"mic.micAVol", {20}},
-        {"mic.micBVol", {21}},                {"mic.noiseGateDb", {22}},
-        {"mic.compThresholdDb", {23}},        {"mic.compRatio", {24}},
-        {"mic.attackMs", {25}},               {"mic.releaseSec", {26}},
-        {"mic.fbxLevel", {27, 28}},           {"system.effectInitLevel", {29}},
-        {"music.input1GainDb", {30}},         {"music.input2GainDb", {31}},
-        {"music.bluetoothGainDb", {32}},      {"music.btGainDb", {32}},
-        {"music.uDiskGainDb", {33}},          {"music.digitalGainDb", {34}},
-        {"mic.eqLink", {146}},                {"system.uDiskRecordVol", {149}},
+        {"effects.reverb.level", {116}},
+        {"effects.reverb.decayMs", {200, 201}},
+        {"effects.reverb.predelayMs", {202, 203}},
+        {"effects.echo.level", {123}},
+        {"effects.echo.repeat", {124}},
+        {"effects.echo.leftDelayMs", {204, 205}},
+        {"system.topMusicVol", {8}},
+        {"system.topMicVol", {9}},
+        {"system.topEffectVol", {10}},
+        {"system.musicInitVol", {11}},
+        {"system.musicMaxVol", {12}},
+        {"music.sourceRaw", {14}},
+        {"music.key", {17}},
+        {"system.micInitVol", {18}},
+        {"system.micMaxVol", {19}},
+        {"mic.micAVol", {20}},
+        {"mic.micBVol", {21}},
+        {"mic.noiseGateDb", {22}},
+        {"mic.compThresholdDb", {23}},
+        {"mic.compRatio", {24}},
+        {"mic.attackMs", {25}},
+        {"mic.releaseSec", {26}},
+        {"mic.fbxLevel", {27, 28}},
+        {"system.effectInitLevel", {29}},
+        {"music.input1GainDb", {30}},
+        {"music.input2GainDb", {31}},
+        {"music.bluetoothGainDb", {32}},
+        {"music.btGainDb", {32}},
+        {"music.uDiskGainDb", {33}},
+        {"music.digitalGainDb", {34}},
+        {"mic.eqLink", {146}},
+        {"system.uDiskRecordVol", {149}},
         {"system.usbRecordVol", {150}},
     };
     if (fixed.contains(path))
@@ -619,23 +635,50 @@ std::optional<std::set<int>> allowedOffsets(const QString &path)
 
 QString randomPath(QRandomGenerator &rng)
 {
-    const QStringList sections = {"micA", "micB", "music", "main", "mainAlt", "surround", "surroundAlt", "center",
-                                  "centerAlt", "sub", "subAlt", "reverb", "echo", "mic", "MUSIC", "x"};
+    const QStringList sections = {"micA",        "micB",   "music",     "main", "mainAlt", "surround",
+                                  "surroundAlt", "center", "centerAlt", "sub",  "subAlt",  "reverb",
+                                  "echo",        "mic",    "MUSIC",     "x"};
     const QStringList crossoverFields = {"hpfHz", "lpfHz", "hpType", "lpType", "q"};
     const QStringList buses = {"main", "surround", "center", "sub", "front"};
-    const QStringList outputFields = {"lVolDb", "rVolDb", "outputVolDb", "micDirect", "musicLevel", "reverbLevel",
-                                      "echoLevel", "compThresholdDb", "compRatio", "attackMs", "releaseSec",
-                                      "lDelayMs", "rDelayMs", "hpfHz", "lpfHz", "gain"};
+    const QStringList outputFields = {"lVolDb",     "rVolDb",      "outputVolDb", "micDirect",
+                                      "musicLevel", "reverbLevel", "echoLevel",   "compThresholdDb",
+                                      "compRatio",  "attackMs",    "releaseSec",  "lDelayMs",
+                                      "rDelayMs",   "hpfHz",       "lpfHz",       "gain"};
     const QStringList effectFields = {"level", "decayMs", "predelayMs", "repeat", "leftDelayMs", "hpfHz", "lpfHz", "x"};
-    const QStringList scalars = {"system.topMusicVol", "system.topMicVol", "system.topEffectVol", "system.musicInitVol",
-                                 "system.musicMaxVol", "music.sourceRaw", "music.key", "system.micInitVol",
-                                 "system.micMaxVol", "mic.micAVol", "mic.micBVol", "mic.noiseGateDb",
-                                 "mic.compThresholdDb", "mic.compRatio", "mic.attackMs", "mic.releaseSec",
-                                 "mic.fbxLevel", "system.effectInitLevel", "music.input1GainDb",
-                                 "music.input2GainDb", "music.bluetoothGainDb", "music.btGainDb",
-                                 "music.uDiskGainDb", "music.digitalGainDb", "mic.eqLink", "system.uDiskRecordVol",
-                                 "system.usbRecordVol", "mic.hpfHz", "mic.lpfHz", "music.bassDb", "music.trebleDb",
-                                 "system.btName", "", "music"};
+    const QStringList scalars = {"system.topMusicVol",
+                                 "system.topMicVol",
+                                 "system.topEffectVol",
+                                 "system.musicInitVol",
+                                 "system.musicMaxVol",
+                                 "music.sourceRaw",
+                                 "music.key",
+                                 "system.micInitVol",
+                                 "system.micMaxVol",
+                                 "mic.micAVol",
+                                 "mic.micBVol",
+                                 "mic.noiseGateDb",
+                                 "mic.compThresholdDb",
+                                 "mic.compRatio",
+                                 "mic.attackMs",
+                                 "mic.releaseSec",
+                                 "mic.fbxLevel",
+                                 "system.effectInitLevel",
+                                 "music.input1GainDb",
+                                 "music.input2GainDb",
+                                 "music.bluetoothGainDb",
+                                 "music.btGainDb",
+                                 "music.uDiskGainDb",
+                                 "music.digitalGainDb",
+                                 "mic.eqLink",
+                                 "system.uDiskRecordVol",
+                                 "system.usbRecordVol",
+                                 "mic.hpfHz",
+                                 "mic.lpfHz",
+                                 "music.bassDb",
+                                 "music.trebleDb",
+                                 "system.btName",
+                                 "",
+                                 "music"};
     auto pick = [&](const QStringList &list) { return list.at(rng.bounded(list.size())); };
     switch (rng.bounded(5)) {
     case 0:
@@ -667,8 +710,8 @@ QVariant randomScalar(QRandomGenerator &rng)
     case 5:
         return QString::number(rng.bounded(-100, 100));
     case 6:
-        return QStringList{"HP LR 24", "LP Butter 12", "Bypass", "Bessel 18", "BELL", "LS", "HS", "NOTCH",
-                           "abc"}.at(rng.bounded(9));
+        return QStringList{"HP LR 24", "LP Butter 12", "Bypass", "Bessel 18", "BELL", "LS", "HS", "NOTCH", "abc"}.at(
+            rng.bounded(9));
     case 7:
         return bool(rng.bounded(2));
     default:

@@ -43,9 +43,9 @@ TEST_F(BridgeTest, TransferEntriesFromResourcesAndFiles)
     ASSERT_TRUE(writeFile(inOther("z.t388"), makePreset("ZED", 1)));
     ASSERT_TRUE(writeFile(inOther("a%41.T388"), makePreset("LITERAL", 2)));
     ASSERT_TRUE(writeFile(inOther("aA.T388"), makePreset("DECODED", 3)));
-    entries = bridge->buildTransferUploadEntries(
-        {QUrl::fromLocalFile(inOther("z.t388")), inOther("a%41.T388"), QUrl::fromLocalFile(inOther("a%41.T388")),
-         QUrl::fromLocalFile(inOther("z.t388")).toString()});
+    entries = bridge->buildTransferUploadEntries({QUrl::fromLocalFile(inOther("z.t388")), inOther("a%41.T388"),
+                                                  QUrl::fromLocalFile(inOther("a%41.T388")),
+                                                  QUrl::fromLocalFile(inOther("z.t388")).toString()});
     ASSERT_EQ(entries.size(), 4) << bridge->lastError().toStdString();
     EXPECT_EQ(namesOf(entries), (QStringList{"ZED", "LITERAL", "LITERAL", "ZED"}));
     EXPECT_EQ(slotsOf(entries), (QList<int>{1, 2, 3, 4}));
@@ -167,12 +167,16 @@ TEST_F(BridgeTest, MassRefusals)
     } cases[] = {
         {{}, 1, "Pilih minimal satu file .t388 untuk Mass Upload."},
         {eleven, 1, "Mass Upload maksimum 10 preset."},
-        {{valid, QUrl::fromLocalFile(inOther("missing.t388"))}, 1, "Mass Upload hanya menerima file lokal .t388 yang valid."},
+        {{valid, QUrl::fromLocalFile(inOther("missing.t388"))},
+         1,
+         "Mass Upload hanya menerima file lokal .t388 yang valid."},
         {{valid, QUrl()}, 1, "Mass Upload hanya menerima file lokal .t388 yang valid."},
         {{QUrl::fromLocalFile(other.path())}, 1, "Mass Upload hanya menerima file lokal .t388 yang valid."},
         {{valid, QUrl::fromLocalFile(inOther("text.txt"))}, 1, "File batch bukan .t388: text.txt"},
         {{valid, QUrl::fromLocalFile(inOther("short.t388"))}, 1, "short.t388 bukan file T388 1144-byte."},
-        {{valid, QUrl::fromLocalFile(inOther("bad.t388"))}, 1, "Checksum tidak valid pada bad.t388; seluruh batch dibatalkan."},
+        {{valid, QUrl::fromLocalFile(inOther("bad.t388"))},
+         1,
+         "Checksum tidak valid pada bad.t388; seluruh batch dibatalkan."},
     };
     auto bridge = makeBridge();
     for (const Case &c : cases) {

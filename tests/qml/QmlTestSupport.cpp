@@ -190,7 +190,9 @@ bool Frames::waitForFrame(QQuickItem *item, int timeoutMs) const
     return swapped;
 }
 
-EngineHarness::EngineHarness(QObject *parent) : QObject(parent), m_engine(std::make_unique<StudioEngine>())
+EngineHarness::EngineHarness(QObject *parent)
+    : QObject(parent)
+    , m_engine(std::make_unique<StudioEngine>())
 {
     connect(m_engine.get(), &StudioEngine::stateEdited, this, [this](const QString &path, const QVariant &value) {
         m_edits.append(QVariantMap{{QStringLiteral("path"), path}, {QStringLiteral("value"), value}});

@@ -36,8 +36,8 @@ public:
     Q_INVOKABLE void doubleClickEvent(QQuickItem *item, qreal x, qreal y, int button = Qt::LeftButton,
                                       int modifiers = 0);
     // One wheel event: vertical angle delta (eighths of a degree) and pixel delta.
-    Q_INVOKABLE void wheel(QQuickItem *item, qreal x, qreal y, int angleDeltaY, int pixelDeltaY = 0,
-                           int modifiers = 0, int angleDeltaX = 0, int pixelDeltaX = 0);
+    Q_INVOKABLE void wheel(QQuickItem *item, qreal x, qreal y, int angleDeltaY, int pixelDeltaY = 0, int modifiers = 0,
+                           int angleDeltaX = 0, int pixelDeltaX = 0);
     // Takes the pointer grab away from the item that holds it (the item sees a cancel).
     Q_INVOKABLE void ungrabMouse(QQuickItem *item);
     // Buttons currently held by this helper.

@@ -54,7 +54,8 @@ qint64 statusField(const QByteArray &status, const char *key)
 Figures measure()
 {
     Figures f;
-    f.descriptors = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    f.descriptors =
+        int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
     f.threads = int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::NoDotAndDotDot | QDir::Dirs).size());
     QFile file(QStringLiteral("/proc/self/status"));
     if (file.open(QIODevice::ReadOnly)) {
@@ -151,15 +152,16 @@ int main(int argc, char **argv)
             ++statusLeftConnected;
     });
     qint64 framesSent = 0;
-    QObject::connect(&controller, &T388Controller::frameReady, [&](const QByteArray &, const QString &) { ++framesSent; });
+    QObject::connect(&controller, &T388Controller::frameReady,
+                     [&](const QByteArray &, const QString &) { ++framesSent; });
 
     int failures = 0;
     auto connectOver = [&](const char *mode) {
         manager.setTransportMode(QLatin1String(mode));
         manager.connectDevice();
         if (!waitUntil([&] { return manager.status() == QLatin1String("connected"); }, 15000)) {
-            std::fprintf(stderr, "t388-soak: connect over %s failed: status %s, %s\n", mode, qPrintable(manager.status()),
-                         qPrintable(manager.lastError()));
+            std::fprintf(stderr, "t388-soak: connect over %s failed: status %s, %s\n", mode,
+                         qPrintable(manager.status()), qPrintable(manager.lastError()));
             ++failures;
             manager.disconnectDevice();
             return false;
@@ -241,8 +243,7 @@ int main(int argc, char **argv)
                     "%d drops of the link, status %s\n",
                     liveSeconds, edit, framesSent, framesReceived, heartbeats, statusLeftConnected,
                     qPrintable(manager.status()));
-        if (statusLeftConnected > 0 || manager.status() != QLatin1String("connected")
-            || heartbeats < liveSeconds / 4) {
+        if (statusLeftConnected > 0 || manager.status() != QLatin1String("connected") || heartbeats < liveSeconds / 4) {
             std::fprintf(stderr, "t388-soak: the link did not stay live (%s)\n", qPrintable(manager.lastError()));
             ++failures;
         }
@@ -272,9 +273,10 @@ int main(int argc, char **argv)
     const Figures end = measure();
     report("end, disconnected", end);
     const double growthMiB = (end.privateKiB - baseline.privateKiB) / 1024.0;
-    std::printf("growth over the baseline: %+d fds, %+d threads, %+.2f MiB private\n", end.descriptors - baseline.descriptors,
-                end.threads - baseline.threads, growthMiB);
-    const bool gatesHeld = end.descriptors <= baseline.descriptors && end.threads <= baseline.threads && growthMiB <= 8.0;
+    std::printf("growth over the baseline: %+d fds, %+d threads, %+.2f MiB private\n",
+                end.descriptors - baseline.descriptors, end.threads - baseline.threads, growthMiB);
+    const bool gatesHeld =
+        end.descriptors <= baseline.descriptors && end.threads <= baseline.threads && growthMiB <= 8.0;
     std::printf("%s\n", gatesHeld && failures == 0 ? "soak passed" : "soak FAILED");
 
     manager.shutdown();

@@ -14,14 +14,17 @@
 
 namespace statefixtures {
 
-inline QByteArray hexFrame(const char *hex) { return QByteArray::fromHex(QByteArray(hex)); }
+inline QByteArray hexFrame(const char *hex)
+{
+    return QByteArray::fromHex(QByteArray(hex));
+}
 
 struct ControllerEvent
 {
     enum Kind { Frame, Deferred, Unsupported } kind;
     QByteArray frame;
-    QString text;   // label, reason or path
-    QString path;   // for Deferred
+    QString text; // label, reason or path
+    QString path; // for Deferred
 };
 
 class ControllerHarness : public QObject

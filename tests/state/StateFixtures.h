@@ -25,10 +25,16 @@ using ::writeDeviceByte;
 using ::writeDeviceWord;
 using ::writeEqRecord;
 
-inline const QStringList &fixtureModeNames() { return engineFixtureModeNames(); }
+inline const QStringList &fixtureModeNames()
+{
+    return engineFixtureModeNames();
+}
 
 // The synthetic 939-byte image of the engine self-test.
-inline QByteArray hydrationFixtureImage() { return engineFixtureImage(); }
+inline QByteArray hydrationFixtureImage()
+{
+    return engineFixtureImage();
+}
 
 // Records the engine's and its band models' signals in emission order, as short names such as
 // "bassChanged", "stateEdited:music.bassDb", "music.dataChanged" or "music.bandChanged".
@@ -37,7 +43,8 @@ class SignalLog : public QObject
 public:
     explicit SignalLog(StudioEngine &engine)
     {
-#define T388_LOG_ENGINE(signal) connect(&engine, &StudioEngine::signal, this, [this] { events << QStringLiteral(#signal); })
+#define T388_LOG_ENGINE(signal)                                                                                        \
+    connect(&engine, &StudioEngine::signal, this, [this] { events << QStringLiteral(#signal); })
         T388_LOG_ENGINE(deviceStateChanged);
         T388_LOG_ENGINE(musicKeyChanged);
         T388_LOG_ENGINE(noiseGateChanged);
@@ -80,7 +87,10 @@ public:
         }
     }
 
-    int count(const QString &event) const { return int(events.count(event)); }
+    int count(const QString &event) const
+    {
+        return int(events.count(event));
+    }
     int countPrefix(const QString &prefix) const
     {
         int n = 0;

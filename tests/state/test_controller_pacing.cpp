@@ -80,10 +80,15 @@ TEST(ControllerPacing, EditInsideTheWindowWaitsForTheRestOfTheSpacing)
 
 TEST(ControllerPacing, WaitIsTheRestOfTheSpacingButAtLeastOneMillisecond)
 {
-    struct Case { double elapsedMs; int eqWait; int generalWait; };
+    struct Case
+    {
+        double elapsedMs;
+        int eqWait;
+        int generalWait;
+    };
     const Case cases[] = {
-        {0, 45, 55},  {10, 35, 45},  {20, 25, 35},    {44, 1, 11},   {44.9, 1, 11}, {44.1, 1, 11},
-        {45, -1, 10}, {54, -1, 1},   {54.999, -1, 1}, {55, -1, -1},  {500, -1, -1}, {0.5, 45, 55},
+        {0, 45, 55},  {10, 35, 45}, {20, 25, 35},    {44, 1, 11},  {44.9, 1, 11}, {44.1, 1, 11},
+        {45, -1, 10}, {54, -1, 1},  {54.999, -1, 1}, {55, -1, -1}, {500, -1, -1}, {0.5, 45, 55},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.elapsedMs);

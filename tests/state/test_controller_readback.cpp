@@ -9,10 +9,19 @@ namespace {
 
 void expectOutput(const OutputRecord &r, std::vector<double> expected)
 {
-    const std::vector<double> actual{r.lVolDb,          r.rVolDb,    r.outputVolDb, double(r.micDirect),
-                                     double(r.musicLevel), double(r.reverbLevel), double(r.echoLevel),
-                                     double(r.compThresholdDb), double(r.compRatio), double(r.attackMs),
-                                     r.releaseSec,      double(r.lDelayMs), double(r.rDelayMs)};
+    const std::vector<double> actual{r.lVolDb,
+                                     r.rVolDb,
+                                     r.outputVolDb,
+                                     double(r.micDirect),
+                                     double(r.musicLevel),
+                                     double(r.reverbLevel),
+                                     double(r.echoLevel),
+                                     double(r.compThresholdDb),
+                                     double(r.compRatio),
+                                     double(r.attackMs),
+                                     r.releaseSec,
+                                     double(r.lDelayMs),
+                                     double(r.rDelayMs)};
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i)
         EXPECT_DOUBLE_EQ(actual[i], expected[i]) << "field " << i;
@@ -63,18 +72,33 @@ TEST(ControllerReadback, FixtureImageSeedsEveryRecord)
     expectOutput(c.outputRecords().value("sub"), {0, 0, 6, 64, 62, 60, 58, -17, 7, 15, 0.6, 0, 0});
 
     // Blocks are the 35 bytes at the bus's base address, overlapping their neighbours.
-    const struct { const char *bus; int base; } buses[] = {{"main", 36}, {"surround", 56}, {"center", 76}, {"sub", 96}};
+    const struct
+    {
+        const char *bus;
+        int base;
+    } buses[] = {{"main", 36}, {"surround", 56}, {"center", 76}, {"sub", 96}};
     for (const auto &bus : buses) {
         const QByteArray block = c.outputBlocks().value(bus.bus);
         EXPECT_EQ(block, image.mid(bus.base - 8, 35)) << bus.bus;
     }
 
-    struct Xover { const char *section; double hpf; double lpf; const char *hp; const char *lp; };
+    struct Xover
+    {
+        const char *section;
+        double hpf;
+        double lpf;
+        const char *hp;
+        const char *lp;
+    };
     const Xover xovers[] = {
-        {"mic", 90, 16000, "HP LR 24", "LP LR 24"},          {"music", 80, 18000, "HP Butter 12", "LP Butter 12"},
-        {"main", 45, 19000, "HP Butter 12", "LP Butter 12"}, {"surround", 0, 0, "HP Bessel 12", "LP Bessel 12"},
-        {"center", 0, 0, "HP Butter 12", "LP Butter 12"},    {"sub", 42, 96, "HP Butter 24", "LP Butter 24"},
-        {"reverb", 220, 12000, "HP Butter 12", "LP Butter 12"}, {"echo", 700, 4400, "HP Butter 12", "LP Butter 12"},
+        {"mic", 90, 16000, "HP LR 24", "LP LR 24"},
+        {"music", 80, 18000, "HP Butter 12", "LP Butter 12"},
+        {"main", 45, 19000, "HP Butter 12", "LP Butter 12"},
+        {"surround", 0, 0, "HP Bessel 12", "LP Bessel 12"},
+        {"center", 0, 0, "HP Butter 12", "LP Butter 12"},
+        {"sub", 42, 96, "HP Butter 24", "LP Butter 24"},
+        {"reverb", 220, 12000, "HP Butter 12", "LP Butter 12"},
+        {"echo", 700, 4400, "HP Butter 12", "LP Butter 12"},
     };
     ASSERT_EQ(c.crossoverRecords().size(), 8);
     for (const Xover &x : xovers) {

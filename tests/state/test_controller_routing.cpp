@@ -17,9 +17,9 @@ using Patch = std::pair<int, int>; // device address, byte value
 QByteArray routingSeed(const std::vector<Patch> &patches = {}, const std::vector<Patch> &words = {})
 {
     QByteArray image(kActiveMemorySize, '\0');
-    const std::vector<Patch> bytes{{8, 70},  {11, 0x31}, {12, 0x52}, {14, 4},  {15, 6},  {17, 10}, {30, 15},
-                                   {31, 11}, {32, 17},   {33, 9},    {34, 8},  {35, 0x0B}, {9, 35}, {18, 25},
-                                   {19, 84}, {22, 11},   {20, 96},   {21, 96}, {23, 38}, {24, 3},  {25, 10},
+    const std::vector<Patch> bytes{{8, 70},  {11, 0x31}, {12, 0x52}, {14, 4},  {15, 6},    {17, 10}, {30, 15},
+                                   {31, 11}, {32, 17},   {33, 9},    {34, 8},  {35, 0x0B}, {9, 35},  {18, 25},
+                                   {19, 84}, {22, 11},   {20, 96},   {21, 96}, {23, 38},   {24, 3},  {25, 10},
                                    {26, 2},  {27, 7},    {28, 7},    {10, 49}, {29, 25}};
     for (const Patch &p : bytes)
         writeDeviceByte(image, p.first, p.second);
@@ -34,7 +34,10 @@ QByteArray routingSeed(const std::vector<Patch> &patches = {}, const std::vector
     return image;
 }
 
-QByteArray zeros(int n) { return QByteArray(n, '\0'); }
+QByteArray zeros(int n)
+{
+    return QByteArray(n, '\0');
+}
 
 QVariantMap bandValue(double f, double g, double q, const char *type)
 {
@@ -58,29 +61,35 @@ std::vector<RouteCase> routeCases()
 {
     const std::vector<Patch> mainBus{{36, 99}, {38, 95}, {40, 91}, {42, 87}, {44, 83},
                                      {46, 79}, {48, 47}, {49, 18}, {50, 7},  {51, 1}};
-    const std::vector<Patch> surroundBus{{56, 99}, {58, 97}, {60, 87}, {62, 85}, {64, 80},
-                                         {66, 75}, {68, 30}, {69, 100}, {70, 1}, {71, 1}};
+    const std::vector<Patch> surroundBus{{56, 99}, {58, 97}, {60, 87},  {62, 85}, {64, 80},
+                                         {66, 75}, {68, 30}, {69, 100}, {70, 1},  {71, 1}};
     const std::vector<Patch> centerBus{{76, 99}, {80, 88}, {82, 86}, {84, 84}, {86, 82},
                                        {88, 46}, {89, 10}, {90, 5},  {91, 2}};
-    const std::vector<Patch> subBus{{96, 93}, {100, 70}, {102, 90}, {104, 60}, {106, 50},
-                                    {108, 40}, {109, 8}, {110, 4}, {111, 3}};
+    const std::vector<Patch> subBus{{96, 93},  {100, 70}, {102, 90}, {104, 60}, {106, 50},
+                                    {108, 40}, {109, 8},  {110, 4},  {111, 3}};
     const QVariantMap band2 = bandValue(355, -11.1, 1.0, "BELL");
     return {
         // EQ bands (EQ table).
         {"music band", "eq.music.bands.2", band2, hexFrame("AA0903020263010A806F6033"),
          "music EQ B3 · 355Hz -11.1dB Q1.0", "music:2", true},
-        {"micA band", "eq.micA.bands.2", band2, hexFrame("AA0903000263010A806F0095"),
-         "micA EQ B3 · 355Hz -11.1dB Q1.0", "micA:2", true},
-        {"sub band", "eq.sub.bands.2", band2, hexFrame("AA0903080263010A806F008D"),
-         "sub EQ B3 · 355Hz -11.1dB Q1.0", "sub:2", true},
+        {"micA band", "eq.micA.bands.2", band2, hexFrame("AA0903000263010A806F0095"), "micA EQ B3 · 355Hz -11.1dB Q1.0",
+         "micA:2", true},
+        {"sub band", "eq.sub.bands.2", band2, hexFrame("AA0903080263010A806F008D"), "sub EQ B3 · 355Hz -11.1dB Q1.0",
+         "sub:2", true},
         {"band value not a map", "eq.music.bands.0", QStringLiteral("junk"), hexFrame("AA09030200E8030A0000609D"),
          "music EQ B1 · 1000Hz 0.0dB Q1.0", "music:0", true},
         {"band label shows values as received", "eq.echo.bands.4", bandValue(30000.4, -30, 0.04, "ls"),
          hexFrame("AA09030A04204E0190F000F7"), "echo EQ B5 · 30000Hz -30.0dB Q0.0", "echo:4", true},
         {"band of a section without code", "eq.mainAlt.bands.0", band2, {}, {}, {}},
         // Crossovers, per EQ section and through the aliases (general table).
-        {"music crossover", "eq.music.crossover.hpfHz", 95.0, hexFrame("AA061102025F003254"),
-         "music HPF · 95Hz · HP Butter 12", "xover:music:hpf", false, {{35, 50}}},
+        {"music crossover",
+         "eq.music.crossover.hpfHz",
+         95.0,
+         hexFrame("AA061102025F003254"),
+         "music HPF · 95Hz · HP Butter 12",
+         "xover:music:hpf",
+         false,
+         {{35, 50}}},
         {"micB type goes to mic", "eq.micB.crossover.lpType", QStringLiteral("LP LR 24"),
          hexFrame("AA06110107803E0023"), "mic LPF · 16000Hz · LP LR 24", "xover:mic:lpf"},
         {"micA frequency", "eq.micA.crossover.hpfHz", 1000.0, hexFrame("AA06110007E80300F7"),
@@ -96,8 +105,8 @@ std::vector<RouteCase> routeCases()
          "xover:mic:lpf"},
         {"alias reverb", "effects.reverb.hpfHz", 1000.0, hexFrame("AA06110602E80300F6"),
          "reverb HPF · 1000Hz · HP Butter 12", "xover:reverb:hpf"},
-        {"alias echo", "effects.echo.hpfHz", 1000.0, hexFrame("AA06110A02E80300F2"),
-         "echo HPF · 1000Hz · HP Butter 12", "xover:echo:hpf"},
+        {"alias echo", "effects.echo.hpfHz", 1000.0, hexFrame("AA06110A02E80300F2"), "echo HPF · 1000Hz · HP Butter 12",
+         "xover:echo:hpf"},
         {"alias sub goes to the crossover", "outputs.sub.lpfHz", 1000.0, hexFrame("AA06110F06E80300E9"),
          "sub LPF · 1000Hz · LP Butter 24", "xover:sub:lpf"},
         {"main has no crossover alias", "outputs.main.hpfHz", 100.0, {}, {}, {}},
@@ -119,9 +128,15 @@ std::vector<RouteCase> routeCases()
         {"output main", "outputs.main.lVolDb", 12.0,
          hexFrame("AA250E0063005F005B00570053004F002F120701") + zeros(19) + hexFrame("6E"),
          "Output main · outputs.main.lVolDb", "output:main", false, mainBus},
-        {"output surround delay rounds", "outputs.surround.lDelayMs", 2.5,
+        {"output surround delay rounds",
+         "outputs.surround.lDelayMs",
+         2.5,
          hexFrame("AA250E02630061005700550050004B001E64010103000400") + zeros(15) + hexFrame("35"),
-         "Output surround · outputs.surround.lDelayMs", "output:surround", false, surroundBus, {{218, 4}}},
+         "Output surround · outputs.surround.lDelayMs",
+         "output:surround",
+         false,
+         surroundBus,
+         {{218, 4}}},
         {"output center", "outputs.center.outputVolDb", 12.0,
          hexFrame("AA250E046300000058005600540052002E0A0502") + zeros(19) + hexFrame("D3"),
          "Output center · outputs.center.outputVolDb", "output:center", false, centerBus},
@@ -196,15 +211,28 @@ TEST(ControllerRouting, EveryPathFamilyGivesItsFrameLabelAndKey)
 
 TEST(ControllerRouting, BeforeTheFirstReadback)
 {
-    struct Case { const char *path; QVariant value; ControllerEvent::Kind kind; const char *text; const char *hex; };
+    struct Case
+    {
+        const char *path;
+        QVariant value;
+        ControllerEvent::Kind kind;
+        const char *text;
+        const char *hex;
+    };
     const Case cases[] = {
-        {"system.topMusicVol", 50, ControllerEvent::Deferred, "Top Music write requires device scalar readback 0x00..0x3F", ""},
+        {"system.topMusicVol", 50, ControllerEvent::Deferred,
+         "Top Music write requires device scalar readback 0x00..0x3F", ""},
         {"music.key", 2, ControllerEvent::Deferred, "Top Music write requires device scalar readback 0x00..0x3F", ""},
-        {"music.sourceRaw", 1, ControllerEvent::Deferred, "Top Music write requires device scalar readback 0x00..0x3F", ""},
-        {"system.topMicVol", 50, ControllerEvent::Deferred, "Top Mic write requires device scalar readback 0x00..0x3F", ""},
-        {"mic.releaseSec", 0.5, ControllerEvent::Deferred, "Top Mic write requires device scalar readback 0x00..0x3F", ""},
-        {"system.effectInitLevel", 20, ControllerEvent::Deferred, "Top Effect write requires device scalar readback 0x00..0x3F", ""},
-        {"system.topEffectVol", 20, ControllerEvent::Deferred, "Top Effect write requires device scalar readback 0x00..0x3F", ""},
+        {"music.sourceRaw", 1, ControllerEvent::Deferred, "Top Music write requires device scalar readback 0x00..0x3F",
+         ""},
+        {"system.topMicVol", 50, ControllerEvent::Deferred, "Top Mic write requires device scalar readback 0x00..0x3F",
+         ""},
+        {"mic.releaseSec", 0.5, ControllerEvent::Deferred, "Top Mic write requires device scalar readback 0x00..0x3F",
+         ""},
+        {"system.effectInitLevel", 20, ControllerEvent::Deferred,
+         "Top Effect write requires device scalar readback 0x00..0x3F", ""},
+        {"system.topEffectVol", 20, ControllerEvent::Deferred,
+         "Top Effect write requires device scalar readback 0x00..0x3F", ""},
         {"eq.music.crossover.hpfHz", 100.0, ControllerEvent::Unsupported, "eq.music.crossover.hpfHz", ""},
         {"eq.micA.crossover.hpType", "HP LR 24", ControllerEvent::Unsupported, "eq.micA.crossover.hpType", ""},
         {"outputs.main.lVolDb", 1.0, ControllerEvent::Unsupported, "outputs.main.lVolDb", ""},
@@ -212,7 +240,8 @@ TEST(ControllerRouting, BeforeTheFirstReadback)
         // Aliases create their record from the default one, so they are sent.
         {"mic.hpfHz", 150.0, ControllerEvent::Frame, "mic HPF · 150Hz · HP Butter 12", "AA0611000296000051"},
         {"outputs.sub.hpfHz", 40.0, ControllerEvent::Frame, "sub HPF · 40Hz · HP Butter 12", "AA06110E02280000B1"},
-        {"effects.echo.lpfHz", 1000.0, ControllerEvent::Frame, "echo LPF · 1000Hz · LP Butter 12", "AA06110B02E80300F1"},
+        {"effects.echo.lpfHz", 1000.0, ControllerEvent::Frame, "echo LPF · 1000Hz · LP Butter 12",
+         "AA06110B02E80300F1"},
         // Bands and the link need no readback.
         {"eq.music.bands.2", bandValue(355, -11.1, 1.0, "BELL"), ControllerEvent::Frame,
          "music EQ B3 · 355Hz -11.1dB Q1.0", "AA0903020263010A806F6033"},
@@ -321,14 +350,20 @@ TEST(ControllerRouting, LiveOffStoresRecordsButSendsNothing)
     h.controller.handleStateEdit("music.sourceRaw", 1);
     ASSERT_EQ(h.events.size(), 1u);
     const QByteArray frame = h.events[0].frame;
-    EXPECT_EQ(quint8(frame.at(3)), 12);     // the top volume edited while live was off
-    EXPECT_EQ(quint8(frame.at(6)), 1);      // source
-    EXPECT_EQ(quint8(frame.at(12)), 4);     // key -3 sent plus 7
+    EXPECT_EQ(quint8(frame.at(3)), 12); // the top volume edited while live was off
+    EXPECT_EQ(quint8(frame.at(6)), 1);  // source
+    EXPECT_EQ(quint8(frame.at(12)), 4); // key -3 sent plus 7
 }
 
 TEST(ControllerRouting, ValueConversions)
 {
-    struct Case { const char *path; QVariant value; std::function<double(const T388Controller &)> read; double expected; };
+    struct Case
+    {
+        const char *path;
+        QVariant value;
+        std::function<double(const T388Controller &)> read;
+        double expected;
+    };
     const Case cases[] = {
         {"music.sourceRaw", 9, [](const T388Controller &c) { return c.topMusic().sourceRaw; }, 5},
         {"music.sourceRaw", -2, [](const T388Controller &c) { return c.topMusic().sourceRaw; }, 0},
@@ -352,15 +387,24 @@ TEST(ControllerRouting, ValueConversions)
         {"mic.releaseSec", 0.25, [](const T388Controller &c) { return c.topMic().releaseSec; }, 0.25},
         {"system.topEffectVol", 60.5, [](const T388Controller &c) { return c.topEffect().topEffectVol; }, 61},
         {"system.effectInitLevel", 9.49, [](const T388Controller &c) { return c.topEffect().effectInitLevel; }, 9},
-        {"outputs.surround.lDelayMs", 3.5, [](const T388Controller &c) { return c.outputRecords().value("surround").lDelayMs; }, 4},
-        {"outputs.surround.rDelayMs", 70000, [](const T388Controller &c) { return c.outputRecords().value("surround").rDelayMs; }, 70000},
-        {"outputs.main.rVolDb", -1.25, [](const T388Controller &c) { return c.outputRecords().value("main").rVolDb; }, -1.25},
-        {"outputs.center.outputVolDb", 3.3, [](const T388Controller &c) { return c.outputRecords().value("center").outputVolDb; }, 3.3},
-        {"outputs.sub.releaseSec", 0.35, [](const T388Controller &c) { return c.outputRecords().value("sub").releaseSec; }, 0.35},
-        {"outputs.sub.echoLevel", -0.5, [](const T388Controller &c) { return c.outputRecords().value("sub").echoLevel; }, -1},
-        {"outputs.main.compRatio", 2.5, [](const T388Controller &c) { return c.outputRecords().value("main").compRatio; }, 3},
-        {"eq.reverb.crossover.hpfHz", 99.9, [](const T388Controller &c) { return c.crossoverRecords().value("reverb").hpfHz; }, 99.9},
-        {"outputs.sub.hpfHz", 33.3, [](const T388Controller &c) { return c.crossoverRecords().value("sub").hpfHz; }, 33.3},
+        {"outputs.surround.lDelayMs", 3.5,
+         [](const T388Controller &c) { return c.outputRecords().value("surround").lDelayMs; }, 4},
+        {"outputs.surround.rDelayMs", 70000,
+         [](const T388Controller &c) { return c.outputRecords().value("surround").rDelayMs; }, 70000},
+        {"outputs.main.rVolDb", -1.25, [](const T388Controller &c) { return c.outputRecords().value("main").rVolDb; },
+         -1.25},
+        {"outputs.center.outputVolDb", 3.3,
+         [](const T388Controller &c) { return c.outputRecords().value("center").outputVolDb; }, 3.3},
+        {"outputs.sub.releaseSec", 0.35,
+         [](const T388Controller &c) { return c.outputRecords().value("sub").releaseSec; }, 0.35},
+        {"outputs.sub.echoLevel", -0.5,
+         [](const T388Controller &c) { return c.outputRecords().value("sub").echoLevel; }, -1},
+        {"outputs.main.compRatio", 2.5,
+         [](const T388Controller &c) { return c.outputRecords().value("main").compRatio; }, 3},
+        {"eq.reverb.crossover.hpfHz", 99.9,
+         [](const T388Controller &c) { return c.crossoverRecords().value("reverb").hpfHz; }, 99.9},
+        {"outputs.sub.hpfHz", 33.3, [](const T388Controller &c) { return c.crossoverRecords().value("sub").hpfHz; },
+         33.3},
         {"outputs.sub.hpfHz", 33.3, [](const T388Controller &c) { return c.outputRecords().value("sub").lVolDb; }, 0},
     };
     for (const Case &c : cases) {

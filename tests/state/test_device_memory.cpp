@@ -18,9 +18,13 @@ QByteArray countingImage(int size)
 
 TEST(DeviceMemory, AddressMapSkipsAddress151)
 {
-    struct Case { int address; int index; };
-    const Case cases[] = {{7, -1}, {8, 0}, {71, 63}, {150, 142}, {151, -1}, {152, 143},
-                          {239, 230}, {240, -1}, {-1, -1}, {0, -1}};
+    struct Case
+    {
+        int address;
+        int index;
+    };
+    const Case cases[] = {{7, -1},    {8, 0},     {71, 63},  {150, 142}, {151, -1},
+                          {152, 143}, {239, 230}, {240, -1}, {-1, -1},   {0, -1}};
     for (const Case &c : cases)
         EXPECT_EQ(deviceAddressToImageIndex(c.address), c.index) << c.address;
 }
@@ -28,7 +32,11 @@ TEST(DeviceMemory, AddressMapSkipsAddress151)
 TEST(DeviceMemory, ByteReadersAnswerDefaultsOutsideTheImage)
 {
     const QByteArray image = countingImage(kActiveMemorySize);
-    struct Case { int address; int expected; };
+    struct Case
+    {
+        int address;
+        int expected;
+    };
     const Case cases[] = {{8, 0}, {9, 1}, {150, 142}, {151, 77}, {152, 143}, {239, 230}, {240, 77}, {5, 77}};
     for (const Case &c : cases)
         EXPECT_EQ(readDeviceByte(image, c.address, 77), c.expected) << c.address;
@@ -69,20 +77,32 @@ TEST(DeviceMemory, WordsAreLittleEndianAndNeedBothBytes)
 
 TEST(DeviceMemory, AsciiFieldsKeepPrintableBytesUpToNul)
 {
-    struct Case { QByteArray bytes; int start; int length; QString expected; };
+    struct Case
+    {
+        QByteArray bytes;
+        int start;
+        int length;
+        QString expected;
+    };
     const Case cases[] = {
         {QByteArray("\x41\xC3\x42\x00\x43", 5), 0, 5, "AB"},
         {QByteArray(16, ' '), 0, 16, ""},
         {QByteArray("  NAME  ", 8), 0, 8, "NAME"},
-        {QByteArray("A\x01\x7F\x80\xFF" "B", 6), 0, 6, "AB"},
+        {QByteArray("A\x01\x7F\x80\xFF"
+                    "B",
+                    6),
+         0, 6, "AB"},
         {QByteArray("~ok", 3), 0, 3, "~ok"},
         {QByteArray("ABCDEF", 6), 2, 2, "CD"},
-        {QByteArray("ABCDEF", 6), 4, 10, "EF"},   // cut at the image's end
-        {QByteArray("ABCDEF", 6), 6, 2, ""},      // start outside
+        {QByteArray("ABCDEF", 6), 4, 10, "EF"}, // cut at the image's end
+        {QByteArray("ABCDEF", 6), 6, 2, ""},    // start outside
         {QByteArray("ABCDEF", 6), -1, 2, ""},
         {QByteArray("ABCDEF", 6), 0, 0, ""},
         {QByteArray("ABCDEF", 6), 0, -3, ""},
-        {QByteArray("\x00" "ABC", 4), 0, 4, ""},
+        {QByteArray("\x00"
+                    "ABC",
+                    4),
+         0, 4, ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(readAsciiField(c.bytes, c.start, c.length), c.expected) << c.bytes.toHex().constData();
@@ -90,10 +110,14 @@ TEST(DeviceMemory, AsciiFieldsKeepPrintableBytesUpToNul)
 
 TEST(DeviceMemory, BandTypeFromFlagBits4To6)
 {
-    struct Case { int flags; const char *type; };
-    const Case cases[] = {{0x00, "BELL"}, {0x10, "LOW SHELF"}, {0x20, "HIGH SHELF"}, {0x30, "BELL"},
-                          {0x90, "LOW SHELF"}, {0xA0, "HIGH SHELF"}, {0x80, "BELL"}, {0x0F, "BELL"},
-                          {0x70, "BELL"}, {0x1F, "LOW SHELF"}};
+    struct Case
+    {
+        int flags;
+        const char *type;
+    };
+    const Case cases[] = {{0x00, "BELL"},      {0x10, "LOW SHELF"},  {0x20, "HIGH SHELF"}, {0x30, "BELL"},
+                          {0x90, "LOW SHELF"}, {0xA0, "HIGH SHELF"}, {0x80, "BELL"},       {0x0F, "BELL"},
+                          {0x70, "BELL"},      {0x1F, "LOW SHELF"}};
     for (const Case &c : cases)
         EXPECT_EQ(bandTypeFromFlags(c.flags), QLatin1String(c.type)) << c.flags;
 }
@@ -127,7 +151,14 @@ TEST(DeviceMemory, EqSectionTableCoversTheBandRecordsContiguously)
 
 TEST(DeviceMemory, BandRecordDecoding)
 {
-    struct Case { QByteArray record; double frequency; double q; double gain; const char *type; };
+    struct Case
+    {
+        QByteArray record;
+        double frequency;
+        double q;
+        double gain;
+        const char *type;
+    };
     const Case cases[] = {
         {QByteArray("\x63\x01\x0A\x80\x6F", 5), 355, 1.0, -11.1, "BELL"},
         {QByteArray("\x7D\x00\x0E\x10\x19", 5), 125, 1.4, 2.5, "LOW SHELF"},

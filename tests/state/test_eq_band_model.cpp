@@ -85,13 +85,14 @@ TEST(EqBandModel, RolesAndDataLookups)
 
 TEST(EqBandModel, SetBandClampsAndEmitsDataChangedBeforeBandChanged)
 {
-    struct Case { double f, g, q; double ef, eg, eq; };
+    struct Case
+    {
+        double f, g, q;
+        double ef, eg, eq;
+    };
     const Case cases[] = {
-        {5, 30, 0, 20, 24, 0.1},
-        {25000, -30, 40, 20000, -24, 30},
-        {1000, -6.5, 2.2, 1000, -6.5, 2.2},
-        {20, 24, 30, 20, 24, 30},
-        {19.999, -24.001, 0.0999, 20, -24, 0.1},
+        {5, 30, 0, 20, 24, 0.1},  {25000, -30, 40, 20000, -24, 30},        {1000, -6.5, 2.2, 1000, -6.5, 2.2},
+        {20, 24, 30, 20, 24, 30}, {19.999, -24.001, 0.0999, 20, -24, 0.1},
     };
     for (const Case &c : cases) {
         EqBandModel model;
@@ -103,8 +104,7 @@ TEST(EqBandModel, SetBandClampsAndEmitsDataChangedBeforeBandChanged)
         EXPECT_DOUBLE_EQ(band.value("q").toDouble(), c.eq);
         ASSERT_EQ(log.events.size(), 2) << c.f;
         EXPECT_EQ(log.events.at(0), "dataChanged:0-0:257,258,259,");
-        EXPECT_EQ(log.events.at(1),
-                  QStringLiteral("bandChanged:0:%1:%2:%3:BELL").arg(c.ef).arg(c.eg).arg(c.eq));
+        EXPECT_EQ(log.events.at(1), QStringLiteral("bandChanged:0:%1:%2:%3:BELL").arg(c.ef).arg(c.eg).arg(c.eq));
         // The same call again changes nothing.
         model.setBand(0, c.f, c.g, c.q);
         EXPECT_EQ(log.events.size(), 2);
@@ -115,7 +115,7 @@ TEST(EqBandModel, FuzzyComparisonIgnoresTinyDifferences)
 {
     EqBandModel model;
     ModelLog log(model);
-    model.setBand(0, 80, 1e-15, 1.0);          // gain compared with an offset: 0 vs 1e-15 is equal
+    model.setBand(0, 80, 1e-15, 1.0);           // gain compared with an offset: 0 vs 1e-15 is equal
     model.setBand(0, 80 * (1 + 1e-14), 0, 1.0); // within 1e-12 relative
     model.setBand(0, 80, 0, 1.0 + 1e-14);
     EXPECT_TRUE(log.events.isEmpty()) << log.events.join(" ").toStdString();
@@ -140,12 +140,28 @@ TEST(EqBandModel, OutOfRangeIndexesAreIgnored)
 
 TEST(EqBandModel, BandTypeNormalisation)
 {
-    struct Case { const char *input; const char *expected; };
+    struct Case
+    {
+        const char *input;
+        const char *expected;
+    };
     const Case cases[] = {
-        {"LS", "LOW SHELF"}, {" ls ", "LOW SHELF"}, {"low shelf", "LOW SHELF"}, {"LOWSHELF", "LOW SHELF"},
-        {"Lowshelf", "LOW SHELF"}, {"HS", "HIGH SHELF"}, {"hs", "HIGH SHELF"}, {"High Shelf", "HIGH SHELF"},
-        {"HIGHSHELF", "HIGH SHELF"}, {"\tHIGH SHELF\n", "HIGH SHELF"}, {"BELL", "BELL"}, {"PEAK", "BELL"},
-        {"", "BELL"}, {"LOW  SHELF", "BELL"}, {"L S", "BELL"}, {"shelf", "BELL"},
+        {"LS", "LOW SHELF"},
+        {" ls ", "LOW SHELF"},
+        {"low shelf", "LOW SHELF"},
+        {"LOWSHELF", "LOW SHELF"},
+        {"Lowshelf", "LOW SHELF"},
+        {"HS", "HIGH SHELF"},
+        {"hs", "HIGH SHELF"},
+        {"High Shelf", "HIGH SHELF"},
+        {"HIGHSHELF", "HIGH SHELF"},
+        {"\tHIGH SHELF\n", "HIGH SHELF"},
+        {"BELL", "BELL"},
+        {"PEAK", "BELL"},
+        {"", "BELL"},
+        {"LOW  SHELF", "BELL"},
+        {"L S", "BELL"},
+        {"shelf", "BELL"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(normalizeBandType(QString::fromLatin1(c.input)), QLatin1String(c.expected)) << c.input;

@@ -66,32 +66,39 @@ QVariantMap eqSection(int bands, double hpf, double lpf, const char *hp, const c
 QVariantMap expectedFixtureState()
 {
     QStringList modeNames = fixtureModeNames();
-    const QVariantMap system{
-        {"topMusicVol", 61}, {"topMicVol", 57}, {"topEffectVol", 49}, {"musicInitVol", 25}, {"musicMaxVol", 84},
-        {"micInitVol", 26}, {"micMaxVol", 82}, {"effectInitLevel", 27}, {"uDiskRecordVol", 9}, {"usbRecordVol", 11},
-        {"deviceModeIndex", 4}, {"deviceModeNames", modeNames}, {"activeModeName", QString("KARAOKE ARTIST")},
-        {"btName", QString("ZEM_BT_TEST")}, {"bleName", QString("ZEM_BLE_TEST")}};
-    const QVariantMap mic{
-        {"micAVol", 96}, {"micBVol", 94}, {"fbxLevel", 6}, {"noiseGateDb", -11}, {"eqLink", true},
-        {"hpfHz", 90}, {"lpfHz", 16000}, {"compThresholdDb", -12}, {"compRatio", 3}, {"attackMs", 10},
-        {"releaseSec", 0.2}};
-    const QVariantMap music{
-        {"sourceRaw", 4}, {"source", QString("Digital")}, {"key", 3}, {"input1GainDb", 3}, {"input2GainDb", -1},
-        {"btGainDb", 5}, {"uDiskGainDb", -3}, {"digitalGainDb", -4}};
-    const QVariantMap mainOut{
-        {"lVolDb", 12.0}, {"rVolDb", 10.0}, {"micDirect", 91}, {"musicLevel", 87}, {"reverbLevel", 83},
-        {"echoLevel", 79}, {"compThresholdDb", -14}, {"compRatio", 4}, {"attackMs", 12}, {"releaseSec", 0.3}};
-    const QVariantMap surroundOut{
-        {"lVolDb", 9.0}, {"rVolDb", 8.0}, {"micDirect", 78}, {"musicLevel", 76}, {"reverbLevel", 74},
-        {"echoLevel", 72}, {"lDelayMs", 17}, {"rDelayMs", 19}, {"compThresholdDb", -15}, {"compRatio", 5},
-        {"attackMs", 13}, {"releaseSec", 0.4}};
-    const QVariantMap centerOut{
-        {"outputVolDb", 7.0}, {"micDirect", 71}, {"musicLevel", 69}, {"reverbLevel", 67}, {"echoLevel", 65},
-        {"compThresholdDb", -16}, {"compRatio", 6}, {"attackMs", 14}, {"releaseSec", 0.5}};
-    const QVariantMap subOut{
-        {"outputVolDb", 6.0}, {"micDirect", 64}, {"musicLevel", 62}, {"reverbLevel", 60}, {"echoLevel", 58},
-        {"hpfHz", 42}, {"lpfHz", 96}, {"compThresholdDb", -17}, {"compRatio", 7}, {"attackMs", 15},
-        {"releaseSec", 0.6}};
+    const QVariantMap system{{"topMusicVol", 61},
+                             {"topMicVol", 57},
+                             {"topEffectVol", 49},
+                             {"musicInitVol", 25},
+                             {"musicMaxVol", 84},
+                             {"micInitVol", 26},
+                             {"micMaxVol", 82},
+                             {"effectInitLevel", 27},
+                             {"uDiskRecordVol", 9},
+                             {"usbRecordVol", 11},
+                             {"deviceModeIndex", 4},
+                             {"deviceModeNames", modeNames},
+                             {"activeModeName", QString("KARAOKE ARTIST")},
+                             {"btName", QString("ZEM_BT_TEST")},
+                             {"bleName", QString("ZEM_BLE_TEST")}};
+    const QVariantMap mic{{"micAVol", 96},  {"micBVol", 94},  {"fbxLevel", 6},    {"noiseGateDb", -11},
+                          {"eqLink", true}, {"hpfHz", 90},    {"lpfHz", 16000},   {"compThresholdDb", -12},
+                          {"compRatio", 3}, {"attackMs", 10}, {"releaseSec", 0.2}};
+    const QVariantMap music{{"sourceRaw", 4},    {"source", QString("Digital")}, {"key", 3},
+                            {"input1GainDb", 3}, {"input2GainDb", -1},           {"btGainDb", 5},
+                            {"uDiskGainDb", -3}, {"digitalGainDb", -4}};
+    const QVariantMap mainOut{{"lVolDb", 12.0},    {"rVolDb", 10.0},   {"micDirect", 91},        {"musicLevel", 87},
+                              {"reverbLevel", 83}, {"echoLevel", 79},  {"compThresholdDb", -14}, {"compRatio", 4},
+                              {"attackMs", 12},    {"releaseSec", 0.3}};
+    const QVariantMap surroundOut{{"lVolDb", 9.0},          {"rVolDb", 8.0},   {"micDirect", 78}, {"musicLevel", 76},
+                                  {"reverbLevel", 74},      {"echoLevel", 72}, {"lDelayMs", 17},  {"rDelayMs", 19},
+                                  {"compThresholdDb", -15}, {"compRatio", 5},  {"attackMs", 13},  {"releaseSec", 0.4}};
+    const QVariantMap centerOut{{"outputVolDb", 7.0}, {"micDirect", 71}, {"musicLevel", 69},
+                                {"reverbLevel", 67},  {"echoLevel", 65}, {"compThresholdDb", -16},
+                                {"compRatio", 6},     {"attackMs", 14},  {"releaseSec", 0.5}};
+    const QVariantMap subOut{{"outputVolDb", 6.0}, {"micDirect", 64}, {"musicLevel", 62}, {"reverbLevel", 60},
+                             {"echoLevel", 58},    {"hpfHz", 42},     {"lpfHz", 96},      {"compThresholdDb", -17},
+                             {"compRatio", 7},     {"attackMs", 15},  {"releaseSec", 0.6}};
     const QVariantMap reverb{{"level", 55}, {"hpfHz", 220}, {"lpfHz", 12000}, {"decayMs", 1850}, {"predelayMs", 28}};
     const QVariantMap echo{{"level", 44}, {"repeat", 6}, {"hpfHz", 700}, {"lpfHz", 4400}, {"leftDelayMs", 236}};
     const QVariantMap eq{
@@ -109,14 +116,15 @@ QVariantMap expectedFixtureState()
         {"reverb", eqSection(5, 220, 12000, "HP Butter 12", "LP Butter 12")},
         {"echo", eqSection(5, 700, 4400, "HP Butter 12", "LP Butter 12")},
     };
-    return {{"memorySize", qint64(939)},
-            {"presetName", QString("KARAOKE ARTIST")},
-            {"system", system},
-            {"mic", mic},
-            {"music", music},
-            {"outputs", QVariantMap{{"main", mainOut}, {"surround", surroundOut}, {"center", centerOut}, {"sub", subOut}}},
-            {"effects", QVariantMap{{"reverb", reverb}, {"echo", echo}}},
-            {"eq", eq}};
+    return {
+        {"memorySize", qint64(939)},
+        {"presetName", QString("KARAOKE ARTIST")},
+        {"system", system},
+        {"mic", mic},
+        {"music", music},
+        {"outputs", QVariantMap{{"main", mainOut}, {"surround", surroundOut}, {"center", centerOut}, {"sub", subOut}}},
+        {"effects", QVariantMap{{"reverb", reverb}, {"echo", echo}}},
+        {"eq", eq}};
 }
 
 QVariant at(const QVariantMap &map, const QStringList &path)
@@ -155,10 +163,14 @@ TEST(Hydration, FixtureImageSetsTypedPropertiesAndModels)
     const QString lastPath = engine.lastChangedPath();
     engine.hydrateFromDeviceMemory(hydrationFixtureImage());
 
-    struct Case { const char *property; double expected; };
-    const Case cases[] = {{"masterMusic", 61}, {"masterMic", 57}, {"masterFx", 49}, {"input1Gain", 3},
-                          {"input2Gain", -1}, {"bluetoothGain", 5}, {"uDiskGain", -3}, {"digitalGain", -4},
-                          {"hpfHz", 80}, {"lpfHz", 18000}, {"bass", 3.5}};
+    struct Case
+    {
+        const char *property;
+        double expected;
+    };
+    const Case cases[] = {{"masterMusic", 61}, {"masterMic", 57},    {"masterFx", 49},  {"input1Gain", 3},
+                          {"input2Gain", -1},  {"bluetoothGain", 5}, {"uDiskGain", -3}, {"digitalGain", -4},
+                          {"hpfHz", 80},       {"lpfHz", 18000},     {"bass", 3.5}};
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(engine.property(c.property).toDouble(), c.expected) << c.property;
     EXPECT_EQ(engine.musicKey(), 3);
@@ -254,7 +266,11 @@ TEST(Hydration, AllZeroImage)
     StudioEngine engine;
     engine.hydrateFromDeviceMemory(QByteArray(939, '\0'));
     const QVariantMap s = engine.deviceState();
-    struct Case { QStringList path; QVariant expected; };
+    struct Case
+    {
+        QStringList path;
+        QVariant expected;
+    };
     const Case cases[] = {
         {{"system", "topMusicVol"}, 0},
         {{"music", "key"}, -7},
@@ -310,14 +326,19 @@ TEST(Hydration, BandRecordEdges)
     engine.hydrateFromDeviceMemory(image);
     const QVariantList bands = at(engine.deviceState(), {"eq", "music", "bands"}).toList();
     ASSERT_EQ(bands.size(), 7);
-    struct Case { double q; double gain; const char *type; double modelFreq; double modelGain; double modelQ; };
+    struct Case
+    {
+        double q;
+        double gain;
+        const char *type;
+        double modelFreq;
+        double modelGain;
+        double modelQ;
+    };
     const Case cases[] = {
-        {0.1, 0, "BELL", 1000, 0, 0.1},
-        {0.1, 0, "BELL", 1000, 0, 0.1},
-        {0.2, 0, "BELL", 1000, 0, 0.2},
-        {1.0, -11.1, "BELL", 500, -11.1, 1.0},
-        {1.0, -5.0, "HIGH SHELF", 500, -5, 1.0},
-        {1.0, 25.5, "BELL", 20000, 24, 1.0},
+        {0.1, 0, "BELL", 1000, 0, 0.1},           {0.1, 0, "BELL", 1000, 0, 0.1},
+        {0.2, 0, "BELL", 1000, 0, 0.2},           {1.0, -11.1, "BELL", 500, -11.1, 1.0},
+        {1.0, -5.0, "HIGH SHELF", 500, -5, 1.0},  {1.0, 25.5, "BELL", 20000, 24, 1.0},
         {1.0, -24.0, "LOW SHELF", 500, -24, 1.0},
     };
     for (int i = 0; i < 7; ++i) {
@@ -337,7 +358,8 @@ TEST(Hydration, BandRecordEdges)
 
 TEST(Hydration, SourceNames)
 {
-    const char *names[] = {"Input 1", "Input 2", "Bluetooth", "UDisk", "Digital", "Unknown 5", "Unknown 6", "Unknown 255"};
+    const char *names[] = {"Input 1", "Input 2",   "Bluetooth", "UDisk",
+                           "Digital", "Unknown 5", "Unknown 6", "Unknown 255"};
     const int raws[] = {0, 1, 2, 3, 4, 5, 6, 255};
     StudioEngine engine;
     for (int i = 0; i < 8; ++i) {
@@ -351,7 +373,12 @@ TEST(Hydration, SourceNames)
 
 TEST(Hydration, ModeIndexAndNames)
 {
-    struct Case { QList<QByteArray> names; int index; const char *active; };
+    struct Case
+    {
+        QList<QByteArray> names;
+        int index;
+        const char *active;
+    };
     const Case cases[] = {
         {{"A", "b", "B", "b"}, 2, "b"},
         {{"x", "y", "z", "KARAOKE"}, 4, "KARAOKE"},
@@ -359,7 +386,11 @@ TEST(Hydration, ModeIndexAndNames)
         {{"x", "y", "z", ""}, 4, ""},
         {{"", "", "", ""}, 4, ""},
         {{"  pad  ", "y", "z", "PAD"}, 1, "PAD"},
-        {{"A\xC3" "B", "y", "z", "ab"}, 1, "ab"},
+        {{"A\xC3"
+          "B",
+          "y", "z", "ab"},
+         1,
+         "ab"},
     };
     StudioEngine engine;
     for (const Case &c : cases) {
@@ -398,7 +429,7 @@ TEST(Hydration, ValuesAreNotClampedOnTheWayIn)
     EXPECT_DOUBLE_EQ(engine.hpfHz(), 65535);
     EXPECT_DOUBLE_EQ(engine.musicEqBands()->hpfHz(), 20000);
     EXPECT_EQ(at(engine.deviceState(), {"system", "topMusicVol"}), QVariant(200));
-    EXPECT_EQ(at(engine.deviceState(), {"mic", "fbxLevel"}), QVariant(8)); // 7.5 rounds away from zero
+    EXPECT_EQ(at(engine.deviceState(), {"mic", "fbxLevel"}), QVariant(8));   // 7.5 rounds away from zero
     EXPECT_EQ(at(engine.deviceState(), {"mic", "eqLink"}), QVariant(false)); // only exactly 1 is on
 }
 

@@ -89,7 +89,10 @@ protected:
 };
 
 // The frame as the processor sees it on the wire of this transport.
-QByteArray onTheWire(const QByteArray &frame, bool usb) { return usb ? widenFrameLength(frame) : frame; }
+QByteArray onTheWire(const QByteArray &frame, bool usb)
+{
+    return usb ? widenFrameLength(frame) : frame;
+}
 
 // The live frames the processor received, heartbeats left out.
 QList<QByteArray> liveFrames(const t388sim::SimProcessor &processor)
@@ -142,9 +145,9 @@ TEST_P(LiveEndToEnd, EngineEditsReachTheProcessorAsExactFrames)
     ASSERT_TRUE(waitForLiveFrames(sim.processor, 4, 3000));
 
     const QList<QByteArray> expected{
-        hexFrame("AA09030202900114803C602F"),  // music band 3
-        hexFrame("AA061102025F003254"),        // music high-pass with the scalar of address 35
-        hexFrame("AA0309541B85"),              // top effect, clamped to 84, init level from the scalars
+        hexFrame("AA09030202900114803C602F"), // music band 3
+        hexFrame("AA061102025F003254"),       // music high-pass with the scalar of address 35
+        hexFrame("AA0309541B85"),             // top effect, clamped to 84, init level from the scalars
     };
     const QList<QByteArray> got = liveFrames(sim.processor);
     ASSERT_EQ(got.size(), 4);
@@ -161,9 +164,9 @@ TEST_P(LiveEndToEnd, EngineEditsReachTheProcessorAsExactFrames)
     for (const t388sim::SimFrame &f : sim.processor.frames())
         EXPECT_TRUE(f.checksumOk);
 
-    EXPECT_EQ(studio.txLabels, QStringList({"music EQ B3 · 400Hz -6.0dB Q2.0", "music HPF · 95Hz · HP Butter 12",
-                                            "Top Effect · system.topEffectVol",
-                                            "Output surround · outputs.surround.lDelayMs"}));
+    EXPECT_EQ(studio.txLabels,
+              QStringList({"music EQ B3 · 400Hz -6.0dB Q2.0", "music HPF · 95Hz · HP Butter 12",
+                           "Top Effect · system.topEffectVol", "Output surround · outputs.surround.lDelayMs"}));
 
     // A drag coalesces: many edits of one band in a window reach the processor as few frames,
     // the last one carrying the final values.

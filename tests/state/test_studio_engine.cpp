@@ -56,9 +56,9 @@ TEST(StudioEngine, PropertiesAreWritableWithNamedSettersAndNotifiers)
 {
     StudioEngine engine;
     const QMetaObject *mo = engine.metaObject();
-    const char *typed[] = {"musicKey", "noiseGate", "bass", "mid", "midFreq", "treble", "hpfHz", "lpfHz", "hpType",
-                           "lpType", "input1Gain", "input2Gain", "bluetoothGain", "uDiskGain", "digitalGain",
-                           "masterMusic", "masterMic", "masterFx"};
+    const char *typed[] = {"musicKey",      "noiseGate", "bass",        "mid",         "midFreq",    "treble",
+                           "hpfHz",         "lpfHz",     "hpType",      "lpType",      "input1Gain", "input2Gain",
+                           "bluetoothGain", "uDiskGain", "digitalGain", "masterMusic", "masterMic",  "masterFx"};
     for (const char *name : typed) {
         const QMetaProperty p = mo->property(mo->indexOfProperty(name));
         ASSERT_TRUE(p.isValid()) << name;
@@ -66,7 +66,7 @@ TEST(StudioEngine, PropertiesAreWritableWithNamedSettersAndNotifiers)
         EXPECT_EQ(QByteArray(p.notifySignal().name()), QByteArray(name) + "Changed");
         QByteArray setter = QByteArray("set") + name;
         setter[3] = char(toupper(setter[3]));
-        const QByteArray argument = QByteArray(name) == "musicKey"    ? "(int)"
+        const QByteArray argument = QByteArray(name) == "musicKey"      ? "(int)"
                                     : QByteArray(name).endsWith("Type") ? "(QString)"
                                                                         : "(double)";
         EXPECT_GE(mo->indexOfSlot(setter + argument), 0) << setter.constData();
@@ -82,7 +82,8 @@ TEST(StudioEngine, PropertiesAreWritableWithNamedSettersAndNotifiers)
     EXPECT_FALSE(last.isWritable());
     EXPECT_EQ(QByteArray(last.notifySignal().name()), "stateEdited");
     EXPECT_EQ(QByteArray(mo->property(mo->indexOfProperty("deviceState")).notifySignal().name()), "deviceStateChanged");
-    EXPECT_EQ(QByteArray(mo->property(mo->indexOfProperty("deviceStateReady")).notifySignal().name()), "deviceStateChanged");
+    EXPECT_EQ(QByteArray(mo->property(mo->indexOfProperty("deviceStateReady")).notifySignal().name()),
+              "deviceStateChanged");
 }
 
 TEST(StudioEngine, NumericSettersClampStoreAndEmitEditBeforeNotify)
@@ -166,7 +167,8 @@ TEST(StudioEngine, MusicCrossoverPropertiesDriveTheMusicModel)
     StudioEngine engine;
     SignalLog log(engine);
     engine.setHpType("HP LR 24");
-    EXPECT_EQ(log.events, QStringList({"stateEdited:eq.music.crossover.hpType", "music.crossoverChanged", "hpTypeChanged"}));
+    EXPECT_EQ(log.events,
+              QStringList({"stateEdited:eq.music.crossover.hpType", "music.crossoverChanged", "hpTypeChanged"}));
     EXPECT_EQ(engine.musicEqBands()->hpType(), "HP LR 24");
     ASSERT_EQ(log.edits.size(), 1u);
     EXPECT_EQ(log.edits[0].second, QVariant(QStringLiteral("HP LR 24")));
@@ -175,13 +177,15 @@ TEST(StudioEngine, MusicCrossoverPropertiesDriveTheMusicModel)
     engine.setLpType(" lp lr 24 "); // labels are stored as given
     EXPECT_EQ(engine.lpType(), " lp lr 24 ");
     EXPECT_EQ(engine.musicEqBands()->lpType(), " lp lr 24 ");
-    EXPECT_EQ(log.events, QStringList({"stateEdited:eq.music.crossover.lpType", "music.crossoverChanged", "lpTypeChanged"}));
+    EXPECT_EQ(log.events,
+              QStringList({"stateEdited:eq.music.crossover.lpType", "music.crossoverChanged", "lpTypeChanged"}));
 
     log.clear();
     engine.setHpfHz(5);
     EXPECT_TRUE(log.events.isEmpty()); // 20 already
     engine.setHpfHz(95);
-    EXPECT_EQ(log.events, QStringList({"stateEdited:eq.music.crossover.hpfHz", "music.crossoverChanged", "hpfHzChanged"}));
+    EXPECT_EQ(log.events,
+              QStringList({"stateEdited:eq.music.crossover.hpfHz", "music.crossoverChanged", "hpfHzChanged"}));
     EXPECT_DOUBLE_EQ(engine.musicEqBands()->hpfHz(), 95);
     log.clear();
     engine.setLpfHz(50000);
@@ -230,8 +234,12 @@ TEST(StudioEngine, OtherSectionCrossoverEditsLeaveEngineProperties)
     EXPECT_DOUBLE_EQ(engine.hpfHz(), 20);
     EXPECT_EQ(engine.lastChangedPath(), "eq.micB.crossover.hpfHz");
 
-    const struct { EqBandModel *model; const char *section; } models[] = {
-        {engine.micAEqBands(), "micA"}, {engine.reverbEqBands(), "reverb"}, {engine.echoEqBands(), "echo"},
+    const struct
+    {
+        EqBandModel *model;
+        const char *section;
+    } models[] = {
+        {engine.micAEqBands(), "micA"}, {engine.reverbEqBands(), "reverb"},     {engine.echoEqBands(), "echo"},
         {engine.mainEqBands(), "main"}, {engine.surroundEqBands(), "surround"}, {engine.centerEqBands(), "center"},
         {engine.subEqBands(), "sub"}};
     for (const auto &m : models) {
@@ -309,8 +317,14 @@ TEST(StudioEngine, EditDevicePathPassesEverythingButAnEmptyPath)
 TEST(StudioEngine, ModelsAreConfiguredPerSection)
 {
     StudioEngine engine;
-    struct Case {
-        EqBandModel *model; QList<double> freqs; double hpf; double lpf; const char *hp; const char *lp;
+    struct Case
+    {
+        EqBandModel *model;
+        QList<double> freqs;
+        double hpf;
+        double lpf;
+        const char *hp;
+        const char *lp;
     };
     const QList<double> mic{80, 125, 250, 500, 1000, 2000, 4000, 6300, 10000, 12500};
     const QList<double> five{125, 250, 1000, 2500, 8000};

@@ -74,20 +74,21 @@ Credentials generateCredentials()
                                       QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("2"),
                                       QStringLiteral("-subj"), QStringLiteral("/CN=T388 loopback test CA"),
                                       QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
-                                      QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
+                                      QStringLiteral("-addext"),
+                                      QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
                     &error)
         || !runOpenssl(dir,
                        QStringList{QStringLiteral("req")} + ecKey
-                           + QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"), QStringLiteral("-out"),
-                                         QStringLiteral("server.csr"), QStringLiteral("-subj"),
+                           + QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"),
+                                         QStringLiteral("-out"), QStringLiteral("server.csr"), QStringLiteral("-subj"),
                                          QStringLiteral("/CN=localhost")},
                        &error)
         || !runOpenssl(dir,
-                       {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"),
-                        QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
-                        QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), QStringLiteral("server.pem"),
-                        QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
-                        QStringLiteral("server.ext")},
+                       {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                        QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
+                        QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
+                        QStringLiteral("-out"), QStringLiteral("server.pem"), QStringLiteral("-days"),
+                        QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("server.ext")},
                        &error)) {
         made.error = error;
         return made;
@@ -118,18 +119,30 @@ void trustInThisProcess(const QSslCertificate &ca)
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -210,7 +223,11 @@ HttpResponse HttpResponse::filler(qint64 bytes, char fill)
 class HttpsTestServer::Listener : public QTcpServer
 {
 public:
-    explicit Listener(HttpsTestServer *owner) : QTcpServer(owner), m_owner(owner) {}
+    explicit Listener(HttpsTestServer *owner)
+        : QTcpServer(owner)
+        , m_owner(owner)
+    {
+    }
 
 protected:
     void incomingConnection(qintptr descriptor) override { m_owner->handleIncoming(descriptor); }
@@ -223,7 +240,9 @@ private:
 class HttpsTestServer::Connection : public QObject
 {
 public:
-    Connection(HttpsTestServer *server, qintptr descriptor) : QObject(server), m_server(server)
+    Connection(HttpsTestServer *server, qintptr descriptor)
+        : QObject(server)
+        , m_server(server)
     {
         m_socket = new QSslSocket(this);
         const Credentials &cred = credentials();
@@ -304,7 +323,8 @@ private:
     {
         if (response.stall)
             return;
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
         for (const auto &h : response.headers)
             head += h.first + ": " + h.second + "\r\n";
         if (response.announceLength) {
@@ -357,7 +377,10 @@ private:
     bool m_finished = false;
 };
 
-HttpsTestServer::HttpsTestServer(QObject *parent) : QObject(parent) {}
+HttpsTestServer::HttpsTestServer(QObject *parent)
+    : QObject(parent)
+{
+}
 
 HttpsTestServer::~HttpsTestServer() = default;
 

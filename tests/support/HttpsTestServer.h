@@ -35,10 +35,10 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 struct HttpRequest
 {
     QByteArray method;
-    QByteArray target; // path and query as sent
-    QByteArray path;   // target without the query
-    QByteArray query;  // text after '?', empty when none
-    QByteArray host;   // the Host header's host without the port
+    QByteArray target;   // path and query as sent
+    QByteArray path;     // target without the query
+    QByteArray query;    // text after '?', empty when none
+    QByteArray host;     // the Host header's host without the port
     HttpHeaders headers; // in the order received, names as sent
 
     // Value of the first header with this name (ignoring case); empty when missing.

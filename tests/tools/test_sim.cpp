@@ -44,7 +44,8 @@ QByteArray pattern(int size, int seed)
 class Link
 {
 public:
-    explicit Link(SimTransport transport) : m_transport(transport)
+    explicit Link(SimTransport transport)
+        : m_transport(transport)
     {
         if (transport == SimTransport::Serial) {
             auto pty = std::make_unique<SimPty>(&processor);
@@ -315,16 +316,22 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"none", {}, {kBeat, kHand, readAnswer(4), kBeat}},
         FaultCase{"silent", faults([](SimFaults &f) { f.silent = true; }), {}},
         FaultCase{"dropSecond", faults([](SimFaults &f) { f.dropAnswer = 2; }), {kBeat, readAnswer(4), kBeat}},
-        FaultCase{"shortRead", faults([](SimFaults &f) { f.shortReadBytes = 3; }), {kBeat, kHand, readAnswer(1), kBeat}},
-        FaultCase{"shortReadBeyond", faults([](SimFaults &f) { f.shortReadBytes = 9; }),
+        FaultCase{
+            "shortRead", faults([](SimFaults &f) { f.shortReadBytes = 3; }), {kBeat, kHand, readAnswer(1), kBeat}},
+        FaultCase{"shortReadBeyond",
+                  faults([](SimFaults &f) { f.shortReadBytes = 9; }),
                   {kBeat, kHand, readAnswer(0), kBeat}},
-        FaultCase{"duplicate", faults([](SimFaults &f) { f.duplicateAnswers = true; }),
+        FaultCase{"duplicate",
+                  faults([](SimFaults &f) { f.duplicateAnswers = true; }),
                   {kBeat, kBeat, kHand, kHand, readAnswer(4), readAnswer(4), kBeat, kBeat}},
-        FaultCase{"badChecksum", faults([](SimFaults &f) { f.badChecksum = true; }),
+        FaultCase{"badChecksum",
+                  faults([](SimFaults &f) { f.badChecksum = true; }),
                   {spoiled(kBeat), spoiled(kHand), spoiled(readAnswer(4)), spoiled(kBeat)}},
         FaultCase{"latency", faults([](SimFaults &f) { f.latencyMs = 40; }), {kBeat, kHand, readAnswer(4), kBeat}},
-        FaultCase{"hangUpOnFourth", faults([](SimFaults &f) { f.hangUpAfterFrames = 4; }),
-                  {kBeat, kHand, readAnswer(4)}, true}),
+        FaultCase{"hangUpOnFourth",
+                  faults([](SimFaults &f) { f.hangUpAfterFrames = 4; }),
+                  {kBeat, kHand, readAnswer(4)},
+                  true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SimStream, CommandFramesAreCutOutOfTheStream)
@@ -392,8 +399,8 @@ TEST_P(SimOverBothLinks, HangUpAfterFramesDropsTheLine)
     ASSERT_EQ(link.responses.size(), 1); // the heartbeat was answered, the handshake not
     EXPECT_EQ(link.responses.first().code, 0xE3);
     const QString expected = GetParam() == SimTransport::Hid
-        ? QStringLiteral("USB HID read completion failed: Input/output error")
-        : QStringLiteral("Serial status failed: Input/output error");
+                                 ? QStringLiteral("USB HID read completion failed: Input/output error")
+                                 : QStringLiteral("Serial status failed: Input/output error");
     EXPECT_EQ(errors.first().first().toString(), expected);
 }
 

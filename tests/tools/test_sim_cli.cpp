@@ -57,7 +57,7 @@ protected:
         sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         sim.start(simProgram(), QStringList{QStringLiteral("--link"), link} + extra);
         return sim.waitForStarted(3000)
-            && QTest::qWaitFor([&] { return QFileInfo(link).isSymLink() && QFileInfo(link).exists(); }, 5000);
+               && QTest::qWaitFor([&] { return QFileInfo(link).isSymLink() && QFileInfo(link).exists(); }, 5000);
     }
     int runToEnd(const QStringList &arguments, QByteArray *stderrText)
     {
@@ -116,8 +116,7 @@ TEST_F(SimCommand, ServesAsComPortAnswersLogsAndRemovesItsLink)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = log.readAll().split('\n');
     ASSERT_GE(lines.size(), 3);
-    const QRegularExpression line(
-        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z (.+)$"));
+    const QRegularExpression line(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z (.+)$"));
     const QStringList hexes{QStringLiteral("AA 01 1C E3"), QStringLiteral("AA 01 3F C0"),
                             QStringLiteral("AA 06 40 00 00 3A 00 63 1D")};
     for (int i = 0; i < 3; ++i) {

@@ -61,7 +61,8 @@ const LinkTimings &scaledTimings()
     return timings;
 }
 
-SimulatedProcessor::SimulatedProcessor(Link l) : link(l)
+SimulatedProcessor::SimulatedProcessor(Link l)
+    : link(l)
 {
     if (link == Link::Usb)
         usb = std::make_unique<devmgr_test::UsbSim>();

@@ -69,7 +69,7 @@ public:
 
 struct WindowOptions
 {
-    Link transport = Link::Bluetooth;  // stored as the transport setting before the core is built
+    Link transport = Link::Bluetooth; // stored as the transport setting before the core is built
     LinkTimings timings = scaledTimings();
     // Runs on the wired core objects before Main is loaded (state the window is built over).
     std::function<void(StudioCoreObjects &)> beforeLoad;

@@ -157,7 +157,8 @@ TEST_F(MassUploadWindowTest, TheTenBuiltInsGoToSlotsOneToTenInRowOrder)
     EXPECT_EQ(ops.progress, massUploadProgress(10));
 
     for (int row = 0; row < 10; ++row)
-        EXPECT_EQ(core.sim.processor.slot(row), presetToSlotImage(readFile(paths.at(row)))) << paths.at(row).toStdString();
+        EXPECT_EQ(core.sim.processor.slot(row), presetToSlotImage(readFile(paths.at(row))))
+            << paths.at(row).toStdString();
     EXPECT_EQ(core.presets()->activeSlot(), 1);
     EXPECT_EQ(core.sim.processor.activeSlot(), 0);
     EXPECT_EQ(core.engine.deviceState().value("mic").toMap().isEmpty(), false);
@@ -241,8 +242,10 @@ TEST_F(MassUploadWindowTest, ALinkLostMidUploadEndsQuietly)
     EXPECT_EQ(core.presets()->progress(), progressAtDrop);
     // It was a step of slot 8, the third stored.
     const QStringList steps = massUploadProgress(10);
-    EXPECT_GE(steps.indexOf(progressAtDrop), steps.indexOf("Mass upload 3/10 · slot 8")) << progressAtDrop.toStdString();
-    EXPECT_LT(steps.indexOf(progressAtDrop), steps.indexOf("Mass upload 4/10 · slot 7")) << progressAtDrop.toStdString();
+    EXPECT_GE(steps.indexOf(progressAtDrop), steps.indexOf("Mass upload 3/10 · slot 8"))
+        << progressAtDrop.toStdString();
+    EXPECT_LT(steps.indexOf(progressAtDrop), steps.indexOf("Mass upload 4/10 · slot 7"))
+        << progressAtDrop.toStdString();
     EXPECT_FALSE(core.presets()->storeBusy());
     EXPECT_EQ(core.presets()->activeSlot(), 0);
     EXPECT_EQ(core.manager.status(), QString("error"));

@@ -47,7 +47,10 @@ QString modeNameOf(const QByteArray &image, int slot)
 class TopBarDriver
 {
 public:
-    explicit TopBarDriver(WindowHarness &h) : harness(h) {}
+    explicit TopBarDriver(WindowHarness &h)
+        : harness(h)
+    {
+    }
 
     QString text(const QString &name) const { return harness.property(name, "text").toString(); }
     bool enabled(const QString &name) const { return harness.property(name, "enabled").toBool(); }
@@ -392,7 +395,8 @@ protected:
             QQuickItem *candidate = pending.takeFirst();
             if (!candidate)
                 continue;
-            if (candidate->inherits("QQuickAbstractButton") && QStringList({"Save", "Open"}).contains(candidate->property("text").toString()))
+            if (candidate->inherits("QQuickAbstractButton")
+                && QStringList({"Save", "Open"}).contains(candidate->property("text").toString()))
                 return candidate;
             pending.append(candidate->childItems());
         }
@@ -433,11 +437,8 @@ TEST_F(SupportReportTest, SavedFileGetsJsonAppendedWhenMissing)
         const char *written;
     };
     const Case cases[] = {
-        {"report", "report.json"},
-        {"already.json", "already.json"},
-        {"UPPER.JSON", "UPPER.JSON"},
-        {"mixed.Json", "mixed.Json"},
-        {"notes.json.txt", "notes.json.txt.json"},
+        {"report", "report.json"},    {"already.json", "already.json"},          {"UPPER.JSON", "UPPER.JSON"},
+        {"mixed.Json", "mixed.Json"}, {"notes.json.txt", "notes.json.txt.json"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.chosen);
@@ -465,7 +466,9 @@ TEST_F(SupportReportTest, UnwritableFolderShowsTheTextInTheTooltip)
     EXPECT_EQ(harness.deviceManager().lastError(), expected);
     EXPECT_EQ(bar.statusWord(), "OFFLINE");
     EXPECT_EQ(bar.statusToolTip(), expected);
-    EXPECT_EQ(harness.objectIn(QStringLiteral("statusToolTip"), QStringLiteral("toolTipText"))->property("textFormat").toInt(),
+    EXPECT_EQ(harness.objectIn(QStringLiteral("statusToolTip"), QStringLiteral("toolTipText"))
+                  ->property("textFormat")
+                  .toInt(),
               0 /* Text.PlainText */);
 }
 

@@ -3,7 +3,9 @@
 namespace t388sim {
 
 SimFrontEnd::SimFrontEnd(SimProcessor *processor, SimTransport transport, QObject *parent)
-    : QObject(parent), m_processor(processor), m_transport(transport)
+    : QObject(parent)
+    , m_processor(processor)
+    , m_transport(transport)
 {
     m_clock.start();
     m_latencyTimer.setSingleShot(true);

@@ -47,7 +47,9 @@ QByteArray countItem(quint8 prefix, int value)
 } // namespace
 
 SimHidDevice::SimHidDevice(SimProcessor *processor, const SimHidOptions &options, QObject *parent)
-    : SimFrontEnd(processor, SimTransport::Hid, parent), m_options(options), m_shared(std::make_shared<Shared>())
+    : SimFrontEnd(processor, SimTransport::Hid, parent)
+    , m_options(options)
+    , m_shared(std::make_shared<Shared>())
 {
     m_shared->device = this;
 }
@@ -131,22 +133,26 @@ bool SimHidDevice::writeTree(QString *error)
     for (const Node &node : nodes) {
         // sys/devices/usb1/1-N (the USB device, with "product")
         //   /1-N:1.0 (the interface) /0003:VVVV:PPPP.000K (the HID device, with "uevent")
-        auto hex = [](int value, int width) { return QStringLiteral("%1").arg(value, width, 16, QLatin1Char('0')).toUpper(); };
+        auto hex = [](int value, int width) {
+            return QStringLiteral("%1").arg(value, width, 16, QLatin1Char('0')).toUpper();
+        };
         const QString usbName = QStringLiteral("1-%1").arg(usbPort++);
         const QString usbDevice = QStringLiteral("sys/devices/usb1/") + usbName;
-        const QString hidDevice = QStringLiteral("%1/%2:1.0/0003:%3:%4.%5")
-                                      .arg(usbDevice, usbName, hex(node.vendor, 4), hex(node.product, 4),
-                                           hex(node.number + 1, 4));
+        const QString hidDevice =
+            QStringLiteral("%1/%2:1.0/0003:%3:%4.%5")
+                .arg(usbDevice, usbName, hex(node.vendor, 4), hex(node.product, 4), hex(node.number + 1, 4));
         const QString classEntry = QStringLiteral("sys/class/hidraw/hidraw%1").arg(node.number);
         bool ok = root.mkpath(hidDevice) && root.mkpath(classEntry);
-        const QByteArray uevent = QStringLiteral("DRIVER=hid-generic\nHID_ID=0003:%1:%2\nHID_NAME=%3\n")
-                                      .arg(hex(node.vendor, 8), hex(node.product, 8),
-                                           node.productString.value_or(QString()))
-                                      .toUtf8();
+        const QByteArray uevent =
+            QStringLiteral("DRIVER=hid-generic\nHID_ID=0003:%1:%2\nHID_NAME=%3\n")
+                .arg(hex(node.vendor, 8), hex(node.product, 8), node.productString.value_or(QString()))
+                .toUtf8();
         ok = ok && writeFile(root.filePath(hidDevice + QStringLiteral("/uevent")), uevent);
         ok = ok && writeFile(root.filePath(hidDevice + QStringLiteral("/report_descriptor")), node.descriptor);
         if (node.productString)
-            ok = ok && writeFile(root.filePath(usbDevice + QStringLiteral("/product")), node.productString->toUtf8() + '\n');
+            ok = ok
+                 && writeFile(root.filePath(usbDevice + QStringLiteral("/product")),
+                              node.productString->toUtf8() + '\n');
         ok = ok && QFile::link(root.filePath(hidDevice), root.filePath(classEntry + QStringLiteral("/device")));
         if (!ok) {
             if (error)
@@ -199,7 +205,8 @@ bool SimHidDevice::start(QString *error)
             ::close(older);
         shared->opens.fetch_add(1);
         if (SimHidDevice *device = shared->device.data())
-            QMetaObject::invokeMethod(device, [device] { device->adoptPending(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                device, [device] { device->adoptPending(); }, Qt::QueuedConnection);
         return pair[0];
     };
     t388sys::setHidTestRootsForTesting(roots);

@@ -14,7 +14,7 @@ namespace t388sim {
 // Another HID device in the fake tree. It is listed with its ids but refuses to open.
 struct SimHidDecoy
 {
-    int node = 1;             // hidrawN
+    int node = 1; // hidrawN
     quint16 vendorId = 0x046D;
     quint16 productId = 0xC31C;
 };
@@ -23,13 +23,13 @@ struct SimHidOptions
 {
     quint16 vendorId = 0x10C4;
     quint16 productId = 0x0321;
-    int node = 0;                         // listed as hidrawN
-    std::optional<QString> product;       // the USB product string; none: no such attribute
-    int inputReportLength = 65;           // report sizes as Windows counts them (ID byte included);
-    int outputReportLength = 65;          // 0: the device has no report of that kind
-    bool numbered = false;                // reports carry report ID 1
+    int node = 0;                               // listed as hidrawN
+    std::optional<QString> product;             // the USB product string; none: no such attribute
+    int inputReportLength = 65;                 // report sizes as Windows counts them (ID byte included);
+    int outputReportLength = 65;                // 0: the device has no report of that kind
+    bool numbered = false;                      // reports carry report ID 1
     std::optional<QByteArray> reportDescriptor; // replaces the descriptor made from the above
-    int openError = 0;                    // the node refuses to open with this errno
+    int openError = 0;                          // the node refuses to open with this errno
     QList<SimHidDecoy> decoys;
 };
 

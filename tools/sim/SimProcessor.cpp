@@ -55,7 +55,9 @@ void putText(QByteArray &image, int at, int length, const char *text)
 
 } // namespace
 
-SimProcessor::SimProcessor(QObject *parent) : QObject(parent), m_memory(builtInImage())
+SimProcessor::SimProcessor(QObject *parent)
+    : QObject(parent)
+    , m_memory(builtInImage())
 {
     qRegisterMetaType<t388sim::SimFrame>();
     m_clock.start();
@@ -217,9 +219,9 @@ QByteArray SimProcessor::builtInImage()
 {
     QByteArray image(kMemoryBytes, '\0');
     // Top volumes and limits, mic levels, music source and key, input gains at 0 dB.
-    for (auto [address, value] : {std::pair{8, 40}, {9, 40}, {10, 30}, {11, 30}, {12, 60}, {14, 2}, {17, 7},
-                                  {18, 30}, {19, 60}, {20, 50}, {21, 50}, {22, 21}, {27, 10}, {28, 10},
-                                  {29, 20}, {149, 29}, {150, 29}, {116, 40}, {123, 35}, {124, 30}})
+    for (auto [address, value] : {std::pair{8, 40}, {9, 40},   {10, 30},  {11, 30},  {12, 60},  {14, 2},  {17, 7},
+                                  {18, 30},         {19, 60},  {20, 50},  {21, 50},  {22, 21},  {27, 10}, {28, 10},
+                                  {29, 20},         {149, 29}, {150, 29}, {116, 40}, {123, 35}, {124, 30}})
         putByte(image, address, value);
     for (int address = 30; address <= 34; ++address)
         putByte(image, address, 12);
@@ -239,11 +241,11 @@ QByteArray SimProcessor::builtInImage()
         putByte(image, base + 3, 5);
     }
     // Crossover words (high-pass first), effect times and delays.
-    for (auto [address, hz] : {std::pair{152, 20}, {154, 20000}, {156, 20}, {158, 20000}, {160, 20},
-                               {162, 20}, {164, 20000}, {166, 20000}, {168, 20}, {170, 20}, {172, 20000},
-                               {174, 20000}, {176, 20}, {178, 20}, {180, 20000}, {182, 20000}, {184, 40},
-                               {186, 40}, {188, 95}, {190, 95}, {192, 217}, {194, 12000}, {196, 700},
-                               {198, 4400}, {200, 1800}, {202, 20}, {204, 250}, {216, 0}, {218, 0}})
+    for (auto [address, hz] : {std::pair{152, 20}, {154, 20000}, {156, 20},    {158, 20000}, {160, 20},    {162, 20},
+                               {164, 20000},       {166, 20000}, {168, 20},    {170, 20},    {172, 20000}, {174, 20000},
+                               {176, 20},          {178, 20},    {180, 20000}, {182, 20000}, {184, 40},    {186, 40},
+                               {188, 95},          {190, 95},    {192, 217},   {194, 12000}, {196, 700},   {198, 4400},
+                               {200, 1800},        {202, 20},    {204, 250},   {216, 0},     {218, 0}})
         putWord(image, address, hz);
     // EQ band records: default centre frequencies, Q 1.0, bell, 0 dB.
     struct Section
@@ -256,10 +258,10 @@ QByteArray SimProcessor::builtInImage()
     const std::initializer_list<int> main = {80, 160, 315, 630, 1250, 2500, 8000};
     const std::initializer_list<int> five = {125, 250, 1000, 2500, 8000};
     const std::initializer_list<int> sub = {40, 55, 70, 85, 100};
-    for (const Section &s : {Section{231, mic}, Section{281, mic}, Section{331, music}, Section{366, main},
-                             Section{401, main}, Section{436, five}, Section{461, five}, Section{486, five},
-                             Section{511, five}, Section{536, sub}, Section{561, sub}, Section{586, five},
-                             Section{611, five}}) {
+    for (const Section &s :
+         {Section{231, mic}, Section{281, mic}, Section{331, music}, Section{366, main}, Section{401, main},
+          Section{436, five}, Section{461, five}, Section{486, five}, Section{511, five}, Section{536, sub},
+          Section{561, sub}, Section{586, five}, Section{611, five}}) {
         int at = s.first;
         for (int hz : s.hz) {
             image[at] = char(hz & 0xFF);
@@ -272,8 +274,8 @@ QByteArray SimProcessor::builtInImage()
     }
     putText(image, 636, 4, "\x40\xFD\xFF\x03");
     putText(image, 640, 16, "T388 SIMULATOR");
-    const char *modes[kSlotCount] = {"ALL GENRE", "POP", "ROCK", "KARAOKE", "DANGDUT",
-                                     "JAZZ", "LIVE", "CONCERT", "BALLAD", "REGGAE"};
+    const char *modes[kSlotCount] = {"ALL GENRE", "POP",  "ROCK",    "KARAOKE", "DANGDUT",
+                                     "JAZZ",      "LIVE", "CONCERT", "BALLAD",  "REGGAE"};
     for (int n = 0; n < kSlotCount; ++n)
         putText(image, 656 + 16 * n, 16, modes[n]);
     putText(image, 901, 19, "T388-SIM");

@@ -19,8 +19,8 @@ enum class SimTransport { Serial, Hid };
 // One frame as the processor received it.
 struct SimFrame
 {
-    QDateTime timeUtc;       // when it arrived
-    qint64 elapsedMs = 0;    // since the processor was created
+    QDateTime timeUtc;    // when it arrived
+    qint64 elapsedMs = 0; // since the processor was created
     SimTransport transport = SimTransport::Serial;
     QByteArray raw;          // as on the wire: the command frame, or over HID the HID command frame
     quint8 command = 0;      // the command code
@@ -45,7 +45,7 @@ struct SimReaction
 {
     QList<QByteArray> answers; // response frames, in order
     int latencyMs = 0;
-    bool hangUp = false;       // hang the line up (after nothing more is sent)
+    bool hangUp = false; // hang the line up (after nothing more is sent)
 };
 
 class SimProcessor : public QObject

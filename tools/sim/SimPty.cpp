@@ -28,7 +28,10 @@ void installExposedPorts()
 
 } // namespace
 
-SimPty::SimPty(SimProcessor *processor, QObject *parent) : SimFrontEnd(processor, SimTransport::Serial, parent) {}
+SimPty::SimPty(SimProcessor *processor, QObject *parent)
+    : SimFrontEnd(processor, SimTransport::Serial, parent)
+{
+}
 
 SimPty::~SimPty()
 {

@@ -3,8 +3,8 @@
 //   t388-sim --link PATH [--image FILE] [--slot N] [--latency-ms N] [--log FILE] [--silent]
 //
 // Makes a pseudo-terminal, makes PATH (which must not exist yet) a symbolic link to it and
-// answers as the processor until SIGINT or SIGTERM; then removes the link it made. As root, "--link /dev/rfcomm200" makes
-// the studio list the simulator as port COM200.
+// answers as the processor until SIGINT or SIGTERM; then removes the link it made. As root, "--link /dev/rfcomm200"
+// makes the studio list the simulator as port COM200.
 
 #include "link/Frames.h"
 #include "sim/SimProcessor.h"
@@ -61,8 +61,8 @@ int main(int argc, char **argv)
                                          QStringLiteral("FILE"));
     const QCommandLineOption slotOption(QStringLiteral("slot"), QStringLiteral("Active slot, 1 to 10."),
                                         QStringLiteral("N"));
-    const QCommandLineOption latencyOption(QStringLiteral("latency-ms"),
-                                           QStringLiteral("Delay before every answer."), QStringLiteral("N"));
+    const QCommandLineOption latencyOption(QStringLiteral("latency-ms"), QStringLiteral("Delay before every answer."),
+                                           QStringLiteral("N"));
     const QCommandLineOption logOption(QStringLiteral("log"), QStringLiteral("One line per frame received."),
                                        QStringLiteral("FILE"));
     const QCommandLineOption silentOption(QStringLiteral("silent"), QStringLiteral("Answer nothing."));

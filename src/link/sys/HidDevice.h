@@ -14,10 +14,10 @@ namespace t388sys {
 // One hidraw node as the system lists it.
 struct HidDeviceInfo
 {
-    QString nodePath;       // the device node, e.g. "/dev/hidraw3"
+    QString nodePath; // the device node, e.g. "/dev/hidraw3"
     quint16 vendorId = 0;
     quint16 productId = 0;
-    QString product;        // the USB device's product string as the system gives it
+    QString product;         // the USB device's product string as the system gives it
     bool hasProduct = false; // false: the device has no product attribute to read
     HidReportLengths lengths;
 };

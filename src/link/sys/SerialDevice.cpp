@@ -50,8 +50,8 @@ QList<SerialPortEntry> enumeratePorts(const QString &devRoot)
         const QString target = QFileInfo(dir.filePath(fileName)).canonicalFilePath();
         if (target.isEmpty() || !isCharacterDevice(target))
             continue;
-        const bool taken = std::any_of(ports.cbegin(), ports.cend(),
-                                       [&](const SerialPortEntry &e) { return e.name == com; });
+        const bool taken =
+            std::any_of(ports.cbegin(), ports.cend(), [&](const SerialPortEntry &e) { return e.name == com; });
         if (!taken)
             ports.append({com, target});
     }
@@ -81,9 +81,10 @@ int comPortNumber(const QString &portName)
 
 QList<SerialPortEntry> serialPortTable()
 {
-    QList<SerialPortEntry> ports = portsOverride().has_value()
-        ? *portsOverride()
-        : enumeratePorts(devRootOverride().isEmpty() ? QStringLiteral("/dev") : devRootOverride());
+    QList<SerialPortEntry> ports =
+        portsOverride().has_value()
+            ? *portsOverride()
+            : enumeratePorts(devRootOverride().isEmpty() ? QStringLiteral("/dev") : devRootOverride());
     std::stable_sort(ports.begin(), ports.end(), [](const SerialPortEntry &a, const SerialPortEntry &b) {
         return comPortNumber(a.name) < comPortNumber(b.name);
     });
