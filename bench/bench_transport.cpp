@@ -103,14 +103,15 @@ void BM_HidReadback939(benchmark::State &state)
         return;
     Exchange exchange(rig.io);
     for (auto _ : state) {
-        for (int offset = 0; offset < 939; offset += 58) {
-            if (!exchange.roundTrip(buildReadBlockFrame(offset, std::min(58, 939 - offset), 0))) {
+        for (int offset = 0; offset < kActiveMemorySize; offset += kReadBlockMaxBytes) {
+            const int length = std::min(kReadBlockMaxBytes, kActiveMemorySize - offset);
+            if (!exchange.roundTrip(buildReadBlockFrame(offset, length, kReadTransportUsb))) {
                 state.SkipWithError("no answer");
                 return;
             }
         }
     }
-    state.SetBytesProcessed(state.iterations() * 939);
+    state.SetBytesProcessed(state.iterations() * kActiveMemorySize);
 }
 BENCHMARK(BM_HidReadback939)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -6,6 +6,7 @@
 // records seeded from any image leaves as well-formed command frames.
 #include "FuzzPresetPaths.h"
 
+#include "link/DeviceMap.h"
 #include "link/Frames.h"
 #include "state/StudioEngine.h"
 #include "state/T388Controller.h"
@@ -192,8 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray image = in.rest();
     if (mode % 4 != 0) {
         // Read it as a whole image (sometimes longer than the memory, which is accepted too).
-        image = image.left(939 + (mode >> 2) % 8);
-        image.append(QByteArray(939 + (mode >> 2) % 8 - image.size(), '\0'));
+        image = image.left(kActiveMemorySize + (mode >> 2) % 8);
+        image.append(QByteArray(kActiveMemorySize + (mode >> 2) % 8 - image.size(), '\0'));
     }
 
     // One engine for the whole run, as in the program: every readback lands on the state the
@@ -221,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     controller.setLiveEnabled(false);
 
     const QVariantMap before = engine.deviceState();
-    controller.setDeviceScalars(image.left(64));
+    controller.setDeviceScalars(image.left(kDeviceScalarsSize));
     controller.hydrateFromDeviceMemory(image);
     engine.hydrateFromDeviceMemory(image);
     FUZZ_CHECK(frames.isEmpty(), "hydration sent %d frames", int(frames.size()));
@@ -233,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                        "edit '%s' sent a malformed frame %s", qPrintable(editPath), qPrintable(fuzzHex(frame)));
         controller.setLiveEnabled(false);
     }
-    if (image.size() < 939) {
+    if (image.size() < kActiveMemorySize) {
         FUZZ_CHECK(counter.total(&controller) == 0 && engine.deviceState() == before, "a %d-byte image was not ignored",
                    int(image.size()));
         return 0;

@@ -3,6 +3,7 @@
 #include "link/DeviceMap.h"
 #include "link/Frames.h"
 #include "presets/PresetCodec.h"
+#include "state/CrossoverAliases.h"
 
 #include <QRegularExpression>
 #include <QVariantMap>
@@ -242,21 +243,7 @@ PresetEditResult serializeStateEdit(const QByteArray &file, const QString &path,
     if (match.hasMatch())
         return serializeCrossoverEdit(file, match.captured(1), match.captured(2), value);
 
-    static const struct
-    {
-        const char *path;
-        const char *section;
-    } aliases[] = {
-        {"mic.hpfHz", "mic"},
-        {"mic.lpfHz", "mic"},
-        {"outputs.sub.hpfHz", "sub"},
-        {"outputs.sub.lpfHz", "sub"},
-        {"effects.reverb.hpfHz", "reverb"},
-        {"effects.reverb.lpfHz", "reverb"},
-        {"effects.echo.hpfHz", "echo"},
-        {"effects.echo.lpfHz", "echo"},
-    };
-    for (const auto &alias : aliases) {
+    for (const CrossoverAlias &alias : kCrossoverAliases) {
         if (path == QLatin1String(alias.path)) {
             const QString field = path.mid(path.lastIndexOf(QLatin1Char('.')) + 1);
             return serializeCrossoverEdit(file, QString::fromLatin1(alias.section), field, value);

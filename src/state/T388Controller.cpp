@@ -2,6 +2,7 @@
 
 #include "link/Frames.h"
 #include "link/LiveFrames.h"
+#include "state/CrossoverAliases.h"
 #include "state/DeviceMemory.h"
 
 #include <QDeadlineTimer>
@@ -266,71 +267,63 @@ CrossoverRecord &T388Controller::crossoverRecordFor(const QString &section)
     return it.value();
 }
 
-// Edit routes: exact paths first (crossover aliases, the top records, the mic EQ link),
-// then the path patterns in order (EQ band, EQ crossover, output block). No exact path
-// matches a pattern of another route, so the order of the two kinds does not matter.
+// The edit routes in the order they are tried: the first that takes the path handles it.
+// A route is a path pattern, or (without a pattern) the table of exact paths: crossover
+// aliases, the top records and the mic EQ link.
 void T388Controller::handleStateEdit(const QString &path, const QVariant &value)
 {
-    const auto &exact = exactEditRoutes();
-    const auto route = exact.constFind(path);
-    if (route != exact.constEnd()) {
-        route.value()(*this, path, value);
-        return;
-    }
-    struct PatternRoute
+    struct EditRoute
     {
-        const QRegularExpression &pattern;
+        const QRegularExpression *pattern;
         void (T388Controller::*edit)(const QRegularExpressionMatch &match, const QString &path, const QVariant &value);
     };
-    static const PatternRoute patternRoutes[] = {
-        {bandPattern(), &T388Controller::editEqBand},
-        {crossoverPattern(), &T388Controller::editCrossover},
-        {outputPattern(), &T388Controller::editOutput},
+    static const EditRoute routes[] = {
+        {&bandPattern(), &T388Controller::editEqBand},
+        {&crossoverPattern(), &T388Controller::editCrossover},
+        {nullptr, nullptr},
+        {&outputPattern(), &T388Controller::editOutput},
     };
-    for (const PatternRoute &candidate : patternRoutes) {
-        const QRegularExpressionMatch match = candidate.pattern.match(path);
+    for (const EditRoute &route : routes) {
+        if (!route.pattern) {
+            // A plain scan: comparing with a path of another length costs next to nothing.
+            for (const ExactEditRoute &exact : exactEditRoutes()) {
+                if (path == exact.path) {
+                    exact.edit(*this, path, value);
+                    return;
+                }
+            }
+            continue;
+        }
+        const QRegularExpressionMatch match = route.pattern->match(path);
         if (match.hasMatch()) {
-            (this->*candidate.edit)(match, path, value);
+            (this->*route.edit)(match, path, value);
             return;
         }
     }
     emit unsupportedPath(path);
 }
 
-const QHash<QString, T388Controller::ExactEditRoute> &T388Controller::exactEditRoutes()
+const std::vector<T388Controller::ExactEditRoute> &T388Controller::exactEditRoutes()
 {
-    static const QHash<QString, ExactEditRoute> routes = [] {
-        QHash<QString, ExactEditRoute> table;
+    static const std::vector<ExactEditRoute> routes = [] {
+        std::vector<ExactEditRoute> table;
         // Crossover aliases: one edge of a section's crossover under another name.
-        const struct
-        {
-            const char *path;
-            const char *section;
-        } aliases[] = {
-            {"mic.hpfHz", "mic"},
-            {"mic.lpfHz", "mic"},
-            {"outputs.sub.hpfHz", "sub"},
-            {"outputs.sub.lpfHz", "sub"},
-            {"effects.reverb.hpfHz", "reverb"},
-            {"effects.reverb.lpfHz", "reverb"},
-            {"effects.echo.hpfHz", "echo"},
-            {"effects.echo.lpfHz", "echo"},
-        };
-        for (const auto &alias : aliases) {
+        for (const CrossoverAlias &alias : kCrossoverAliases) {
             const QString section = QLatin1String(alias.section);
-            table.insert(QLatin1String(alias.path),
-                         [section](T388Controller &c, const QString &path, const QVariant &value) {
-                             c.editCrossoverAlias(section, path, value);
-                         });
+            table.push_back(
+                {QLatin1String(alias.path), [section](T388Controller &c, const QString &path, const QVariant &value) {
+                     c.editCrossoverAlias(section, path, value);
+                 }});
         }
 
         // The top records: the field takes the value, then the record's frame carries it.
         using Store = void (*)(T388Controller &, const QVariant &);
         auto top = [&table](const char *path, Store store, void (T388Controller::*write)(const QString &)) {
-            table.insert(QLatin1String(path), [store, write](T388Controller &c, const QString &p, const QVariant &v) {
-                store(c, v);
-                (c.*write)(p);
-            });
+            table.push_back(
+                {QLatin1String(path), [store, write](T388Controller &c, const QString &p, const QVariant &v) {
+                     store(c, v);
+                     (c.*write)(p);
+                 }});
         };
         const auto music = &T388Controller::writeTopMusic;
         top(
@@ -387,8 +380,8 @@ const QHash<QString, T388Controller::ExactEditRoute> &T388Controller::exactEditR
             "system.effectInitLevel",
             [](T388Controller &c, const QVariant &v) { c.m_topEffect.effectInitLevel = rounded(v); }, effect);
 
-        table.insert(QStringLiteral("mic.eqLink"),
-                     [](T388Controller &c, const QString &, const QVariant &value) { c.editMicEqLink(value); });
+        table.push_back({QLatin1String("mic.eqLink"),
+                         [](T388Controller &c, const QString &, const QVariant &value) { c.editMicEqLink(value); }});
         return table;
     }();
     return routes;

@@ -13,6 +13,7 @@
 class QRegularExpressionMatch;
 
 #include <functional>
+#include <vector>
 
 // A frame waiting in one of the two pacing tables.
 struct PendingFrame
@@ -117,8 +118,12 @@ private:
     void writeTopMic(const QString &path);
     void writeTopEffect(const QString &path);
     // The edit routes and their handlers.
-    using ExactEditRoute = std::function<void(T388Controller &, const QString &path, const QVariant &value)>;
-    static const QHash<QString, ExactEditRoute> &exactEditRoutes();
+    struct ExactEditRoute
+    {
+        QLatin1String path;
+        std::function<void(T388Controller &, const QString &path, const QVariant &value)> edit;
+    };
+    static const std::vector<ExactEditRoute> &exactEditRoutes();
     void editEqBand(const QRegularExpressionMatch &match, const QString &path, const QVariant &value);
     void editCrossover(const QRegularExpressionMatch &match, const QString &path, const QVariant &value);
     void editCrossoverAlias(const QString &section, const QString &path, const QVariant &value);
