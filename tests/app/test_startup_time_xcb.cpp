@@ -93,7 +93,7 @@ TEST(StartupTime, FirstFramePairedWithABareWindow)
     }
     std::printf("start-up to first frame (median of %d pairs): studio %.0f ms, bare window %.0f ms, "
                 "ratio %.2f (min %.2f, max %.2f)\n",
-                kPairs, median(studio), median(bare), median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+                kPairs, median(studio), median(bare), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
     EXPECT_LT(median(ratios), 10.0);
 }

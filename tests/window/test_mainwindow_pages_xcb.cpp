@@ -163,8 +163,9 @@ TEST_F(MainPagesTest, EveryDrawerEntrySelectsItsPage)
         harness.click(QStringLiteral("drawerEntry%1").arg(entry));
         EXPECT_EQ(section(), entry);
         EXPECT_EQ(harness.property("pageStack", "currentIndex").toInt(), entry == 0 ? 0 : 1);
-        if (entry > 0)
+        if (entry > 0) {
             EXPECT_EQ(workspace->property("sectionIndex").toInt(), entry);
+        }
         EXPECT_TRUE(harness.property(QStringLiteral("drawerEntry%1").arg(entry), "active").toBool());
         EXPECT_EQ(harness.item("musicPage")->isVisible(), entry == 0);
         EXPECT_EQ(harness.item("sectionWorkspace")->isVisible(), entry != 0);

@@ -30,8 +30,8 @@ int roundAway(double v)
 // The EQ band frame as the protocol gives it, written out here on its own so the test does
 // not lean on the builder it checks: AA, 09 03, section, band, frequency (low first), Q,
 // flags, gain, music marker, checksum (the two's complement of the body's sum).
-QByteArray expectedEqBandFrame(quint8 section, int band, double frequency, double gain, double q,
-                               const QString &type, bool music)
+QByteArray expectedEqBandFrame(quint8 section, int band, double frequency, double gain, double q, const QString &type,
+                               bool music)
 {
     const int hz = std::clamp(roundAway(frequency), 20, 20000);
     int qByte = std::min(roundAway(q * 10), 250);
@@ -41,7 +41,7 @@ QByteArray expectedEqBandFrame(quint8 section, int band, double frequency, doubl
     const int gainByte = std::clamp(roundAway(std::fabs(g) * 10), 0, 240);
     const QString t = type.trimmed().toUpper();
     int flags = (t == QLatin1String("LS") || t.contains(QLatin1String("LOW SHELF")))    ? 0x10
-              : (t == QLatin1String("HS") || t.contains(QLatin1String("HIGH SHELF"))) ? 0x20
+                : (t == QLatin1String("HS") || t.contains(QLatin1String("HIGH SHELF"))) ? 0x20
                                                                                         : 0x00;
     if (g < 0)
         flags |= 0x80;
@@ -74,7 +74,7 @@ protected:
     {
         harness.click(QStringLiteral("connectKey"));
         return harness.waitForStatus(QStringLiteral("connected"))
-            && harness.waitUntil([&] { return harness.deviceManager().liveEnabled(); });
+               && harness.waitUntil([&] { return harness.deviceManager().liveEnabled(); });
     }
 
     WindowHarness harness;
@@ -84,7 +84,10 @@ class MusicEqWindowTest : public StudioWindowTest
 {
 protected:
     QQuickItem *card() { return harness.item(QStringLiteral("musicGraph")); }
-    QQuickItem *inCard(const QString &name) { return qobject_cast<QQuickItem *>(harness.objectIn(QStringLiteral("musicGraph"), name)); }
+    QQuickItem *inCard(const QString &name)
+    {
+        return qobject_cast<QQuickItem *>(harness.objectIn(QStringLiteral("musicGraph"), name));
+    }
     EqBandModel *music() { return harness.engine().musicEqBands(); }
     QRect cardRect()
     {
@@ -137,7 +140,9 @@ TEST_F(MusicEqWindowTest, BandDragArrivesAsTheEqBandFrame)
         const QList<t388sim::SimFrame> frames = eqFrames(sim.processor());
         return !frames.isEmpty() && frames.constLast().raw == expected;
     })) << "last EQ band frame "
-        << (eqFrames(sim.processor()).isEmpty() ? QByteArray("none") : eqFrames(sim.processor()).constLast().raw.toHex(' ')).toStdString()
+        << (eqFrames(sim.processor()).isEmpty() ? QByteArray("none")
+                                                : eqFrames(sim.processor()).constLast().raw.toHex(' '))
+               .toStdString()
         << ", expected " << expected.toHex(' ').toStdString();
     for (const t388sim::SimFrame &frame : eqFrames(sim.processor())) {
         EXPECT_TRUE(frame.checksumOk);
@@ -232,13 +237,16 @@ TEST_F(StudioWindowTest, MicAPageOfTheSectionHostOfflineAndOnline)
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     // The configured types are back one turn after start-up, and nothing was sent.
-    ASSERT_TRUE(harness.waitUntil([&] { return harness.engine().micAEqBands()->hpType() == QLatin1String("HP LR 24"); }));
+    ASSERT_TRUE(
+        harness.waitUntil([&] { return harness.engine().micAEqBands()->hpType() == QLatin1String("HP LR 24"); }));
 
-    const QString folder = qEnvironmentVariable("T388_SCREENSHOT_DIR", QDir::temp().filePath(QStringLiteral("t388-window-shots")));
+    const QString folder =
+        qEnvironmentVariable("T388_SCREENSHOT_DIR", QDir::temp().filePath(QStringLiteral("t388-window-shots")));
     ASSERT_TRUE(QDir().mkpath(folder));
     const auto shoot = [&](const QString &name) {
         QTest::qWait(300); // glides and the curve's first frame
-        EXPECT_TRUE(window->grabWindow().save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();
+        EXPECT_TRUE(window->grabWindow().save(QDir(folder).filePath(name + QStringLiteral(".png"))))
+            << name.toStdString();
     };
     shoot(QStringLiteral("mica-eq-page-offline"));
     ASSERT_TRUE(connect());

@@ -87,7 +87,7 @@ public:
 class TopBarLinkTest : public ::testing::TestWithParam<Link>
 {
 protected:
-    WindowHarness harness{WindowOptions{GetParam(), scaledTimings()}};
+    WindowHarness harness{WindowOptions{GetParam(), scaledTimings(), {}}};
     SimulatedProcessor sim{GetParam()};
     TopBarDriver bar{harness};
 };
@@ -311,7 +311,7 @@ TEST(TopBarErrors, UsbWithoutAProcessorShowsTheNotFoundLabelAndTheError)
     ASSERT_TRUE(QDir(emptyTree.path()).mkpath(QStringLiteral("class")));
     t388sys::setHidTestRootsForTesting(t388sys::HidTestRoots{emptyTree.filePath("class"), emptyTree.path(), {}});
     {
-        WindowHarness harness{WindowOptions{Link::Usb, scaledTimings()}};
+        WindowHarness harness{WindowOptions{Link::Usb, scaledTimings(), {}}};
         TopBarDriver bar{harness};
         EXPECT_TRUE(bar.checked("usbKey"));
         harness.click(QStringLiteral("connectKey"));

@@ -23,8 +23,9 @@ protected:
     {
         harness = std::make_unique<WindowHarness>();
         ASSERT_NE(harness->window(), nullptr);
-        if (firstCheckMs >= 0)
+        if (firstCheckMs >= 0) {
             ASSERT_TRUE(harness->object(QStringLiteral("initialUpdateCheck"))->setProperty("interval", firstCheckMs));
+        }
         prompt = harness->object(QStringLiteral("updateDialog"));
         ASSERT_NE(prompt, nullptr);
         updater = qobject_cast<AppUpdateManager *>(prompt->property("updateManager").value<QObject *>());

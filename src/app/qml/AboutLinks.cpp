@@ -1,12 +1,18 @@
 #include "AboutLinks.h"
 
-#include "app/BuildConfig.h"
+#include "BuildConfig.h"
 
 #include <QUrl>
 
-QString AboutLinks::channelUrl() { return QString::fromLatin1(t388build::aboutSiteUrl); }
+QString AboutLinks::channelUrl()
+{
+    return QString::fromLatin1(t388build::aboutSiteUrl);
+}
 
-QString AboutLinks::shopUrl() { return QString::fromLatin1(t388build::aboutRepoUrl); }
+QString AboutLinks::shopUrl()
+{
+    return QString::fromLatin1(t388build::aboutRepoUrl);
+}
 
 QString AboutLinks::serviceName(const QString &url)
 {
