@@ -71,7 +71,9 @@ inline int byteSum(const QByteArray &bytes)
 // The core objects as main() wires them, over either link.
 struct PageCore
 {
-    explicit PageCore(Link l) : link(l), sim(l)
+    explicit PageCore(Link l)
+        : link(l)
+        , sim(l)
     {
         wireCoreObjects(engine, controller, manager);
         if (link == Link::Usb)
@@ -122,9 +124,9 @@ protected:
         ops = std::make_unique<OpRecorder>(core->presets());
         QQmlComponent component(&qml);
         component.setData(kHostQml, QUrl(QStringLiteral("qrc:/systempage_host.qml")));
-        QObject *object = component.createWithInitialProperties(
-            {{"deviceManager", QVariant::fromValue<QObject *>(&core->manager)},
-             {"studioEngine", QVariant::fromValue<QObject *>(&core->engine)}});
+        QObject *object =
+            component.createWithInitialProperties({{"deviceManager", QVariant::fromValue<QObject *>(&core->manager)},
+                                                   {"studioEngine", QVariant::fromValue<QObject *>(&core->engine)}});
         EXPECT_TRUE(object) << component.errorString().toStdString();
         window.reset(qobject_cast<QQuickWindow *>(object));
         if (!window)

@@ -56,7 +56,10 @@ protected:
         for (int i = 0; i < times; ++i)
             QTest::keyClick(window.get(), key, modifiers);
     }
-    QQuickItem *startupFader(int i) { return below(below(item("startupLimitsPanel"), QStringLiteral("channel%1").arg(i)), "rackFader"); }
+    QQuickItem *startupFader(int i)
+    {
+        return below(below(item("startupLimitsPanel"), QStringLiteral("channel%1").arg(i)), "rackFader");
+    }
     QQuickItem *localFader(const char *group, int i)
     {
         return below(below(item(group), QStringLiteral("localChannel%1").arg(i)), "localFader");
@@ -83,7 +86,9 @@ TEST_F(DisplayTest, NamesAreDecodedFromTheImageAndTheOfflineTextsReturnOnADiscon
     EXPECT_EQ(boxText("adminBox"), QString("OFFLINE"));
 
     // BT: blanks around, a control byte and a high byte inside, the end at the first NUL.
-    poke(901, QByteArray("  MY\x01 T3\x80" "88 \0TAIL", 19));
+    poke(901, QByteArray("  MY\x01 T3\x80"
+                         "88 \0TAIL",
+                         19));
     // BLE: only blanks and bytes outside printable ASCII.
     poke(920, QByteArray("  \x7F\x05\xFF   ", 9) + QByteArray(10, '\0'));
     ASSERT_TRUE(core->connectNow()) << core->manager.lastError().toStdString();
@@ -132,7 +137,8 @@ TEST_F(DisplayTest, TheIdentityAndLockCardsHoldNoControlHandlerOrFocusableItem)
         EXPECT_FALSE(it->activeFocusOnTab());
         EXPECT_FALSE(it->flags().testFlag(QQuickItem::ItemAcceptsInputMethod));
         EXPECT_FALSE(it->isFocusScope());
-        EXPECT_FALSE(it->inherits("QQuickTextInput") || it->inherits("QQuickTextEdit") || it->inherits("QQuickFlickable"));
+        EXPECT_FALSE(it->inherits("QQuickTextInput") || it->inherits("QQuickTextEdit")
+                     || it->inherits("QQuickFlickable"));
         for (QObject *child : it->children())
             EXPECT_FALSE(child->inherits("QQuickPointerHandler")) << child->metaObject()->className();
         pending << it->childItems();

@@ -16,7 +16,8 @@ const QColor kInvalidBorder(QStringLiteral("#553A32"));
 const QColor kValidBorder(QStringLiteral("#252D34"));
 const QString kSeparation = QStringLiteral("PC library is separate from the 10 hardware slots");
 const QString kOfflineHint = QStringLiteral("Offline · press Preview to inspect and edit this preset");
-const QString kPreviewText = QStringLiteral("Offline preview/edit · verified PEQ/fader edits persist to the staged preset");
+const QString kPreviewText =
+    QStringLiteral("Offline preview/edit · verified PEQ/fader edits persist to the staged preset");
 
 class LibraryCardTest : public SystemPageTest
 {

@@ -14,8 +14,8 @@ using t388sim::SimFaults;
 namespace {
 
 const QColor kActiveBorder(QStringLiteral("#8B6A08"));
-const QStringList kModeNames{"ROCK HALL", "POP", "BALLAD", "", "JAZZ CLUB", "DANGDUT", "LIVE", "SPEECH",
-                             "CHURCH", "PARTY NIGHT"};
+const QStringList kModeNames{"ROCK HALL", "POP",  "BALLAD", "",       "JAZZ CLUB",
+                             "DANGDUT",   "LIVE", "SPEECH", "CHURCH", "PARTY NIGHT"};
 
 QStringList neutralSlots()
 {
@@ -58,9 +58,15 @@ protected:
         }
         return found;
     }
-    QColor borderOf(QQuickItem *it) { return it->property("border").value<QObject *>()->property("color").value<QColor>(); }
+    QColor borderOf(QQuickItem *it)
+    {
+        return it->property("border").value<QObject *>()->property("color").value<QColor>();
+    }
     QColor boxFill() { return item("initVolumeCheck")->property("color").value<QColor>(); }
-    void waitForEnd() { ASSERT_TRUE(QTest::qWaitFor([&] { return ops->ended() > 0; }, 30000)); }
+    void waitForEnd()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ops->ended() > 0; }, 30000));
+    }
     QList<t388sim::SimFrame> frames(quint8 command) { return core->sim.processor().frames(command); }
 };
 
@@ -81,7 +87,8 @@ TEST_F(SlotsCardTest, RecallOverBluetoothMovesActiveAndHydratesTheEngine)
     nameTheModes();
     core->sim.processor().setSlot(2, patternedSlot(3));
     ASSERT_TRUE(core->connectNow()) << core->manager.lastError().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slotNames() == kModeNames; }, 5000)) << slotNames().join('|').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slotNames() == kModeNames; }, 5000))
+        << slotNames().join('|').toStdString();
     // The connect handshake reports slot 1.
     EXPECT_EQ(activeRow(), 0);
     EXPECT_EQ(pageValue("selectedDeviceSlot").toInt(), 0);
