@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import VelquartStudio
+import "crossoverTypes.js" as CrossoverTypes
 
 // The "HPF / LPF" card of the Music page: the Music channel's low-pass and high-pass edges,
 // each a logarithmic frequency slider over a filter-type list. Every control shows and writes
@@ -9,15 +10,6 @@ StudioPanel {
     id: root
 
     required property var engine
-
-    QtObject {
-        id: d
-        // In the order of the device's crossover type codes, Bypass first.
-        readonly property var lowPassTypes: ["Bypass", "LP Bessel 12", "LP Butter 12", "LP Bessel 18",
-            "LP Butter 18", "LP Bessel 24", "LP Butter 24", "LP LR 24"]
-        readonly property var highPassTypes: ["Bypass", "HP Bessel 12", "HP Butter 12", "HP Bessel 18",
-            "HP Butter 18", "HP Bessel 24", "HP Butter 24", "HP LR 24"]
-    }
 
     function setHpType(value) {
         engine.hpType = value
@@ -78,7 +70,7 @@ StudioPanel {
             objectName: "lpTypeList"
             Layout.fillWidth: true
             Layout.preferredHeight: 30
-            model: d.lowPassTypes
+            model: CrossoverTypes.lowPass
             value: root.engine ? String(root.engine.lpType) : ""
             onValueEdited: (newValue) => root.setLpType(newValue)
         }
@@ -106,7 +98,7 @@ StudioPanel {
             objectName: "hpTypeList"
             Layout.fillWidth: true
             Layout.preferredHeight: 30
-            model: d.highPassTypes
+            model: CrossoverTypes.highPass
             value: root.engine ? String(root.engine.hpType) : ""
             onValueEdited: (newValue) => root.setHpType(newValue)
         }

@@ -1,30 +1,137 @@
 import QtQuick
+import QtQuick.Layouts
 import VelquartStudio
 
-// Stand-in for the page of the sections 1 to 8: the interface Main binds and the mic EQ
-// link flag, nothing more. The section workspace replaces this file.
-PlaceholderPanel {
+// The page of sections 1 to 8: the selected section's EQ editor above the rack of its
+// fader, dynamics and filter panels and the master strip, or the System page for section 8.
+// It owns the mic channel choice, the mic EQ link and every rack control's fallback; the
+// rack panels find their engine and section here by walking up to it.
+Item {
     id: root
 
     required property var engine
     property int sectionIndex: 1
-    // Follows the device state's mic EQ link; every readback sets it from the map again.
-    property bool micEqLinked: d.linkInState()
+    property int micChannel: 0
+    // Set from the map at every readback and by the user's toggle in between; never bound,
+    // so a toggle cannot cut it off from later readbacks.
+    property bool micEqLinked: false
+
+    readonly property int lowerRackHeight: 304
+    readonly property int rightPanelWidth: 216
 
     QtObject {
         id: d
-        readonly property var names: ["Music", "Mic", "Reverb", "Echo", "Main", "Surround", "Center", "Sub", "System"]
+        readonly property int spacing: 12
+    }
 
-        function linkInState() {
-            const mic = root.engine && root.engine.deviceState ? root.engine.deviceState["mic"] : undefined
-            return mic !== undefined && mic !== null && mic["eqLink"] === true
+    function groupValue(group, key, fallback) {
+        const state = engine && engine.deviceState ? engine.deviceState : undefined
+        const members = state ? state[group] : undefined
+        const value = members ? members[key] : undefined
+        return value === undefined || value === null ? fallback : value
+    }
+
+    function nestedValue(group, section, key, fallback) {
+        const state = engine && engine.deviceState ? engine.deviceState : undefined
+        const members = state ? state[group] : undefined
+        const part = members ? members[section] : undefined
+        const value = part ? part[key] : undefined
+        return value === undefined || value === null ? fallback : value
+    }
+
+    function activeEqModel() {
+        if (!engine)
+            return null
+        switch (sectionIndex) {
+        case 1: return micChannel === 0 ? engine.micAEqBands : engine.micBEqBands
+        case 2: return engine.reverbEqBands
+        case 3: return engine.echoEqBands
+        case 4: return engine.mainEqBands
+        case 5: return engine.surroundEqBands
+        case 6: return engine.centerEqBands
+        case 7: return engine.subEqBands
+        default: return engine.micAEqBands
         }
     }
 
-    caption: (d.names[sectionIndex] || "").toUpperCase()
+    function followEqLink() {
+        micEqLinked = Boolean(groupValue("mic", "eqLink", false))
+    }
+
+    // Holds the EQ editor's place and interface until the section EQ host is in.
+    component EqHostStandIn: Item {
+        property var engine
+        property int sectionIndex: 1
+        property int micChannel: 0
+        property bool eqLinked: false
+        signal micChannelRequested(int channel)
+        signal eqLinkRequested(bool linked)
+    }
+
+    Component.onCompleted: followEqLink()
+    onEngineChanged: followEqLink()
 
     Connections {
         target: root.engine
-        function onDeviceStateChanged() { root.micEqLinked = d.linkInState() }
+        function onDeviceStateChanged() { root.followEqLink() }
+    }
+
+    StackLayout {
+        objectName: "workspaceStack"
+        anchors.fill: parent
+        currentIndex: root.sectionIndex === 8 ? 1 : 0
+
+        Item {
+            objectName: "sectionPage"
+
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: d.spacing
+
+                EqHostStandIn {
+                    id: eqHost
+                    objectName: "sectionEqHost"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumHeight: 0
+                    engine: root.engine
+                    sectionIndex: root.sectionIndex
+                    micChannel: root.micChannel
+                    eqLinked: root.micEqLinked
+                    onMicChannelRequested: (channel) => root.micChannel = channel
+                    onEqLinkRequested: (linked) => root.micEqLinked = linked
+                }
+
+                RowLayout {
+                    objectName: "lowerRack"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: root.lowerRackHeight
+                    Layout.minimumHeight: root.lowerRackHeight
+                    Layout.maximumHeight: root.lowerRackHeight
+                    spacing: d.spacing
+
+                    SectionRack {
+                        objectName: "lowerStack"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        workspace: root
+                    }
+
+                    MasterStripPanel {
+                        objectName: "masterStrip"
+                        Layout.preferredWidth: root.rightPanelWidth
+                        Layout.minimumWidth: root.rightPanelWidth
+                        Layout.maximumWidth: root.rightPanelWidth
+                        Layout.fillHeight: true
+                        engine: root.engine
+                    }
+                }
+            }
+        }
+
+        SystemWorkspace {
+            objectName: "systemWorkspace"
+            engine: root.engine
+        }
     }
 }
