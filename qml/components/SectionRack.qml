@@ -333,7 +333,7 @@ StackLayout {
         title: "Subwoofer Bus"
         levels: [{ label: "SUB", key: "outputVolDb" }]
         sends: [0, 88, 0, 0]
-        compressor: ({ threshold: -20, ratio: 100, attack: 1, release: 0.1 })
+        compressor: ({ threshold: -20, ratio: 100, attack: 25, release: 0.1 })
         model: rack.workspace.engine ? rack.workspace.engine.subEqBands : null
         delays: [rack.delayField("OUTPUT DELAY", rack.output("sub", "outputDelayMs", 0), false)]
     }

@@ -1,0 +1,394 @@
+import QtQuick
+import QtQuick.Window
+import QtTest
+import VelquartStudio
+import StudioTest
+
+TestCase {
+    id: testCase
+    name: "SectionWorkspace"
+    when: windowShown
+
+    Component {
+        id: harnessComponent
+        EngineHarness {}
+    }
+
+    // An engine whose device state map the test writes freely (0, null, missing keys); the
+    // band models are a real engine's, whose crossover edits the harness records.
+    Component {
+        id: fakeEngineComponent
+        QtObject {
+            property var source
+            property var deviceState: ({})
+            property var edits: []
+            property real masterMusic: 35
+            property real masterMic: 35
+            property real masterFx: 35
+            readonly property var micAEqBands: source.micAEqBands
+            readonly property var micBEqBands: source.micBEqBands
+            readonly property var reverbEqBands: source.reverbEqBands
+            readonly property var echoEqBands: source.echoEqBands
+            readonly property var mainEqBands: source.mainEqBands
+            readonly property var surroundEqBands: source.surroundEqBands
+            readonly property var centerEqBands: source.centerEqBands
+            readonly property var subEqBands: source.subEqBands
+            function editDevicePath(path, value) {
+                edits = edits.concat([{ path: path, value: value }])
+            }
+        }
+    }
+
+    // Stands in for the main window: the names the panels read, and the EQ link forwarding.
+    Component {
+        id: windowComponent
+        Window {
+            property var studioEngine
+            property int selectedSection: 1
+            property alias workspace: workspace
+            width: 1500
+            height: 860
+            visible: true
+            SectionWorkspace {
+                id: workspace
+                anchors.fill: parent
+                engine: parent.Window.window ? parent.Window.window.studioEngine : null
+                sectionIndex: parent.Window.window ? parent.Window.window.selectedSection : 1
+            }
+            Connections {
+                target: workspace
+                function onMicEqLinkedChanged() {
+                    studioEngine.editDevicePath("mic.eqLink", workspace.micEqLinked)
+                }
+            }
+        }
+    }
+
+    function makeRig(section, state) {
+        const harness = createTemporaryObject(harnessComponent, testCase)
+        const engine = createTemporaryObject(fakeEngineComponent, testCase, { source: harness.engine })
+        if (state !== undefined)
+            engine.deviceState = state
+        const win = createTemporaryObject(windowComponent, testCase,
+                                          { studioEngine: engine, selectedSection: section === undefined ? 1 : section })
+        tryVerify(() => win.workspace.width > 0)
+        return { harness: harness, engine: engine, win: win, ws: win.workspace }
+    }
+
+    function rackPage(ws, name) {
+        const page = findChild(ws, name)
+        verify(page, name)
+        return page
+    }
+
+    function panel(ws, page, name) {
+        const found = findChild(rackPage(ws, page), name)
+        verify(found, page + "/" + name)
+        return found
+    }
+
+    function channelValues(ws, page) {
+        const out = {}
+        for (const c of panel(ws, page, "faderPanel").channels)
+            out[c.label] = c.value
+        return out
+    }
+
+    function fieldValues(ws, page) {
+        const out = {}
+        for (const f of panel(ws, page, "filterPanel").fields)
+            out[f.label] = f.value
+        return out
+    }
+
+    function dynamicsValues(ws, page) {
+        const p = panel(ws, page, "dynamicsPanel")
+        return { gate: p.gate, threshold: p.threshold, ratio: p.ratio, attack: p.attack, release: p.release }
+    }
+
+    readonly property var fallbackChannels: ({
+        micRack: { "MIC A": 96, "MIC B": 96, "FBX": 7 },
+        reverbRack: { "LEVEL": 100, "DECAY": 1575, "PRE": 25 },
+        echoRack: { "LEVEL": 100, "REPEAT": 12, "DELAY": 400 },
+        mainRack: { "L": 12, "R": 12, "MIC": 100, "MUSIC": 100, "REV": 90, "ECHO": 95 },
+        surroundRack: { "L": 12, "R": 12, "MIC": 87, "MUSIC": 85, "REV": 80, "ECHO": 75 },
+        centerRack: { "CTR": 12, "MIC": 88, "MUSIC": 85, "REV": 87, "ECHO": 85 },
+        subRack: { "SUB": 12, "MIC": 0, "MUSIC": 88, "REV": 0, "ECHO": 0 }
+    })
+
+    function test_fallbacks_data() {
+        const rows = []
+        for (const map of [["no map", undefined], ["empty map", {}], ["empty groups", { mic: {}, outputs: {}, effects: {} }],
+                           ["null groups", { mic: null, outputs: { main: null }, effects: { reverb: null } }]]) {
+            for (const page in fallbackChannels)
+                rows.push({ tag: map[0] + " " + page, state: map[1], page: page })
+        }
+        return rows
+    }
+
+    function test_fallbacks(data) {
+        const rig = makeRig(1, data.state)
+        compare(channelValues(rig.ws, data.page), fallbackChannels[data.page])
+        const dyn = { micRack: { gate: -70, threshold: -12, ratio: 3, attack: 10, release: 200 },
+                      mainRack: { threshold: -3, ratio: 18, attack: 7, release: 100 },
+                      surroundRack: { threshold: -20, ratio: 100, attack: 1, release: 100 },
+                      centerRack: { threshold: -20, ratio: 100, attack: 1, release: 100 },
+                      subRack: { threshold: -20, ratio: 100, attack: 25, release: 100 } }[data.page]
+        if (dyn) {
+            const got = dynamicsValues(rig.ws, data.page)
+            for (const key in dyn)
+                compare(got[key], dyn[key], key)
+            const p = panel(rig.ws, data.page, "dynamicsPanel")
+            compare([p.thresholdDefault, p.ratioDefault, p.attackDefault, p.releaseDefault],
+                    [dyn.threshold, dyn.ratio, dyn.attack, dyn.release], "reset values")
+        }
+        const fields = { micRack: { HPF: 20, LPF: 20000 }, reverbRack: { HPF: 20, LPF: 20000 },
+                         echoRack: { HPF: 20, LPF: 20000 },
+                         mainRack: { "L DELAY": 0, "R DELAY": 0, HPF: 20, LPF: 20000 },
+                         surroundRack: { "L DELAY": 3, "R DELAY": 4, HPF: 20, LPF: 20000 },
+                         centerRack: { "OUTPUT DELAY": 0, HPF: 20, LPF: 20000 },
+                         subRack: { "OUTPUT DELAY": 0, HPF: 20, LPF: 20000 } }[data.page]
+        const got = fieldValues(rig.ws, data.page)
+        compare(Object.keys(got), Object.keys(fields), "rows in order")
+        for (const key in fields)
+            verify(typeof got[key] === "number", key)
+    }
+
+    // 0 is a value; null and missing keys fall back.
+    function test_mapValues_data() {
+        return [
+            { tag: "main micDirect 0", state: { outputs: { main: { micDirect: 0 } } }, page: "mainRack", label: "MIC", value: 0 },
+            { tag: "main micDirect null", state: { outputs: { main: { micDirect: null } } }, page: "mainRack", label: "MIC", value: 100 },
+            { tag: "main micDirect missing", state: { outputs: { main: { musicLevel: 3 } } }, page: "mainRack", label: "MIC", value: 100 },
+            { tag: "main L -37.5", state: { outputs: { main: { lVolDb: -37.5 } } }, page: "mainRack", label: "L", value: -37.5 },
+            { tag: "center ctr", state: { outputs: { center: { outputVolDb: 3.5 } } }, page: "centerRack", label: "CTR", value: 3.5 },
+            { tag: "sub music", state: { outputs: { sub: { musicLevel: 40 } } }, page: "subRack", label: "MUSIC", value: 40 },
+            { tag: "mic A 0", state: { mic: { micAVol: 0 } }, page: "micRack", label: "MIC A", value: 0 },
+            { tag: "mic B text", state: { mic: { micBVol: "55" } }, page: "micRack", label: "MIC B", value: 55 },
+            { tag: "fbx null", state: { mic: { fbxLevel: null } }, page: "micRack", label: "FBX", value: 7 },
+            { tag: "reverb decay", state: { effects: { reverb: { decayMs: 1250 } } }, page: "reverbRack", label: "DECAY", value: 1250 },
+            { tag: "echo delay 0", state: { effects: { echo: { leftDelayMs: 0 } } }, page: "echoRack", label: "DELAY", value: 0 },
+        ]
+    }
+
+    function test_mapValues(data) {
+        const rig = makeRig(1, data.state)
+        compare(channelValues(rig.ws, data.page)[data.label], data.value)
+    }
+
+    function test_dynamicsFromMap() {
+        const rig = makeRig(1, { mic: { releaseSec: 0.5, compThresholdDb: 0, noiseGateDb: null },
+                                 outputs: { sub: { attackMs: 0, compRatio: 2 } } })
+        const mic = dynamicsValues(rig.ws, "micRack")
+        compare(mic.release, 500)
+        compare(mic.threshold, 0)
+        compare(mic.gate, -70)
+        const sub = dynamicsValues(rig.ws, "subRack")
+        compare(sub.attack, 0)
+        compare(sub.ratio, 2)
+        compare(sub.release, 100)
+        compare(panel(rig.ws, "micRack", "dynamicsPanel").includeGate, true)
+        compare(panel(rig.ws, "subRack", "dynamicsPanel").includeGate, false)
+    }
+
+    // An edit shows at once; the next readback brings the map's value back, also when it
+    // equals the value before the edit.
+    function test_dynamicsEditThenReadback() {
+        const state = { outputs: { main: { compThresholdDb: -6 } } }
+        const rig = makeRig(4, state)
+        const p = panel(rig.ws, "mainRack", "dynamicsPanel")
+        const thres = findChild(p, "thresholdKnob")
+        thres.valueEdited(-30)
+        compare(p.threshold, -30)
+        compare(rig.engine.edits, [{ path: "outputs.main.compThresholdDb", value: -30 }])
+        rig.engine.deviceState = JSON.parse(JSON.stringify(state))
+        compare(p.threshold, -6)
+        compare(thres.value, -6)
+        thres.valueEdited(-40)
+        rig.engine.deviceState = { outputs: { main: { compThresholdDb: -9 } } }
+        compare(p.threshold, -9)
+    }
+
+    function test_pages_data() {
+        return [
+            { tag: "0", section: 0, outer: 0, rack: 0 }, { tag: "1", section: 1, outer: 0, rack: 0 },
+            { tag: "2", section: 2, outer: 0, rack: 1 }, { tag: "3", section: 3, outer: 0, rack: 2 },
+            { tag: "4", section: 4, outer: 0, rack: 3 }, { tag: "5", section: 5, outer: 0, rack: 4 },
+            { tag: "6", section: 6, outer: 0, rack: 5 }, { tag: "7", section: 7, outer: 0, rack: 6 },
+            { tag: "8", section: 8, outer: 1, rack: 6 }, { tag: "9", section: 9, outer: 0, rack: 6 },
+            { tag: "-1", section: -1, outer: 0, rack: 0 },
+        ]
+    }
+
+    function test_pages(data) {
+        const rig = makeRig(data.section)
+        compare(findChild(rig.ws, "workspaceStack").currentIndex, data.outer)
+        compare(findChild(rig.ws, "lowerStack").currentIndex, data.rack)
+        compare(findChild(rig.ws, "sectionPage").visible, data.outer === 0)
+        compare(findChild(rig.ws, "systemWorkspace").visible, data.outer === 1)
+        const pages = ["micRack", "reverbRack", "echoRack", "mainRack", "surroundRack", "centerRack", "subRack"]
+        for (let i = 0; i < pages.length; ++i)
+            compare(rackPage(rig.ws, pages[i]).visible, data.outer === 0 && i === data.rack, pages[i])
+    }
+
+    function test_panelTitlesAndWidths() {
+        const rig = makeRig(4)
+        const main = rackPage(rig.ws, "mainRack")
+        compare(panel(rig.ws, "mainRack", "faderPanel").title, "Main Bus")
+        compare(panel(rig.ws, "mainRack", "dynamicsPanel").title, "Output Compressor")
+        compare(panel(rig.ws, "mainRack", "filterPanel").title, "Band Limits / Delay")
+        compare(panel(rig.ws, "mainRack", "filterPanel").width, 216)
+        compare(findChild(rig.ws, "masterStrip").width, 216)
+        compare(findChild(rig.ws, "lowerRack").height, 304)
+        compare(panel(rig.ws, "reverbRack", "filterPanel").title, "Tone")
+        compare(panel(rig.ws, "micRack", "filterPanel").title, "Band Limits")
+        compare(panel(rig.ws, "subRack", "faderPanel").title, "Subwoofer Bus")
+    }
+
+    function test_micChannelChoosesModel() {
+        const rig = makeRig(1)
+        const host = findChild(rig.ws, "sectionEqHost")
+        const filter = panel(rig.ws, "micRack", "filterPanel")
+        host.micChannelRequested(1)
+        compare(rig.ws.micChannel, 1)
+        compare(host.micChannel, 1)
+        findChild(filter, "hpfRow").valueEdited(150)
+        compare(rig.harness.valuesFor("eq.micB.crossover.hpfHz"), [150])
+        compare(rig.harness.valuesFor("eq.micA.crossover.hpfHz"), [])
+        compare(fieldValues(rig.ws, "micRack").HPF, 150)
+        host.micChannelRequested(0)
+        compare(fieldValues(rig.ws, "micRack").HPF, rig.harness.engine.micAEqBands.hpfHz)
+        filter.hpTypeEdited("HP Bessel 18")
+        compare(rig.harness.engine.micAEqBands.hpType, "HP Bessel 18")
+        compare(findChild(filter, "hpTypeList").currentText, "HP Bessel 18")
+        compare(channelValues(rig.ws, "micRack")["MIC B"], 96, "both mic faders stay")
+    }
+
+    function test_bandLimitIndexes_data() {
+        return [
+            { tag: "reverb", section: 2, page: "reverbRack", model: "reverb", hpf: 0 },
+            { tag: "echo", section: 3, page: "echoRack", model: "echo", hpf: 0 },
+            { tag: "main", section: 4, page: "mainRack", model: "main", hpf: 2 },
+            { tag: "surround", section: 5, page: "surroundRack", model: "surround", hpf: 2 },
+            { tag: "center", section: 6, page: "centerRack", model: "center", hpf: 1 },
+            { tag: "sub", section: 7, page: "subRack", model: "sub", hpf: 1 },
+        ]
+    }
+
+    function test_bandLimitIndexes(data) {
+        const rig = makeRig(data.section)
+        const filter = panel(rig.ws, data.page, "filterPanel")
+        for (let i = 0; i < data.hpf; ++i)
+            filter.fieldEdited(i, 33)
+        compare(rig.harness.count, 0, "delay rows reach no band model")
+        filter.fieldEdited(data.hpf, 150)
+        filter.fieldEdited(data.hpf + 1, 9000)
+        compare(rig.harness.edits, [{ path: "eq." + data.model + ".crossover.hpfHz", value: 150 },
+                                    { path: "eq." + data.model + ".crossover.lpfHz", value: 9000 }])
+        compare(fieldValues(rig.ws, data.page).HPF, 150)
+        filter.lpTypeEdited("LP Bessel 24")
+        compare(rig.harness.engine[data.model + "EqBands"].lpType, "LP Bessel 24")
+    }
+
+    // Surround delay edits show until a readback rebuilds the rows, and leave after the
+    // owner has kept them.
+    function test_surroundDelayFollowsEdits() {
+        const state = { outputs: { surround: { lDelayMs: 5, rDelayMs: 6 } } }
+        const rig = makeRig(5, state)
+        const filter = panel(rig.ws, "surroundRack", "filterPanel")
+        const left = findChild(filter, "leftDelayRow")
+        compare(left.value, 5)
+        left.valueEdited(9)
+        compare(left.value, 9)
+        compare(rig.engine.edits, [{ path: "outputs.surround.lDelayMs", value: 9 }])
+        findChild(filter, "hpfRow").valueEdited(120)
+        compare(left.value, 9, "a crossover edit keeps the delay edit")
+        rig.engine.deviceState = JSON.parse(JSON.stringify(state))
+        compare(left.value, 5, "the readback shows the map again")
+        verify(!findChild(filter, "readOnlyBadge").visible)
+    }
+
+    function test_readOnlyDelays_data() {
+        return [{ tag: "main", section: 4, page: "mainRack" }, { tag: "center", section: 6, page: "centerRack" },
+                { tag: "sub", section: 7, page: "subRack" }]
+    }
+
+    function test_readOnlyDelays(data) {
+        const rig = makeRig(data.section, { outputs: { main: {}, center: {}, sub: {} } })
+        const filter = panel(rig.ws, data.page, "filterPanel")
+        verify(findChild(filter, "readOnlyBadge").visible)
+        for (const name of ["leftDelayRow", "rightDelayRow", "monoDelayRow"]) {
+            const row = findChild(filter, name)
+            if (!row.visible)
+                continue
+            compare(row.value, 0)
+            compare(row.editable, false)
+            row.valueEdited(9)
+        }
+        compare(rig.engine.edits, [])
+        compare(rig.harness.count, 0)
+    }
+
+    function test_eqLink() {
+        const rig = makeRig(1)
+        const host = findChild(rig.ws, "sectionEqHost")
+        compare(rig.ws.micEqLinked, false)
+        rig.engine.deviceState = { mic: { eqLink: true } }
+        compare(rig.ws.micEqLinked, true)
+        compare(host.eqLinked, true)
+        compare(rig.engine.edits, [{ path: "mic.eqLink", value: true }], "a readback's change is forwarded")
+        host.eqLinkRequested(false)
+        compare(host.eqLinked, false)
+        compare(rig.engine.edits.length, 2)
+        compare(rig.engine.edits[1], { path: "mic.eqLink", value: false })
+        rig.engine.deviceState = { mic: { eqLink: true } }
+        compare(host.eqLinked, true, "the next readback sets it from the map")
+        host.eqLinkRequested(false)
+        compare(host.eqLinked, false, "a toggle still works after the first one")
+        rig.engine.deviceState = { mic: { eqLink: false } }
+        compare(host.eqLinked, false)
+        rig.engine.deviceState = { mic: { eqLink: true } }
+        compare(host.eqLinked, true, "readbacks still reach it")
+        compare(rig.engine.edits.map((e) => e.value), [true, false, true, false, true])
+        rig.engine.deviceState = { mic: { eqLink: null } }
+        compare(rig.ws.micEqLinked, false)
+    }
+
+    function test_systemPageLoadsOnFirstShow() {
+        const rig = makeRig(1)
+        for (const section of [2, 4, 7, 1]) {
+            rig.win.selectedSection = section
+            wait(50)
+            verify(!findChild(rig.ws, "systemWorkspaceImpl"), "no System page before it is shown")
+        }
+        compare(findChild(rig.ws, "systemWorkspace").loadRequested, false)
+        rig.win.selectedSection = 8
+        tryVerify(() => findChild(rig.ws, "systemWorkspaceImpl") !== null, 5000)
+        const page = findChild(rig.ws, "systemWorkspaceImpl")
+        compare(page.engine, rig.engine)
+        compare(page.width, rig.ws.width)
+        rig.win.selectedSection = 3
+        rig.win.selectedSection = 8
+        compare(findChild(rig.ws, "systemWorkspaceImpl"), page, "the same page object")
+    }
+
+    function test_systemPageAtStart() {
+        const rig = makeRig(8)
+        tryVerify(() => findChild(rig.ws, "systemWorkspaceImpl") !== null, 5000)
+    }
+
+    // Section changes keep each panel's local state; a readback rebuilds the fader lists.
+    function test_sectionChangeKeepsPanelState() {
+        const rig = makeRig(4)
+        const faders = panel(rig.ws, "mainRack", "faderPanel")
+        const strip = findChild(findChild(faders, "mixerRow"), "channel0")
+        strip.setMuted(true)
+        const lists = faders.channels
+        rig.win.selectedSection = 1
+        rig.win.selectedSection = 4
+        verify(findChild(findChild(faders, "mixerRow"), "channel0").muted)
+        verify(faders.channels === lists, "no list rebuilt by a section change")
+        rig.engine.deviceState = { outputs: { main: { lVolDb: 3 } } }
+        tryVerify(() => !findChild(findChild(faders, "mixerRow"), "channel0").muted)
+    }
+}
