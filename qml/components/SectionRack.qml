@@ -7,10 +7,14 @@ import VelquartStudio
 // the device state map and the band models, so a readback or a crossover change hands the
 // panels a new list; each value falls back to this page's table while the map lacks it.
 // Nothing here carries an `engine`: the panels walk up to the workspace for it.
-StackLayout {
+// Every page always fills the rack and only its visibility switches: a page resized on
+// being shown could lay out strips a readback has just deleted, before the next frame has
+// brought its layout up to date.
+Item {
     id: rack
 
     required property Item workspace
+    readonly property int currentIndex: Math.max(0, Math.min(6, Math.floor(workspace.sectionIndex - 1)))
 
     QtObject {
         id: d
@@ -92,8 +96,6 @@ StackLayout {
             panel.follow()
     }
 
-    currentIndex: Math.max(0, Math.min(6, Math.floor(workspace.sectionIndex - 1)))
-
     Component.onCompleted: applyDynamics()
 
     // Every readback hands the dynamics values out again, also when they equal the last
@@ -146,7 +148,13 @@ StackLayout {
         onLpTypeEdited: (v) => { if (model) model.setLpType(v) }
     }
 
-    component EffectPage: Item {
+    component Page: Item {
+        property int pageIndex: 0
+        anchors.fill: parent
+        visible: rack.currentIndex === pageIndex
+    }
+
+    component EffectPage: Page {
         id: effectPage
         property alias faders: effectFaders
         property string title: ""
@@ -174,7 +182,7 @@ StackLayout {
         }
     }
 
-    component OutputPage: Item {
+    component OutputPage: Page {
         id: page
         property alias faders: busFaders
         property alias dynamics: busDynamics
@@ -225,8 +233,9 @@ StackLayout {
         }
     }
 
-    Item {
+    Page {
         objectName: "micRack"
+        pageIndex: 0
         RowLayout {
             anchors.fill: parent
             spacing: d.spacing
@@ -264,6 +273,7 @@ StackLayout {
 
     EffectPage {
         objectName: "reverbRack"
+        pageIndex: 1
         title: "Reverb"
         model: rack.workspace.engine ? rack.workspace.engine.reverbEqBands : null
         channels: [
@@ -275,6 +285,7 @@ StackLayout {
 
     EffectPage {
         objectName: "echoRack"
+        pageIndex: 2
         title: "Echo"
         model: rack.workspace.engine ? rack.workspace.engine.echoEqBands : null
         channels: [
@@ -287,6 +298,7 @@ StackLayout {
     OutputPage {
         id: mainPage
         objectName: "mainRack"
+        pageIndex: 3
         bus: "main"
         title: "Main Bus"
         levels: [{ label: "L", key: "lVolDb" }, { label: "R", key: "rVolDb" }]
@@ -300,6 +312,7 @@ StackLayout {
     OutputPage {
         id: surroundPage
         objectName: "surroundRack"
+        pageIndex: 4
         bus: "surround"
         title: "Surround Bus"
         levels: [{ label: "L", key: "lVolDb" }, { label: "R", key: "rVolDb" }]
@@ -317,6 +330,7 @@ StackLayout {
     OutputPage {
         id: centerPage
         objectName: "centerRack"
+        pageIndex: 5
         bus: "center"
         title: "Center Bus"
         levels: [{ label: "CTR", key: "outputVolDb" }]
@@ -329,6 +343,7 @@ StackLayout {
     OutputPage {
         id: subPage
         objectName: "subRack"
+        pageIndex: 6
         bus: "sub"
         title: "Subwoofer Bus"
         levels: [{ label: "SUB", key: "outputVolDb" }]

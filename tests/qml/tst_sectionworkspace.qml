@@ -391,4 +391,20 @@ TestCase {
         rig.engine.deviceState = { outputs: { main: { lVolDb: 3 } } }
         tryVerify(() => !findChild(findChild(faders, "mixerRow"), "channel0").muted)
     }
+
+    // A readback that rebuilds a hidden page's strips, and a switch to that page before the
+    // next frame, must not reach the deleted strips.
+    function test_switchRightAfterAHiddenRebuild() {
+        const rig = makeRig(1)
+        for (let n = 0; n < 3; ++n) {
+            rig.engine.deviceState = { outputs: { main: { micDirect: 10 + n }, center: { micDirect: 20 + n } } }
+            // Deferred deletions run; no frame has polished the layouts yet.
+            wait(0)
+            rig.win.selectedSection = n % 2 === 0 ? 4 : 6
+            rig.win.selectedSection = 1
+        }
+        rig.win.selectedSection = 4
+        waitForRendering(rig.ws)
+        compare(channelValues(rig.ws, "mainRack").MIC, 12)
+    }
 }

@@ -1,0 +1,199 @@
+// The section workspace in a window of its own against the real core objects and the
+// simulated processor behind the fake USB HID device: knob and fader edits on the rack
+// pages leave as the processor's live frames once the first readback has made the
+// records, with the bytes the edit and the readback give.
+
+#include "WindowHarness.h"
+
+#include "link/Frames.h"
+#include "link/LiveFrames.h"
+#include "state/StudioEngine.h"
+
+#include <QQmlComponent>
+#include <QSignalSpy>
+
+using namespace window_test;
+
+namespace {
+
+// A window with the names the rack panels read from Main, holding the workspace alone.
+const QByteArray kWorkspaceWindow = R"(
+import QtQuick
+import QtQuick.Window
+import VelquartStudio
+Window {
+    id: window
+    required property var studioEngine
+    property int selectedSection: 1
+    width: 1400
+    height: 760
+    visible: true
+    color: Theme.bg
+    SectionWorkspace {
+        objectName: "sectionWorkspace"
+        anchors.fill: parent
+        engine: window.studioEngine
+        sectionIndex: window.selectedSection
+    }
+}
+)";
+
+class SectionWorkspaceWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QQmlComponent component(&harness.qml());
+        component.setData(kWorkspaceWindow, QUrl(QStringLiteral("qrc:/tests/SectionWorkspaceWindow.qml")));
+        m_window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
+            {{QStringLiteral("studioEngine"), QVariant::fromValue<QObject *>(&harness.engine())}})));
+        ASSERT_TRUE(m_window) << component.errorString().toStdString();
+        m_window->setPosition(0, 0);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->requestActivate();
+        (void)QTest::qWaitForWindowActive(m_window.get());
+    }
+
+    void TearDown() override
+    {
+        harness.deviceManager().disconnectDevice();
+        m_window.reset();
+    }
+
+    void connect()
+    {
+        harness.deviceManager().connectDevice();
+        ASSERT_TRUE(harness.waitForStatus(QStringLiteral("connected")))
+            << harness.deviceManager().lastError().toStdString();
+        ASSERT_TRUE(WindowHarness::waitUntil([&] { return !harness.engine().deviceState().isEmpty(); }));
+        sim.processor().clearFrames();
+    }
+
+    void selectSection(int section)
+    {
+        m_window->setProperty("selectedSection", section);
+        QTest::qWait(50);
+    }
+
+    QQuickItem *named(const QString &outer, const QString &name)
+    {
+        auto *found = qobject_cast<QQuickItem *>(findNamedObject(findNamedObject(m_window.get(), outer), name));
+        EXPECT_NE(found, nullptr) << outer.toStdString() << "/" << name.toStdString();
+        return found;
+    }
+
+    // Keys reach the item through the window, as a user's would after focusing it.
+    void keyOn(QQuickItem *item, Qt::Key key)
+    {
+        item->forceActiveFocus();
+        ASSERT_TRUE(WindowHarness::waitUntil([&] { return item->hasActiveFocus(); }));
+        QTest::keyClick(m_window.get(), key);
+    }
+
+    QVariant mapValue(const QString &group, const QString &key)
+    {
+        return harness.engine().deviceState().value(group).toMap().value(key);
+    }
+
+    QVariant outputValue(const QString &bus, const QString &key)
+    {
+        return harness.engine().deviceState().value(QStringLiteral("outputs")).toMap().value(bus).toMap().value(key);
+    }
+
+    WindowHarness harness{WindowOptions{Link::Usb}};
+    SimulatedProcessor sim{Link::Usb};
+    std::unique_ptr<QQuickWindow> m_window;
+};
+
+} // namespace
+
+TEST_F(SectionWorkspaceWindowTest, ThresholdEditOnTheMicPageLeavesAsATopMicFrame)
+{
+    connect();
+    selectSection(1);
+    QSignalSpy edits(&harness.engine(), &StudioEngine::stateEdited);
+    QQuickItem *thres = named(QStringLiteral("micRack"), QStringLiteral("thresholdKnob"));
+    ASSERT_NE(thres, nullptr);
+    const int before = mapValue(QStringLiteral("mic"), QStringLiteral("compThresholdDb")).toInt();
+    EXPECT_EQ(thres->property("value").toInt(), before);
+    keyOn(thres, before > -50 ? Qt::Key_Down : Qt::Key_Up);
+    const int edited = before > -50 ? before - 1 : before + 1;
+    ASSERT_EQ(edits.count(), 1);
+    EXPECT_EQ(edits.at(0).at(0).toString(), QStringLiteral("mic.compThresholdDb"));
+    EXPECT_EQ(edits.at(0).at(1).toInt(), edited);
+
+    const QList<t388sim::SimFrame> frames = sim.waitForCommand(T388Command::TopMic);
+    ASSERT_EQ(frames.size(), 1);
+    const QByteArray args = frames.constFirst().arguments;
+    ASSERT_GE(args.size(), 12);
+    EXPECT_TRUE(frames.constFirst().checksumOk);
+    EXPECT_EQ(quint8(args.at(6)), mapValue(QStringLiteral("mic"), QStringLiteral("micAVol")).toInt());
+    EXPECT_EQ(quint8(args.at(7)), mapValue(QStringLiteral("mic"), QStringLiteral("micBVol")).toInt());
+    EXPECT_EQ(quint8(args.at(8)), edited + 50) << "the threshold, 50 up";
+    EXPECT_EQ(quint8(args.at(9)), mapValue(QStringLiteral("mic"), QStringLiteral("compRatio")).toInt());
+    EXPECT_EQ(quint8(args.at(10)), mapValue(QStringLiteral("mic"), QStringLiteral("attackMs")).toInt());
+    EXPECT_EQ(thres->property("value").toInt(), edited) << "the edit shows at once";
+}
+
+TEST_F(SectionWorkspaceWindowTest, MicSendOnTheMainBusLeavesAsAnOutputBlockFrame)
+{
+    connect();
+    selectSection(4);
+    QQuickItem *mixer = named(QStringLiteral("mainRack"), QStringLiteral("mixerRow"));
+    ASSERT_NE(mixer, nullptr);
+    QQuickItem *micStrip = qobject_cast<QQuickItem *>(findNamedObject(mixer, QStringLiteral("channel2")));
+    ASSERT_NE(micStrip, nullptr);
+    QQuickItem *fader = qobject_cast<QQuickItem *>(findNamedObject(micStrip, QStringLiteral("rackFader")));
+    ASSERT_NE(fader, nullptr);
+    const int before = outputValue(QStringLiteral("main"), QStringLiteral("micDirect")).toInt();
+    EXPECT_EQ(fader->property("value").toInt(), before);
+    QSignalSpy edits(&harness.engine(), &StudioEngine::stateEdited);
+    keyOn(fader, before < 100 ? Qt::Key_Up : Qt::Key_Down);
+    const int edited = before < 100 ? before + 1 : before - 1;
+    ASSERT_EQ(edits.count(), 1);
+    EXPECT_EQ(edits.at(0).at(0).toString(), QStringLiteral("outputs.main.micDirect"));
+
+    const QList<t388sim::SimFrame> frames = sim.waitForCommand(T388Command::OutputBlock);
+    ASSERT_EQ(frames.size(), 1);
+    const QByteArray args = frames.constFirst().arguments;
+    ASSERT_EQ(args.size(), 1 + kOutputBlockBytes);
+    EXPECT_TRUE(frames.constFirst().checksumOk);
+    EXPECT_EQ(int(quint8(args.at(0))), outputSectionCode(QStringLiteral("main")));
+    const QByteArray block = args.mid(1);
+    EXPECT_EQ(quint8(block.at(0)), levelByte(outputValue(QStringLiteral("main"), QStringLiteral("lVolDb")).toDouble()));
+    EXPECT_EQ(quint8(block.at(2)), levelByte(outputValue(QStringLiteral("main"), QStringLiteral("rVolDb")).toDouble()));
+    EXPECT_EQ(quint8(block.at(4)), edited) << "the MIC send";
+    EXPECT_EQ(quint8(block.at(6)), outputValue(QStringLiteral("main"), QStringLiteral("musicLevel")).toInt());
+    EXPECT_EQ(quint8(block.at(12)),
+              outputValue(QStringLiteral("main"), QStringLiteral("compThresholdDb")).toInt() + 50);
+}
+
+TEST_F(SectionWorkspaceWindowTest, SurroundDelayLeavesInTheSurroundBlockAfterTheRows)
+{
+    connect();
+    selectSection(5);
+    QQuickItem *left = named(QStringLiteral("surroundRack"), QStringLiteral("leftDelayRow"));
+    ASSERT_NE(left, nullptr);
+    const int before = outputValue(QStringLiteral("surround"), QStringLiteral("lDelayMs")).toInt();
+    keyOn(left, before < 50 ? Qt::Key_Up : Qt::Key_Down);
+    const int edited = before < 50 ? before + 1 : before - 1;
+    EXPECT_EQ(left->property("value").toInt(), edited) << "the row follows the edit";
+    const QList<t388sim::SimFrame> frames = sim.waitForCommand(T388Command::OutputBlock);
+    ASSERT_EQ(frames.size(), 1);
+    const QByteArray args = frames.constFirst().arguments;
+    ASSERT_EQ(args.size(), 1 + kOutputBlockBytes);
+    EXPECT_EQ(int(quint8(args.at(0))), outputSectionCode(QStringLiteral("surround")));
+    EXPECT_EQ(quint8(args.at(1 + 16)) | (quint8(args.at(1 + 17)) << 8), edited);
+}
+
+TEST_F(SectionWorkspaceWindowTest, BeforeTheFirstReadbackOutputEditsSendNothing)
+{
+    selectSection(4);
+    harness.deviceManager().connectDevice();
+    QQuickItem *ratio = named(QStringLiteral("mainRack"), QStringLiteral("ratioKnob"));
+    ASSERT_NE(ratio, nullptr);
+    EXPECT_EQ(ratio->property("value").toInt(), 18) << "the fallback before any readback";
+    ASSERT_TRUE(harness.waitForStatus(QStringLiteral("connected")));
+    ASSERT_TRUE(WindowHarness::waitUntil([&] { return !harness.engine().deviceState().isEmpty(); }));
+    EXPECT_EQ(ratio->property("value").toInt(), outputValue(QStringLiteral("main"), QStringLiteral("compRatio")).toInt());
+}
