@@ -15,12 +15,29 @@ Item {
 
     required property Item workspace
     readonly property int currentIndex: Math.max(0, Math.min(6, Math.floor(workspace.sectionIndex - 1)))
+    // The shown page's panels at their minimum widths, with the gaps between them.
+    readonly property int minimumWidth: d.minimumWidths[currentIndex]
 
     QtObject {
         id: d
         readonly property int spacing: 12
+        readonly property int filterWidth: 216
+        readonly property int micFaderMinimum: 246
+        readonly property int micDynamicsMinimum: 400
+        readonly property int effectFaderMinimum: 360
+        readonly property int busFaderMinimum: 310
+        readonly property int busDynamicsMinimum: 340
+        readonly property int micMinimum: micFaderMinimum + micDynamicsMinimum + filterWidth + 2 * spacing
+        readonly property int effectMinimum: effectFaderMinimum + filterWidth + spacing
+        readonly property int busMinimum: busFaderMinimum + busDynamicsMinimum + filterWidth + 2 * spacing
+        readonly property var minimumWidths: [micMinimum, effectMinimum, effectMinimum, busMinimum, busMinimum,
+                                              busMinimum, busMinimum]
         // The user's Surround delay edits, shown until the next readback ([L, R]; null: none).
         property var surroundDelayEdits: [null, null]
+        // Counts readbacks. Every channel entry carries it, so each readback hands the fader
+        // panels a list that differs from the last one even when no value changed: their
+        // strips and knobs then start again from the map, dropping local edits and mutes.
+        property int readbacks: 0
 
         function clearDelayEdits() {
             if (surroundDelayEdits[0] !== null || surroundDelayEdits[1] !== null)
@@ -47,7 +64,8 @@ Item {
     }
 
     function channel(label, value, from, to, step, unit, decimals) {
-        return { label: label, value: value, from: from, to: to, step: step, unit: unit, decimals: decimals }
+        return { label: label, value: value, from: from, to: to, step: step, unit: unit, decimals: decimals,
+                 readback: d.readbacks }
     }
 
     function level(label, value) {
@@ -103,6 +121,7 @@ Item {
     Connections {
         target: rack.workspace.engine
         function onDeviceStateChanged() {
+            ++d.readbacks
             d.clearDelayEdits()
             rack.applyDynamics()
         }
@@ -168,7 +187,7 @@ Item {
                 objectName: "faderPanel"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.minimumWidth: 360
+                Layout.minimumWidth: d.effectFaderMinimum
                 title: effectPage.title
                 channels: effectPage.channels
             }
@@ -205,7 +224,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 348
-                Layout.minimumWidth: 310
+                Layout.minimumWidth: d.busFaderMinimum
                 title: page.title
                 channels: rack.busChannels(page.bus, page.levels, page.sends)
             }
@@ -213,7 +232,7 @@ Item {
                 id: busDynamics
                 objectName: "dynamicsPanel"
                 Layout.preferredWidth: 440
-                Layout.minimumWidth: 340
+                Layout.minimumWidth: d.busDynamicsMinimum
                 title: "Output Compressor"
                 fallbacks: page.compressor
                 bus: page.bus
@@ -244,7 +263,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 284
-                Layout.minimumWidth: 246
+                Layout.minimumWidth: d.micFaderMinimum
                 title: "Mic Inputs"
                 channels: [
                     rack.channel("MIC A", rack.mic("micAVol", 96), 0, 100, 1, "", 0),
@@ -256,7 +275,7 @@ Item {
                 id: micDynamics
                 objectName: "dynamicsPanel"
                 Layout.preferredWidth: 520
-                Layout.minimumWidth: 400
+                Layout.minimumWidth: d.micDynamicsMinimum
                 title: "Vocal Dynamics"
                 includeGate: true
                 fallbacks: ({ gate: -70, threshold: -12, ratio: 3, attack: 10, release: 0.2 })

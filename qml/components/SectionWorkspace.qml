@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import VelquartStudio
 
@@ -102,28 +103,45 @@ Item {
                     onEqLinkRequested: (linked) => root.micEqLinked = linked
                 }
 
-                RowLayout {
-                    objectName: "lowerRack"
+                // Below the rack's minimum width (a narrow window) the rack scrolls
+                // sideways instead of letting its panels overlap.
+                Flickable {
+                    id: rackView
+                    objectName: "rackView"
                     Layout.fillWidth: true
                     Layout.preferredHeight: root.lowerRackHeight
                     Layout.minimumHeight: root.lowerRackHeight
                     Layout.maximumHeight: root.lowerRackHeight
-                    spacing: d.spacing
-
-                    SectionRack {
-                        objectName: "lowerStack"
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        workspace: root
+                    contentWidth: Math.max(width, rack.minimumWidth + d.spacing + root.rightPanelWidth)
+                    contentHeight: height
+                    interactive: false
+                    clip: contentWidth > width
+                    ScrollBar.horizontal: ScrollBar {
+                        policy: rackView.contentWidth > rackView.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                     }
 
-                    MasterStripPanel {
-                        objectName: "masterStrip"
-                        Layout.preferredWidth: root.rightPanelWidth
-                        Layout.minimumWidth: root.rightPanelWidth
-                        Layout.maximumWidth: root.rightPanelWidth
-                        Layout.fillHeight: true
-                        engine: root.engine
+                    RowLayout {
+                        objectName: "lowerRack"
+                        width: rackView.contentWidth
+                        height: root.lowerRackHeight
+                        spacing: d.spacing
+
+                        SectionRack {
+                            id: rack
+                            objectName: "lowerStack"
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            workspace: root
+                        }
+
+                        MasterStripPanel {
+                            objectName: "masterStrip"
+                            Layout.preferredWidth: root.rightPanelWidth
+                            Layout.minimumWidth: root.rightPanelWidth
+                            Layout.maximumWidth: root.rightPanelWidth
+                            Layout.fillHeight: true
+                            engine: root.engine
+                        }
                     }
                 }
             }

@@ -38,7 +38,9 @@ TestCase {
                                           { studioEngine: harness.engine, selectedSection: section })
         win.panel.title = title
         win.panel.includeGate = includeGate === true
-        waitForRendering(win.panel)
+        // The knob grid has been laid out: the second row stands below the first.
+        tryVerify(() => findChild(win.panel, "releaseKnob").y > findChild(win.panel, "thresholdKnob").y
+                  && findChild(win.panel, "releaseKnob").width > 0, 3000, "knobs laid out")
         return { harness: harness, win: win, panel: win.panel }
     }
 

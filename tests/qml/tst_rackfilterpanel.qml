@@ -46,8 +46,20 @@ TestCase {
         const owner = createTemporaryObject(ownerComponent, testCase,
                                             { engine: harness.engine, sectionIndex: section === undefined ? 5 : section })
         owner.panel.fields = fields
-        waitForRendering(owner.panel)
+        tryVerify(() => laidOut(owner.panel), 3000, "rows laid out")
         return { harness: harness, owner: owner, panel: owner.panel }
+    }
+
+    // The shown rows stand one below the other (the column has been laid out).
+    function laidOut(panel) {
+        const names = ["delayHeading", "monoDelayRow", "leftDelayRow", "rightDelayRow", "delayDivider", "hpfRow",
+                       "hpTypeList", "lpfRow", "lpTypeList"]
+        const shown = names.map((n) => findChild(panel, n)).filter((item) => item && item.visible)
+        for (let i = 0; i < shown.length; ++i) {
+            if (shown[i].width <= 0 || (i > 0 && shown[i].y < shown[i - 1].y + shown[i - 1].height))
+                return false
+        }
+        return true
     }
 
     function part(panel, name) {
@@ -99,8 +111,8 @@ TestCase {
         const spy = createTemporaryQmlObject("import QtTest; SignalSpy { signalName: \"fieldEdited\" }", testCase)
         spy.target = p
         mouseClick(left, left.width * 0.7, left.height / 2)
-        left.forceActiveFocus()
-        keyClick(Qt.Key_Up)
+        compare(left.activeFocusOnTab, false)
+        mouseWheel(left, left.width * 0.7, left.height / 2, 0, 120)
         p.editField(0, 9)
         compare(spy.count, 0, "read-only rows are inert")
         compare(rig.harness.count, 0)
@@ -194,6 +206,7 @@ TestCase {
     function test_showTypes() {
         const rig = makeRig([entry("HPF", 80), entry("LPF", 16000)])
         const lpf = part(rig.panel, "lpfRow")
+        tryVerify(() => lpf.y > part(rig.panel, "hpTypeList").y && lpf.width > 0, 2000, "laid out")
         const y = lpf.y
         rig.panel.showTypes = false
         verify(!part(rig.panel, "hpTypeList").visible)
@@ -206,6 +219,7 @@ TestCase {
         const got = []
         rig.panel.fieldEdited.connect((i, v) => got.push([i, v]))
         const hpf = part(rig.panel, "hpfRow")
+        tryVerify(() => part(rig.panel, "lpfRow").y > hpf.y + hpf.height && hpf.width > 0, 2000, "laid out")
         compare(hpf.defaultValue, 120)
         mouseDoubleClickSequence(hpf, hpf.width * 0.5, hpf.height / 2)
         compare(got[got.length - 1], [0, 120])

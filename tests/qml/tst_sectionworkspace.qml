@@ -407,4 +407,60 @@ TestCase {
         waitForRendering(rig.ws)
         compare(channelValues(rig.ws, "mainRack").MIC, 12)
     }
+
+    // In a narrow window the rack scrolls sideways; its panels never overlap.
+    function test_narrowRackScrolls_data() {
+        return [
+            { tag: "mic wide", section: 1, width: 1500, content: 1500 },
+            { tag: "mic narrow", section: 1, width: 1054, content: 886 + 12 + 216 },
+            { tag: "reverb narrow", section: 2, width: 1054, content: 1054 },
+            { tag: "main narrow", section: 4, width: 1054, content: 890 + 12 + 216 },
+            { tag: "sub narrow", section: 7, width: 1054, content: 890 + 12 + 216 },
+        ]
+    }
+
+    function test_narrowRackScrolls(data) {
+        const rig = makeRig(data.section)
+        rig.win.width = data.width
+        const view = findChild(rig.ws, "rackView")
+        tryCompare(view, "width", data.width)
+        compare(view.contentWidth, data.content)
+        compare(view.clip, data.content > data.width)
+        const page = ["micRack", "reverbRack", "echoRack", "mainRack", "surroundRack", "centerRack", "subRack"][data.section - 1]
+        waitForRendering(rig.ws)
+        const panels = ["faderPanel", "dynamicsPanel", "filterPanel"].map((n) => findChild(rackPage(rig.ws, page), n))
+            .filter((p) => p !== null)
+        panels.push(findChild(rig.ws, "masterStrip"))
+        for (let i = 1; i < panels.length; ++i) {
+            const a = panels[i - 1].mapToItem(rig.ws, 0, 0).x + panels[i - 1].width
+            const b = panels[i].mapToItem(rig.ws, 0, 0).x
+            compare(b - a, 12, "gap before panel " + i)
+        }
+    }
+
+    // A readback restarts the strips and knobs from the map, also when no value changed.
+    function test_readbackRestartsFaderPanels_data() {
+        return [{ tag: "same values", next: { outputs: { main: { micDirect: 40 } }, effects: { reverb: { level: 30 } } } },
+                { tag: "other values", next: { outputs: { main: { micDirect: 41 } }, effects: { reverb: { level: 31 } } } }]
+    }
+
+    function test_readbackRestartsFaderPanels(data) {
+        const rig = makeRig(4, { outputs: { main: { micDirect: 40 } }, effects: { reverb: { level: 30 } } })
+        const faders = panel(rig.ws, "mainRack", "faderPanel")
+        const strip = () => findChild(findChild(faders, "mixerRow"), "channel2")
+        findChild(strip(), "rackFader").valueEdited(70)
+        findChild(findChild(faders, "mixerRow"), "channel0").setMuted(true)
+        compare(strip().localValue, 70)
+        compare(rig.engine.edits.length, 2)
+        rig.engine.deviceState = data.next
+        tryCompare(strip(), "localValue", data.next.outputs.main.micDirect)
+        verify(!findChild(findChild(faders, "mixerRow"), "channel0").muted)
+        compare(rig.engine.edits.length, 2, "a restart writes nothing")
+        const reverb = panel(rig.ws, "reverbRack", "faderPanel")
+        const cell = () => findChild(reverb, "knobCell0")
+        findChild(cell(), "knob").valueEdited(77)
+        compare(cell().localValue, 77)
+        rig.engine.deviceState = JSON.parse(JSON.stringify(data.next))
+        tryCompare(cell(), "localValue", data.next.effects.reverb.level)
+    }
 }
