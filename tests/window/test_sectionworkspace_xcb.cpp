@@ -1,6 +1,6 @@
-// The section workspace in a window of its own against the real core objects and the
-// simulated processor behind the fake USB HID device: knob and fader edits on the rack
-// pages leave as the processor's live frames once the first readback has made the
+// The section workspace in the studio window against the real core objects and the
+// simulated processor behind the fake USB HID device: knob, fader and delay edits on the
+// rack pages leave as the processor's live frames once the first readback has made the
 // records, with the bytes the edit and the readback give.
 
 #include "WindowHarness.h"
@@ -9,85 +9,44 @@
 #include "link/LiveFrames.h"
 #include "state/StudioEngine.h"
 
-#include <QQmlComponent>
 #include <QSignalSpy>
 
 using namespace window_test;
 
 namespace {
 
-// A window with the names the rack panels read from Main, holding the workspace alone.
-const QByteArray kWorkspaceWindow = R"(
-import QtQuick
-import QtQuick.Window
-import VelquartStudio
-Window {
-    id: window
-    required property var studioEngine
-    property int selectedSection: 1
-    width: 1400
-    height: 760
-    visible: true
-    color: Theme.bg
-    SectionWorkspace {
-        objectName: "sectionWorkspace"
-        anchors.fill: parent
-        engine: window.studioEngine
-        sectionIndex: window.selectedSection
-    }
-}
-)";
-
 class SectionWorkspaceWindowTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        QQmlComponent component(&harness.qml());
-        component.setData(kWorkspaceWindow, QUrl(QStringLiteral("qrc:/tests/SectionWorkspaceWindow.qml")));
-        m_window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
-            {{QStringLiteral("studioEngine"), QVariant::fromValue<QObject *>(&harness.engine())}})));
-        ASSERT_TRUE(m_window) << component.errorString().toStdString();
-        m_window->setPosition(0, 0);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-        m_window->requestActivate();
-        (void)QTest::qWaitForWindowActive(m_window.get());
-    }
-
-    void TearDown() override
-    {
-        harness.deviceManager().disconnectDevice();
-        m_window.reset();
-    }
-
     void connect()
     {
         harness.deviceManager().connectDevice();
         ASSERT_TRUE(harness.waitForStatus(QStringLiteral("connected")))
             << harness.deviceManager().lastError().toStdString();
-        ASSERT_TRUE(WindowHarness::waitUntil([&] { return !harness.engine().deviceState().isEmpty(); }));
+        ASSERT_TRUE(WindowHarness::waitUntil([&] { return harness.deviceManager().liveEnabled(); }));
         sim.processor().clearFrames();
     }
 
+    // A click on the drawer entry, as the user chooses a section.
     void selectSection(int section)
     {
-        m_window->setProperty("selectedSection", section);
-        QTest::qWait(50);
+        harness.click(QStringLiteral("drawerEntry%1").arg(section));
+        ASSERT_EQ(harness.window()->property("selectedSection").toInt(), section);
     }
 
     QQuickItem *named(const QString &outer, const QString &name)
     {
-        auto *found = qobject_cast<QQuickItem *>(findNamedObject(findNamedObject(m_window.get(), outer), name));
+        auto *found = qobject_cast<QQuickItem *>(harness.objectIn(outer, name));
         EXPECT_NE(found, nullptr) << outer.toStdString() << "/" << name.toStdString();
         return found;
     }
 
-    // Keys reach the item through the window, as a user's would after focusing it.
+    // A click gives the control the focus, as the user's would; the key then goes to it.
     void keyOn(QQuickItem *item, Qt::Key key)
     {
         item->forceActiveFocus();
         ASSERT_TRUE(WindowHarness::waitUntil([&] { return item->hasActiveFocus(); }));
-        QTest::keyClick(m_window.get(), key);
+        harness.key(key);
     }
 
     QVariant mapValue(const QString &group, const QString &key)
@@ -102,7 +61,6 @@ protected:
 
     WindowHarness harness{WindowOptions{Link::Usb}};
     SimulatedProcessor sim{Link::Usb};
-    std::unique_ptr<QQuickWindow> m_window;
 };
 
 } // namespace
@@ -186,7 +144,7 @@ TEST_F(SectionWorkspaceWindowTest, SurroundDelayLeavesInTheSurroundBlockAfterThe
     EXPECT_EQ(quint8(args.at(1 + 16)) | (quint8(args.at(1 + 17)) << 8), edited);
 }
 
-TEST_F(SectionWorkspaceWindowTest, BeforeTheFirstReadbackOutputEditsSendNothing)
+TEST_F(SectionWorkspaceWindowTest, TheOutputCompressorShowsItsFallbackUntilTheFirstReadback)
 {
     selectSection(4);
     harness.deviceManager().connectDevice();
@@ -196,4 +154,40 @@ TEST_F(SectionWorkspaceWindowTest, BeforeTheFirstReadbackOutputEditsSendNothing)
     ASSERT_TRUE(harness.waitForStatus(QStringLiteral("connected")));
     ASSERT_TRUE(WindowHarness::waitUntil([&] { return !harness.engine().deviceState().isEmpty(); }));
     EXPECT_EQ(ratio->property("value").toInt(), outputValue(QStringLiteral("main"), QStringLiteral("compRatio")).toInt());
+}
+
+TEST_F(SectionWorkspaceWindowTest, TheSystemPageIsBuiltOnFirstShowAndKept)
+{
+    for (int section : {1, 2, 3, 4, 5, 6, 7, 0}) {
+        selectSection(section);
+        harness.settle();
+        EXPECT_EQ(findNamedObject(harness.window(), QStringLiteral("systemWorkspaceImpl")), nullptr) << section;
+    }
+    selectSection(8);
+    QObject *page = nullptr;
+    ASSERT_TRUE(WindowHarness::waitUntil(
+        [&] { return (page = findNamedObject(harness.window(), QStringLiteral("systemWorkspaceImpl"))) != nullptr; }));
+    EXPECT_EQ(page->property("engine").value<QObject *>(), &harness.engine());
+    selectSection(3);
+    selectSection(8);
+    harness.settle();
+    EXPECT_EQ(findNamedObject(harness.window(), QStringLiteral("systemWorkspaceImpl")), page);
+}
+
+// Pictures of the rack pages in the window after a readback, for looking at at 100 %.
+TEST_F(SectionWorkspaceWindowTest, PicturesOfTheRackPages)
+{
+    connect();
+    const QStringList names{"mic", "reverb", "echo", "main", "surround", "center", "sub"};
+    for (int section = 1; section <= 7; ++section) {
+        selectSection(section);
+        harness.moveAway();
+        harness.settle();
+        QQuickItem *rack = harness.item("rackView");
+        ASSERT_NE(rack, nullptr);
+        const QRect region = rack->mapRectToScene(QRectF(0, 0, rack->width(), rack->height())).toAlignedRect();
+        EXPECT_FALSE(harness.screenshot(QStringLiteral("workspace-%1-%2").arg(section).arg(names.at(section - 1))).isEmpty());
+        EXPECT_FALSE(harness.screenshot(QStringLiteral("workspace-rack-%1-%2").arg(section).arg(names.at(section - 1)),
+                                        region).isEmpty());
+    }
 }
