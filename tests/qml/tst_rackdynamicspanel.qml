@@ -40,7 +40,10 @@ TestCase {
         win.panel.includeGate = includeGate === true
         // The knob grid has been laid out: the second row stands below the first.
         tryVerify(() => findChild(win.panel, "releaseKnob").y > findChild(win.panel, "thresholdKnob").y
-                  && findChild(win.panel, "releaseKnob").width > 0, 3000, "knobs laid out")
+                  && findChild(win.panel, "releaseKnob").width > 0
+                  && (!includeGate || findChild(win.panel, "thresholdKnob").x
+                      >= findChild(win.panel, "gateKnob").x + findChild(win.panel, "gateKnob").width),
+                  3000, "knobs laid out")
         return { harness: harness, win: win, panel: win.panel }
     }
 
