@@ -59,16 +59,6 @@ Item {
         micEqLinked = Boolean(groupValue("mic", "eqLink", false))
     }
 
-    // Holds the EQ editor's place and interface until the section EQ host is in.
-    component EqHostStandIn: Item {
-        property var engine
-        property int sectionIndex: 1
-        property int micChannel: 0
-        property bool eqLinked: false
-        signal micChannelRequested(int channel)
-        signal eqLinkRequested(bool linked)
-    }
-
     Component.onCompleted: followEqLink()
     onEngineChanged: followEqLink()
 
@@ -89,7 +79,7 @@ Item {
                 anchors.fill: parent
                 spacing: d.spacing
 
-                EqHostStandIn {
+                SectionEqGraphHost {
                     id: eqHost
                     objectName: "sectionEqHost"
                     Layout.fillWidth: true

@@ -72,6 +72,10 @@ TestCase {
         const win = createTemporaryObject(windowComponent, testCase,
                                           { studioEngine: engine, selectedSection: section === undefined ? 1 : section })
         tryVerify(() => win.workspace.width > 0)
+        // The EQ host restores the configured crossover types one turn after start-up;
+        // the tests count only their own edits.
+        tryCompare(harness.engine.subEqBands, "hpType", "HP Butter 24")
+        harness.clear()
         return { harness: harness, engine: engine, win: win, ws: win.workspace }
     }
 
