@@ -7,6 +7,7 @@
 
 #include "link/Frames.h"
 #include "link/LiveFrames.h"
+#include "state/DeviceMemory.h"
 #include "state/StudioEngine.h"
 
 #include <QSignalSpy>
@@ -14,6 +15,8 @@
 using namespace window_test;
 
 namespace {
+
+constexpr int kMicEqLinkAddress = 146;
 
 class SectionWorkspaceWindowTest : public ::testing::Test
 {
@@ -190,4 +193,37 @@ TEST_F(SectionWorkspaceWindowTest, PicturesOfTheRackPages)
         EXPECT_FALSE(harness.screenshot(QStringLiteral("workspace-rack-%1-%2").arg(section).arg(names.at(section - 1)),
                                         region).isEmpty());
     }
+}
+
+// The EQ LINK switch of the Mic A page: a click is sent as "mic.eqLink" and holds; the
+// next readback sets the switch from the processor again and is sent too; a second click
+// still works.
+TEST_F(SectionWorkspaceWindowTest, EqLinkClickHoldsUntilTheNextReadback)
+{
+    connect();
+    selectSection(1);
+    QSignalSpy edits(&harness.engine(), &StudioEngine::stateEdited);
+    QObject *workspace = harness.object(QStringLiteral("sectionWorkspace"));
+    const bool start = workspace->property("micEqLinked").toBool();
+    QQuickItem *toggle = named(QStringLiteral("micAPage"), QStringLiteral("eqLinkToggle"));
+    ASSERT_NE(toggle, nullptr);
+    harness.click(toggle);
+    ASSERT_TRUE(WindowHarness::waitUntil([&] { return workspace->property("micEqLinked").toBool() == !start; }));
+    const QList<t388sim::SimFrame> frames = sim.waitForCommand(T388Command::MicEqLink);
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames.constFirst().arguments.left(1), QByteArray(1, char(start ? 0 : 1)));
+
+    // A readback of an image with the link as it was sets the switch back, and is sent.
+    QByteArray image = sim.processor().activeMemory();
+    image[deviceAddressToImageIndex(kMicEqLinkAddress)] = char(start ? 1 : 0);
+    harness.engine().hydrateFromDeviceMemory(image);
+    EXPECT_EQ(workspace->property("micEqLinked").toBool(), start);
+    harness.click(toggle);
+    EXPECT_TRUE(WindowHarness::waitUntil([&] { return workspace->property("micEqLinked").toBool() == !start; }))
+        << "a click still works after a readback";
+    QList<bool> sent;
+    for (const QList<QVariant> &call : edits)
+        if (call.at(0).toString() == QLatin1String("mic.eqLink"))
+            sent.append(call.at(1).toBool());
+    EXPECT_EQ(sent, QList<bool>({!start, start, !start}));
 }
