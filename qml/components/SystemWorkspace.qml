@@ -31,6 +31,7 @@ Item {
     Component {
         id: systemPage
         SystemWorkspaceImpl {
+            objectName: "systemWorkspaceImpl"
             engine: root.engine
         }
     }
