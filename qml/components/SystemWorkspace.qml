@@ -1,9 +1,10 @@
 import QtQuick
 import VelquartStudio
 
-// Host of the System page: builds the page, off the interface's path, the first time the
-// host is shown and keeps it for the rest of the run, so start-up does not pay for it and
-// moving between sections never rebuilds it.
+// Host of the System page: builds the page the first time the host is shown and keeps it
+// for the rest of the run, so start-up does not pay for it and moving between sections never
+// rebuilds it. Built in one step: an incubated page reads its window before it is in one, and
+// its device manager lookup would never see the window.
 Item {
     id: root
 
@@ -24,7 +25,7 @@ Item {
         objectName: "systemWorkspaceLoader"
         anchors.fill: parent
         active: root.loadRequested
-        asynchronous: true
+        asynchronous: false
         sourceComponent: systemPage
     }
 

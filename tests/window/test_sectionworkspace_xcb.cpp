@@ -62,7 +62,7 @@ protected:
         return harness.engine().deviceState().value(QStringLiteral("outputs")).toMap().value(bus).toMap().value(key);
     }
 
-    WindowHarness harness{WindowOptions{Link::Usb}};
+    WindowHarness harness{WindowOptions{Link::Usb, scaledTimings(), {}}};
     SimulatedProcessor sim{Link::Usb};
 };
 
@@ -156,7 +156,8 @@ TEST_F(SectionWorkspaceWindowTest, TheOutputCompressorShowsItsFallbackUntilTheFi
     EXPECT_EQ(ratio->property("value").toInt(), 18) << "the fallback before any readback";
     ASSERT_TRUE(harness.waitForStatus(QStringLiteral("connected")));
     ASSERT_TRUE(WindowHarness::waitUntil([&] { return !harness.engine().deviceState().isEmpty(); }));
-    EXPECT_EQ(ratio->property("value").toInt(), outputValue(QStringLiteral("main"), QStringLiteral("compRatio")).toInt());
+    EXPECT_EQ(ratio->property("value").toInt(),
+              outputValue(QStringLiteral("main"), QStringLiteral("compRatio")).toInt());
 }
 
 TEST_F(SectionWorkspaceWindowTest, TheSystemPageIsBuiltOnFirstShowAndKept)
@@ -189,9 +190,11 @@ TEST_F(SectionWorkspaceWindowTest, PicturesOfTheRackPages)
         QQuickItem *rack = harness.item("rackView");
         ASSERT_NE(rack, nullptr);
         const QRect region = rack->mapRectToScene(QRectF(0, 0, rack->width(), rack->height())).toAlignedRect();
-        EXPECT_FALSE(harness.screenshot(QStringLiteral("workspace-%1-%2").arg(section).arg(names.at(section - 1))).isEmpty());
-        EXPECT_FALSE(harness.screenshot(QStringLiteral("workspace-rack-%1-%2").arg(section).arg(names.at(section - 1)),
-                                        region).isEmpty());
+        EXPECT_FALSE(
+            harness.screenshot(QStringLiteral("workspace-%1-%2").arg(section).arg(names.at(section - 1))).isEmpty());
+        EXPECT_FALSE(
+            harness.screenshot(QStringLiteral("workspace-rack-%1-%2").arg(section).arg(names.at(section - 1)), region)
+                .isEmpty());
     }
 }
 
