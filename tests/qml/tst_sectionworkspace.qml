@@ -408,7 +408,7 @@ TestCase {
             rig.win.selectedSection = 1
         }
         rig.win.selectedSection = 4
-        waitForRendering(rig.ws)
+        Frames.waitForFrame(rig.ws)
         compare(channelValues(rig.ws, "mainRack").MIC, 12)
     }
 
@@ -431,7 +431,7 @@ TestCase {
         compare(view.contentWidth, data.content)
         compare(view.clip, data.content > data.width)
         const page = ["micRack", "reverbRack", "echoRack", "mainRack", "surroundRack", "centerRack", "subRack"][data.section - 1]
-        waitForRendering(rig.ws)
+        Frames.waitForFrame(rig.ws)
         const panels = ["faderPanel", "dynamicsPanel", "filterPanel"].map((n) => findChild(rackPage(rig.ws, page), n))
             .filter((p) => p !== null)
         panels.push(findChild(rig.ws, "masterStrip"))
