@@ -1,7 +1,9 @@
 #pragma once
 
-// Shared pieces of the device manager tests: the simulated processor behind a
-// pseudo-terminal or a fake HID device, and a recorder of everything the manager says.
+// Shared pieces of the device manager tests and the tests built on them (preset
+// operations, whole windows): the simulated processor behind a pseudo-terminal or a fake
+// HID device, either of them by link, link timers at a fifth, and a recorder of
+// everything the manager says.
 
 #include "../support/QtPrinters.h"
 #include "link/LinkTimings.h"
@@ -58,6 +60,57 @@ struct UsbSim
         options.product = QStringLiteral("T388 DSP AUDIO");
         return options;
     }
+};
+
+enum class Link { Bluetooth, Usb };
+
+inline const char *linkName(Link link)
+{
+    return link == Link::Usb ? "Usb" : "Bluetooth";
+}
+
+// The COM name under which the Bluetooth processor is listed.
+inline const QString kSimPortName = QStringLiteral("COM7");
+
+// Link timers at a fifth: a connect takes well under a second.
+inline const LinkTimings &scaledTimings()
+{
+    static const LinkTimings timings = LinkTimings().scaled(0.2);
+    return timings;
+}
+
+// The simulated processor behind either front end. Made after resetEnvironment, which
+// empties the serial port table the Bluetooth one joins.
+class SimulatedProcessor
+{
+public:
+    explicit SimulatedProcessor(Link l)
+        : link(l)
+    {
+        if (link == Link::Usb)
+            usb = std::make_unique<UsbSim>();
+        else
+            bt = std::make_unique<BtSim>(kSimPortName);
+    }
+
+    t388sim::SimProcessor &processor() { return usb ? usb->processor : bt->processor; }
+    // The front end, to hang the line up.
+    t388sim::SimFrontEnd &frontEnd()
+    {
+        if (usb)
+            return usb->hid;
+        return bt->pty;
+    }
+    // Waits until at least count frames with this command arrived; returns them.
+    QList<t388sim::SimFrame> waitForCommand(quint8 command, int count = 1, int timeoutMs = 5000)
+    {
+        (void)QTest::qWaitFor([&] { return processor().frames(command).size() >= count; }, timeoutMs);
+        return processor().frames(command);
+    }
+
+    Link link;
+    std::unique_ptr<BtSim> bt;
+    std::unique_ptr<UsbSim> usb;
 };
 
 // One thing the manager did, in the order it happened.

@@ -21,41 +21,12 @@ namespace presetops_test {
 
 using namespace devmgr_test;
 
-// Link timers at a fifth; every pause and time-out of the preset operations with them.
-inline const LinkTimings &scaledTimings()
-{
-    static const LinkTimings t = LinkTimings().scaled(0.2);
-    return t;
-}
-
 constexpr int kConnectWaitMs = 8000;
 constexpr int kOperationWaitMs = 10000;
 
 // The refusals every preset operation shares.
 inline const QString kNotReady = QStringLiteral("T388 belum berada pada state Ready/LIVE.");
 inline const QString kBusy = QStringLiteral("T388 sedang menjalankan operasi preset lain.");
-
-enum class Link { Bluetooth, Usb };
-
-inline const char *linkName(Link link)
-{
-    return link == Link::Usb ? "Usb" : "Bluetooth";
-}
-
-// The simulated processor behind either front end.
-struct AnySim
-{
-    explicit AnySim(Link link)
-    {
-        if (link == Link::Usb)
-            usb = std::make_unique<UsbSim>();
-        else
-            bt = std::make_unique<BtSim>(QStringLiteral("COM7"));
-    }
-    t388sim::SimProcessor &processor() { return usb ? usb->processor : bt->processor; }
-    std::unique_ptr<BtSim> bt;
-    std::unique_ptr<UsbSim> usb;
-};
 
 // Everything the preset manager announces, in order.
 class OpRecorder

@@ -101,7 +101,7 @@ TEST_F(PresetManagerTest, ConnectedFollowsTheStatusAndUsbStoreTheTransportMode)
 
 TEST_P(PresetManagerLinkTest, ConnectHandshakeSetsTheActiveSlotAndADropClearsIt)
 {
-    AnySim sim(GetParam());
+    SimulatedProcessor sim(GetParam());
     sim.processor().setActiveSlot(6);
     Rig rig(GetParam());
     ASSERT_TRUE(rig.connectNow()) << rig.manager.lastError().toStdString();
@@ -119,7 +119,7 @@ TEST_P(PresetManagerLinkTest, ConnectHandshakeSetsTheActiveSlotAndADropClearsIt)
 TEST_P(PresetManagerLinkTest, RecallSwitchesSlotResyncsAndResumesLive)
 {
     const Link link = GetParam();
-    AnySim sim(link);
+    SimulatedProcessor sim(link);
     Rig rig(link);
     ASSERT_TRUE(rig.connectNow()) << rig.manager.lastError().toStdString();
     const QByteArray slot3 = patternedSlot(3);
@@ -440,7 +440,7 @@ TEST_F(PresetManagerTest, LinkDropMidRecallEndsItSilently)
 TEST_P(PresetManagerLinkTest, UseInitVolumeOnAndOffIsAcknowledged)
 {
     const Link link = GetParam();
-    AnySim sim(link);
+    SimulatedProcessor sim(link);
     Rig rig(link);
     ASSERT_TRUE(rig.connectNow());
     sim.processor().clearFrames();

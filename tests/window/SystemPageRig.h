@@ -1,15 +1,16 @@
 #pragma once
 
 // The System page in a window laid out like the main window's page area (a 12 px margin, the
-// 52 px top bar and the 170 px drawer left empty), with the real engine, live controller and
-// device manager wired as the program wires them and the simulated processor behind the
-// fake USB HID device or a Bluetooth serial port. Link timers at a fifth.
+// 52 px top bar and the 170 px drawer left empty), loaded by the window harness over the core
+// objects wired as the program wires them, with the simulated processor behind the fake USB
+// HID device or a Bluetooth serial port. Link timers at a fifth.
 
-#include "StudioWindowRig.h"
+#include "WindowHarness.h"
 
+#include "../presets/PresetManagerRig.h"
 #include "../presets/PresetTestFiles.h"
+#include "../support/TestFiles.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -17,6 +18,12 @@ namespace systempage_test {
 
 using namespace window_test;
 using namespace presettest;
+using presetops_test::OpRecorder;
+using presetops_test::patternedSlot;
+using presetops_test::readbackProgress;
+using presetops_test::storeProgress;
+using t388test::readFile;
+using t388test::writeFile;
 
 const QColor kAmber(QStringLiteral("#FFB200"));
 const QColor kTextDim(QStringLiteral("#8A939D"));
@@ -48,18 +55,6 @@ Window {
 }
 )";
 
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 inline int byteSum(const QByteArray &bytes)
 {
     int sum = 0;
@@ -68,87 +63,84 @@ inline int byteSum(const QByteArray &bytes)
     return sum;
 }
 
-// The core objects as main() wires them, over either link.
-struct PageCore
-{
-    explicit PageCore(Link l)
-        : link(l)
-        , sim(l)
-    {
-        wireCoreObjects(engine, controller, manager);
-        if (link == Link::Usb)
-            manager.setTransportMode(QStringLiteral("usb"));
-    }
-
-    bool connectNow()
-    {
-        manager.connectDevice();
-        const bool ok = waitForStatus(manager, QStringLiteral("connected"), kConnectWaitMs);
-        sim.processor().clearFrames();
-        return ok;
-    }
-
-    T388PresetManager *presets() { return qobject_cast<T388PresetManager *>(manager.presetManager()); }
-    T388PresetFileBridge *bridge() { return qobject_cast<T388PresetFileBridge *>(manager.presetFileBridge()); }
-
-    Link link;
-    AnySim sim;
-    StudioEngine engine;
-    T388Controller controller;
-    T388DeviceManager manager{&controller};
-};
-
 class SystemPageTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        resetEnvironment(scaledTimings());
-        QDir(T388PresetFileBridge::officialCacheDir()).removeRecursively();
-        prepareStudioLook();
-        qml.addImportPath(QStringLiteral("qrc:/"));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        ops.reset();
-        core.reset();
-        restoreEnvironment();
-        QDir(T388PresetFileBridge::officialCacheDir()).removeRecursively();
-    }
+    void TearDown() override { close(); }
 
     // Makes the core over the link and shows the page in its host window.
     bool open(Link link, QSize size = QSize(1484, 920))
     {
-        core = std::make_unique<PageCore>(link);
-        ops = std::make_unique<OpRecorder>(core->presets());
-        QQmlComponent component(&qml);
-        component.setData(kHostQml, QUrl(QStringLiteral("qrc:/systempage_host.qml")));
-        QObject *object =
-            component.createWithInitialProperties({{"deviceManager", QVariant::fromValue<QObject *>(&core->manager)},
-                                                   {"studioEngine", QVariant::fromValue<QObject *>(&core->engine)}});
-        EXPECT_TRUE(object) << component.errorString().toStdString();
-        window.reset(qobject_cast<QQuickWindow *>(object));
-        if (!window)
-            return false;
-        window->resize(size);
-        window->show();
-        window->requestActivate();
+        close();
+        WindowOptions options;
+        options.transport = link;
+        options.rootSource = kHostQml;
+        options.rootUrl = QUrl(QStringLiteral("qrc:/systempage_host.qml"));
+        options.rootProperties = [](StudioCoreObjects &core) {
+            return QVariantMap{{QStringLiteral("deviceManager"), QVariant::fromValue<QObject *>(&core.deviceManager)},
+                               {QStringLiteral("studioEngine"), QVariant::fromValue<QObject *>(&core.engine)}};
+        };
+        options.rootSize = size;
+        // Recording from before the page exists.
+        options.beforeLoad = [this](StudioCoreObjects &core) {
+            ops = std::make_unique<OpRecorder>(
+                qobject_cast<T388PresetManager *>(core.deviceManager.presetManager()));
+        };
+        harness = std::make_unique<WindowHarness>(options);
+        sim = std::make_unique<SimulatedProcessor>(link);
+        QQuickWindow *shown = harness->window();
         // Key steps go to the active window's focus item.
-        return QTest::qWaitForWindowExposed(window.get()) && QTest::qWaitForWindowActive(window.get());
+        return shown && QTest::qWaitForWindowExposed(shown) && QTest::qWaitForWindowActive(shown);
+    }
+    // Ends the page, its core and the processor, as at the end of a test.
+    void close()
+    {
+        ops.reset();
+        sim.reset();
+        harness.reset();
     }
 
-    QQuickItem *item(const QString &name) { return waitForItem(window.get(), name); }
-    QQuickItem *find(const QString &name) { return findItem(window.get(), name); }
+    // Connects straight through the device manager; the frames of the connect are dropped.
+    bool connectNow()
+    {
+        const bool ok = harness->connectDevice();
+        sim->processor().clearFrames();
+        return ok;
+    }
+
+    QQuickWindow *window() { return harness->window(); }
+    StudioEngine &engine() { return harness->engine(); }
+    T388DeviceManager &manager() { return harness->deviceManager(); }
+    T388PresetManager *presets() { return harness->presetManager(); }
+    T388PresetFileBridge *bridge() { return harness->presetFileBridge(); }
+    t388sim::SimProcessor &processor() { return sim->processor(); }
+
+    QQuickItem *item(const QString &name) { return harness->reachableItem(name); }
+    QQuickItem *find(const QString &name) { return harness->itemInScene(name); }
     QObject *page() { return find(QStringLiteral("systemPage")); }
     QVariant pageValue(const char *name) { return page()->property(name); }
     QString text(const QString &name) { return item(name)->property("text").toString(); }
     QColor colour(const QString &name) { return item(name)->property("color").value<QColor>(); }
-    QQuickItem *below(QQuickItem *parent, const QString &name) { return findItem(parent, name); }
+    // The named item below another one, in the same scene.
+    QQuickItem *below(QQuickItem *parent, const QString &name)
+    {
+        if (!parent)
+            return nullptr;
+        const auto sameScene = [parent](QObject *candidate) {
+            auto *item = qobject_cast<QQuickItem *>(candidate);
+            return item && item->window() == parent->window();
+        };
+        return qobject_cast<QQuickItem *>(findNamedObject(parent, name, sameScene));
+    }
     QString textBelow(QQuickItem *parent, const QString &name)
     {
         QQuickItem *found = below(parent, name);
         return found ? found->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+    void click(QQuickItem *target)
+    {
+        ASSERT_NE(target, nullptr);
+        harness->click(target);
     }
 
     // The page's own shortcuts of what a click does, for the steps a test does not watch.
@@ -160,10 +152,9 @@ protected:
             QMetaObject::invokeMethod(page(), method);
     }
 
-    QQmlEngine qml;
-    std::unique_ptr<PageCore> core;
+    std::unique_ptr<WindowHarness> harness;
+    std::unique_ptr<SimulatedProcessor> sim;
     std::unique_ptr<OpRecorder> ops;
-    std::unique_ptr<QQuickWindow> window; // destroyed before the core it shows
 };
 
 } // namespace systempage_test

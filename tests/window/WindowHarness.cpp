@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQmlComponent>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
@@ -25,74 +26,64 @@ void prepareApplicationOnce()
     static bool prepared = false;
     if (prepared)
         return;
-    applyStartupDefaults();
+    applyStudioTextRendering();
     const bool fonts = prepareStudioApplication();
     ASSERT_TRUE(fonts) << "the embedded fonts did not load";
     prepared = true;
 }
 
-QObject *search(QObject *node, const QString &objectName, QSet<QObject *> &seen)
+QObject *search(QObject *node, const QString &objectName, const std::function<bool(QObject *)> &accept,
+               QSet<QObject *> &seen)
 {
     if (!node || seen.contains(node))
         return nullptr;
     seen.insert(node);
-    if (node->objectName() == objectName)
+    if (node->objectName() == objectName && (!accept || accept(node)))
         return node;
     for (QObject *child : node->children())
-        if (QObject *found = search(child, objectName, seen))
+        if (QObject *found = search(child, objectName, accept, seen))
             return found;
     if (auto *item = qobject_cast<QQuickItem *>(node))
         for (QQuickItem *child : item->childItems())
-            if (QObject *found = search(child, objectName, seen))
+            if (QObject *found = search(child, objectName, accept, seen))
                 return found;
     return nullptr;
 }
 
+void removeOfficialCache()
+{
+    QDir(T388PresetFileBridge::officialCacheDir()).removeRecursively();
+}
+
+// Main is loaded through the program's own loader with its own initial properties.
+bool loadsMain(const WindowOptions &options)
+{
+    return options.rootSource.isEmpty() && !options.rootProperties;
+}
+
 } // namespace
 
-const char *linkName(Link link)
-{
-    return link == Link::Usb ? "Usb" : "Bluetooth";
-}
-
-const LinkTimings &scaledTimings()
-{
-    static const LinkTimings timings = LinkTimings().scaled(0.2);
-    return timings;
-}
-
-SimulatedProcessor::SimulatedProcessor(Link l)
-    : link(l)
-{
-    if (link == Link::Usb)
-        usb = std::make_unique<devmgr_test::UsbSim>();
-    else
-        bt = std::make_unique<devmgr_test::BtSim>(kSimPortName);
-}
-
-t388sim::SimFrontEnd &SimulatedProcessor::frontEnd()
-{
-    if (usb)
-        return usb->hid;
-    return bt->pty;
-}
-
-QList<t388sim::SimFrame> SimulatedProcessor::waitForCommand(quint8 command, int count, int timeoutMs)
-{
-    (void)QTest::qWaitFor([&] { return processor().frames(command).size() >= count; }, timeoutMs);
-    return processor().frames(command);
-}
-
-QObject *findNamedObject(QObject *root, const QString &objectName)
+QObject *findNamedObject(QObject *root, const QString &objectName, const std::function<bool(QObject *)> &accept)
 {
     QSet<QObject *> seen;
-    return search(root, objectName, seen);
+    return search(root, objectName, accept, seen);
+}
+
+QVariant modelValue(QAbstractItemModel *model, int row, const QByteArray &role)
+{
+    const QHash<int, QByteArray> names = model->roleNames();
+    return model->data(model->index(row, 0), names.key(role, -1));
 }
 
 WindowHarness::WindowHarness(const WindowOptions &options)
 {
     devmgr_test::resetEnvironment(options.timings);
+    removeOfficialCache();
     prepareApplicationOnce();
+    // Main starts as every run of the program does, from its start-up settings (the preset
+    // folder seeded); a single window or page starts from clean settings.
+    if (loadsMain(options))
+        applyStartupDefaults();
     if (options.transport == Link::Usb)
         QSettings().setValue(QStringLiteral("t388/transportMode"), QStringLiteral("usb"));
 
@@ -100,34 +91,92 @@ WindowHarness::WindowHarness(const WindowOptions &options)
     if (options.beforeLoad)
         options.beforeLoad(*m_core);
     m_qml = std::make_unique<QQmlApplicationEngine>();
-    loadMainWindow(*m_qml, *m_core);
-    if (m_qml->rootObjects().isEmpty()) {
-        ADD_FAILURE() << "Main did not load";
+    m_window = loadRoot(options);
+    if (!m_window || !options.showRoot)
         return;
-    }
-    m_window = qobject_cast<QQuickWindow *>(m_qml->rootObjects().constFirst());
-    if (!m_window) {
-        ADD_FAILURE() << "the root object is not a window";
-        return;
-    }
+    if (options.rootSize.isValid())
+        m_window->resize(options.rootSize);
     m_window->setPosition(0, 0);
+    m_window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window)) << "the window was never shown";
+    // Key steps go to the active window's focus item.
     m_window->requestActivate();
     (void)QTest::qWaitForWindowActive(m_window);
     settle();
+}
+
+QQuickWindow *WindowHarness::loadRoot(const WindowOptions &options)
+{
+    QObject *root = nullptr;
+    if (loadsMain(options)) {
+        loadMainWindow(*m_qml, *m_core, options.rootUrl);
+        if (!m_qml->rootObjects().isEmpty())
+            root = m_qml->rootObjects().constFirst();
+    } else {
+        m_qml->addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(m_qml.get());
+        if (options.rootSource.isEmpty())
+            component.loadUrl(options.rootUrl);
+        else
+            component.setData(options.rootSource, options.rootUrl);
+        root = component.createWithInitialProperties(options.rootProperties ? options.rootProperties(*m_core)
+                                                                            : QVariantMap());
+        if (!root)
+            ADD_FAILURE() << component.errorString().toStdString();
+    }
+    if (!root) {
+        ADD_FAILURE() << "the root window did not load";
+        return nullptr;
+    }
+    auto *window = qobject_cast<QQuickWindow *>(root);
+    if (!window) {
+        ADD_FAILURE() << "the root object is not a window";
+        delete root;
+    }
+    return window;
+}
+
+QQuickWindow *WindowHarness::openWindow(const QByteArray &source, const QVariantMap &properties)
+{
+    QQmlComponent component(m_qml.get());
+    component.setData(source, QUrl());
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
+    if (!object) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return nullptr;
+    }
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    if (!window) {
+        ADD_FAILURE() << "the object is not a window";
+        return nullptr;
+    }
+    m_extraWindows.push_back(std::move(object));
+    return window;
+}
+
+T388PresetManager *WindowHarness::presetManager() const
+{
+    return qobject_cast<T388PresetManager *>(m_core->deviceManager.presetManager());
+}
+
+T388PresetFileBridge *WindowHarness::presetFileBridge() const
+{
+    return qobject_cast<T388PresetFileBridge *>(m_core->deviceManager.presetFileBridge());
 }
 
 WindowHarness::~WindowHarness()
 {
     if (m_core)
         m_core->deviceManager.disconnectDevice();
-    // The window goes first, while the engine's singletons its bindings read still exist;
+    // The windows go first, while the engine's singletons their bindings read still exist;
     // the engine forgets a root object once it is destroyed.
+    m_extraWindows.clear();
     delete m_window;
     m_window = nullptr;
     m_qml.reset();
     m_core.reset();
     devmgr_test::restoreEnvironment();
+    removeOfficialCache();
 }
 
 QObject *WindowHarness::object(const QString &objectName) const
@@ -136,6 +185,45 @@ QObject *WindowHarness::object(const QString &objectName) const
     if (!found)
         ADD_FAILURE() << "no object named \"" << objectName.toStdString() << "\" in the window";
     return found;
+}
+
+QObject *WindowHarness::find(const QString &objectName) const
+{
+    return m_window ? findNamedObject(m_window, objectName) : nullptr;
+}
+
+QQuickItem *WindowHarness::itemInScene(const QString &objectName) const
+{
+    const auto inScene = [this](QObject *candidate) {
+        auto *item = qobject_cast<QQuickItem *>(candidate);
+        return item && item->window() == m_window;
+    };
+    return m_window ? qobject_cast<QQuickItem *>(findNamedObject(m_window, objectName, inScene)) : nullptr;
+}
+
+QQuickItem *WindowHarness::reachableItem(const QString &objectName, int timeoutMs) const
+{
+    QQuickItem *last = nullptr;
+    const auto reachable = [&](QObject *candidate) {
+        auto *item = qobject_cast<QQuickItem *>(candidate);
+        if (!item || item->window() != m_window)
+            return false;
+        last = item;
+        if (!item->isVisible())
+            return false;
+        const QRectF inScene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return QRectF(0, 0, m_window->width(), m_window->height()).contains(inScene.center());
+    };
+    QQuickItem *found = nullptr;
+    const bool ok = QTest::qWaitFor(
+        [&] {
+            found = m_window ? qobject_cast<QQuickItem *>(findNamedObject(m_window, objectName, reachable)) : nullptr;
+            return found != nullptr;
+        },
+        timeoutMs);
+    if (!ok)
+        ADD_FAILURE() << "no item " << objectName.toStdString() << " inside the window";
+    return ok ? found : last;
 }
 
 QQuickItem *WindowHarness::item(const QString &objectName) const
@@ -177,12 +265,24 @@ void WindowHarness::click(const QString &objectName, QPointF fraction)
 
 void WindowHarness::click(QQuickItem *target, QPointF fraction)
 {
-    if (!target)
+    if (!target || !target->window())
         return;
-    settle(); // a layout change waiting for its polish would move the target
+    settle(target->window()); // a layout change waiting for its polish would move the target
     const QPoint pos = scenePoint(target, fraction).toPoint();
-    moveTo(pos);
-    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, pos);
+    if (target->window() == m_window)
+        moveTo(pos);
+    QTest::mouseClick(target->window(), Qt::LeftButton, Qt::NoModifier, pos);
+}
+
+void WindowHarness::doubleClick(QQuickItem *target, QPointF fraction)
+{
+    if (!target || !target->window())
+        return;
+    settle(target->window());
+    const QPoint pos = scenePoint(target, fraction).toPoint();
+    if (target->window() == m_window)
+        moveTo(pos);
+    QTest::mouseDClick(target->window(), Qt::LeftButton, Qt::NoModifier, pos);
 }
 
 void WindowHarness::press(QQuickItem *target, QPointF fraction)
@@ -242,20 +342,28 @@ bool WindowHarness::waitForStatus(const QString &status, int timeoutMs)
     return waitUntil([&] { return m_core->deviceManager.status() == status; }, timeoutMs);
 }
 
-void WindowHarness::settle()
+bool WindowHarness::connectDevice(int timeoutMs)
 {
-    if (!m_window)
-        return;
+    m_core->deviceManager.connectDevice();
+    return waitForStatus(QStringLiteral("connected"), timeoutMs);
+}
+
+void WindowHarness::settle(QQuickWindow *window)
+{
+    if (!window)
+        window = m_window;
+    if (!window || !window->isExposed())
+        return; // a hidden window draws no frame
     // frameSwapped comes from the render thread: the count lives on the heap, because a
     // queued call may still arrive after this function has returned.
     auto frames = std::make_shared<int>(0);
     const QMetaObject::Connection counter =
-        QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [frames] { ++*frames; });
-    m_window->update();
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; });
+    window->update();
     (void)QTest::qWaitFor(
         [&] {
             if (*frames == 1)
-                m_window->update();
+                window->update();
             return *frames >= 2;
         },
         2000);
@@ -264,26 +372,40 @@ void WindowHarness::settle()
 
 QString WindowHarness::screenshot(const QString &name, const QRect &region)
 {
-    if (!m_window)
-        return QString();
+    QString path;
+    (void)shoot(m_window, name, region, &path);
+    return path;
+}
+
+QImage WindowHarness::screenshotImage(const QString &name, QQuickWindow *window, const QRect &region)
+{
+    return shoot(window ? window : m_window, name, region, nullptr);
+}
+
+QImage WindowHarness::shoot(QQuickWindow *window, const QString &name, const QRect &region, QString *savedPath)
+{
+    if (!window)
+        return QImage();
     QString folder = qEnvironmentVariable("T388_SCREENSHOT_DIR");
     if (folder.isEmpty())
         folder = QDir::temp().filePath(QStringLiteral("t388-window-shots"));
     if (!QDir().mkpath(folder)) {
         ADD_FAILURE() << "cannot make the screenshot folder " << folder.toStdString();
-        return QString();
+        return QImage();
     }
-    settle();
-    QImage image = m_window->grabWindow();
+    settle(window);
+    QImage image = window->grabWindow();
     if (region.isValid())
         image = image.copy(region);
     const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
     if (image.isNull() || !image.save(path)) {
         ADD_FAILURE() << "cannot save the screenshot " << path.toStdString();
-        return QString();
+        return QImage();
     }
     std::printf("screenshot: %s (%d x %d)\n", qPrintable(path), image.width(), image.height());
-    return path;
+    if (savedPath)
+        *savedPath = path;
+    return image;
 }
 
 } // namespace window_test

@@ -4,11 +4,12 @@
 // the core objects built and wired as the program builds them, Main loaded with its
 // initial properties, items found by objectName and driven with real mouse and key
 // events, against the simulated processor over a pseudo-terminal (Bluetooth) or behind
-// the fake HID device (USB).
+// the fake HID device (USB). A test of one window or page loads that as the root instead
+// of Main (WindowOptions::rootUrl or rootSource), over the same core objects.
 //
 // A test makes the WindowHarness first and then its SimulatedProcessor: the harness's
-// set-up starts from clean settings and an empty serial port table, which the simulator
-// then joins. Link timers run at a fifth by default.
+// set-up starts from clean settings, an empty serial port table (which the simulator
+// then joins) and no cached official catalogue. Link timers run at a fifth by default.
 //
 //     WindowHarness harness;                       // or WindowOptions{Link::Usb, ...}
 //     SimulatedProcessor sim{Link::Bluetooth};     // listed as COM7
@@ -23,56 +24,57 @@
 #include "../link/test_devicemanager_harness.h"
 
 #include "app/StudioMain.h"
+#include "presets/T388PresetFileBridge.h"
+#include "presets/T388PresetManager.h"
 
+#include <QAbstractItemModel>
+#include <QByteArray>
+#include <QImage>
 #include <QPointF>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSize>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace window_test {
 
-enum class Link { Bluetooth, Usb };
-
-const char *linkName(Link link);
-
-// The COM name under which the Bluetooth processor is listed.
-inline const QString kSimPortName = QStringLiteral("COM7");
-
-// Link timers at a fifth: a connect takes well under a second.
-const LinkTimings &scaledTimings();
+// The link, the simulated processor behind it and the scaled link timers are the device
+// manager tests' own.
+using devmgr_test::Link;
+using devmgr_test::linkName;
+using devmgr_test::kSimPortName;
+using devmgr_test::scaledTimings;
+using devmgr_test::SimulatedProcessor;
 
 // How long a connect, a drop or a tooltip may take before a test gives up.
 constexpr int kConnectWaitMs = 10000;
 constexpr int kStepWaitMs = 5000;
 
-// The simulated processor behind either front end.
-class SimulatedProcessor
-{
-public:
-    explicit SimulatedProcessor(Link link);
-
-    t388sim::SimProcessor &processor() { return usb ? usb->processor : bt->processor; }
-    // The front end, to hang the line up.
-    t388sim::SimFrontEnd &frontEnd();
-    // Waits until at least count frames with this command arrived; returns them.
-    QList<t388sim::SimFrame> waitForCommand(quint8 command, int count = 1, int timeoutMs = kStepWaitMs);
-
-    Link link;
-    std::unique_ptr<devmgr_test::BtSim> bt;
-    std::unique_ptr<devmgr_test::UsbSim> usb;
-};
-
 struct WindowOptions
 {
     Link transport = Link::Bluetooth; // stored as the transport setting before the core is built
     LinkTimings timings = scaledTimings();
-    // Runs on the wired core objects before Main is loaded (state the window is built over).
+    // Runs on the wired core objects before the root is loaded (state the window is built over).
     std::function<void(StudioCoreObjects &)> beforeLoad;
+
+    // The root: Main when nothing below is given; another window for tests of one window or
+    // page over the real core objects. A rootUrl alone is loaded as the program loads Main
+    // (with Main's two initial properties); with rootSource (QML text read as if it stood
+    // at rootUrl) or rootProperties, the root gets the initial properties rootProperties
+    // makes from the core objects, and starts from settings without the start-up seeding.
+    QUrl rootUrl{};
+    QByteArray rootSource{};
+    std::function<QVariantMap(StudioCoreObjects &)> rootProperties{};
+    QSize rootSize{};      // invalid: the root's own size
+    bool showRoot = true;  // false: the root stays hidden until the test opens it
 };
 
 class WindowHarness
@@ -85,13 +87,28 @@ public:
     StudioCoreObjects &core() { return *m_core; }
     T388DeviceManager &deviceManager() { return m_core->deviceManager; }
     StudioEngine &engine() { return m_core->engine; }
+    T388PresetManager *presetManager() const;
+    T388PresetFileBridge *presetFileBridge() const;
     QQuickWindow *window() const { return m_window; }
     QQmlApplicationEngine &qml() { return *m_qml; }
+
+    // A further window over the same engine (written-out QML), owned by the harness and
+    // destroyed before the root; null, and a failure, when it does not load.
+    QQuickWindow *openWindow(const QByteArray &source, const QVariantMap &properties);
 
     // The object (item, popup, dialog) with this objectName anywhere under the window;
     // a missing one fails the test and returns null.
     QObject *object(const QString &objectName) const;
     QQuickItem *item(const QString &objectName) const;
+    // The same without the failure: null when there is none (yet).
+    QObject *find(const QString &objectName) const;
+    // The first item with this name in the window's scene, passing over those of other
+    // windows (a hidden child window may reuse a name) and of closed popups; null when none.
+    QQuickItem *itemInScene(const QString &objectName) const;
+    // Waits until an item of the window's scene with this name is visible with its centre
+    // inside the window, so a click reaches it; fails the test and returns the last one
+    // seen when none gets there.
+    QQuickItem *reachableItem(const QString &objectName, int timeoutMs = kStepWaitMs) const;
     // A property of a named object; invalid (and a failure) when the object is missing.
     QVariant property(const QString &objectName, const char *name) const;
     // The named object inside another named object (for repeated names such as "label").
@@ -100,9 +117,11 @@ public:
     // Scene position of a point of the item, as a fraction of its size (centre by default).
     QPointF scenePoint(QQuickItem *item, QPointF fraction = QPointF(0.5, 0.5)) const;
 
-    // Real input: a left click, a press and a release at scene positions, a move, a key.
+    // Real input: a left click, a double click, a press and a release at scene positions,
+    // a move, a key.
     void click(const QString &objectName, QPointF fraction = QPointF(0.5, 0.5));
     void click(QQuickItem *item, QPointF fraction = QPointF(0.5, 0.5));
+    void doubleClick(QQuickItem *item, QPointF fraction = QPointF(0.5, 0.5));
     void press(QQuickItem *item, QPointF fraction = QPointF(0.5, 0.5));
     void releaseAt(QPointF scenePos);
     void moveTo(QPointF scenePos);
@@ -115,22 +134,37 @@ public:
     // Waits (running the event loop) until the condition holds.
     static bool waitUntil(const std::function<bool()> &condition, int timeoutMs = kStepWaitMs);
     bool waitForStatus(const QString &status, int timeoutMs = kConnectWaitMs);
-    // Lets the scene settle: two frames rendered after the call.
-    void settle();
+    // Connects straight through the device manager (for roots without the top bar) and
+    // waits for "connected".
+    bool connectDevice(int timeoutMs = kConnectWaitMs);
+    // Lets the scene settle: two frames rendered after the call (of the root when null).
+    void settle(QQuickWindow *window = nullptr);
 
     // Grabs the window into "<name>.png" under $T388_SCREENSHOT_DIR (else a folder in the
     // temporary directory) and returns the file's path (empty on failure). A region (scene
     // pixels) saves only that part, for looking at details at 100 %.
     QString screenshot(const QString &name, const QRect &region = QRect());
+    // The same of any window of the test (the root when null), giving the picture itself
+    // for pixel checks; null on failure.
+    QImage screenshotImage(const QString &name, QQuickWindow *window = nullptr, const QRect &region = QRect());
 
 private:
+    QQuickWindow *loadRoot(const WindowOptions &options);
+    QImage shoot(QQuickWindow *window, const QString &name, const QRect &region, QString *savedPath);
+
     std::unique_ptr<StudioCoreObjects> m_core;
     std::unique_ptr<QQmlApplicationEngine> m_qml;
     QQuickWindow *m_window = nullptr;
+    std::vector<std::unique_ptr<QObject>> m_extraWindows;
     QPoint m_lastMouse;
 };
 
-// Depth-first search by objectName through QObject children and visual children.
-QObject *findNamedObject(QObject *root, const QString &objectName);
+// Depth-first search by objectName through QObject children and visual children; with a
+// condition, the first such object that meets it.
+QObject *findNamedObject(QObject *root, const QString &objectName,
+                         const std::function<bool(QObject *)> &accept = {});
+
+// One role of one row of a list model, by role name.
+QVariant modelValue(QAbstractItemModel *model, int row, const QByteArray &role);
 
 } // namespace window_test

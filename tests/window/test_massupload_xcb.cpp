@@ -3,12 +3,14 @@
 // uploaded, a file spoiled after it was added, the link lost mid-upload, and pictures of
 // the window empty, filled and busy. Link timers at a fifth.
 
-#include "StudioWindowRig.h"
+#include "WindowHarness.h"
 
+#include "../presets/PresetManagerRig.h"
 #include "../presets/PresetTestFiles.h"
+#include "../support/TestFiles.h"
 #include "presets/PresetCodec.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -16,7 +18,13 @@ Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
 
 using namespace presettest;
 using namespace window_test;
+using presetops_test::kOperationWaitMs;
+using presetops_test::OpRecorder;
+using presetops_test::readbackProgress;
+using presetops_test::storeProgress;
 using t388sim::SimFaults;
+using t388test::readFile;
+using t388test::writeFile;
 
 namespace {
 
@@ -24,18 +32,6 @@ const QString kWindowUrl = QStringLiteral("qrc:/VelquartStudio/components/MassUp
 const QColor kBackground(QStringLiteral("#060A0E"));
 const QColor kAmber(QStringLiteral("#FFB200"));
 const QColor kTextDim(QStringLiteral("#8A939D"));
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 QString builtInPath(int row)
 {
@@ -62,36 +58,43 @@ QStringList massUploadProgress(int count)
     return out;
 }
 
+// The window as the System page's "Mass" key makes it, over the core objects in USB mode.
+WindowOptions massUploadWindow()
+{
+    WindowOptions options;
+    options.transport = Link::Usb;
+    options.rootUrl = kWindowUrl;
+    options.rootProperties = [](StudioCoreObjects &core) {
+        return QVariantMap{{QStringLiteral("fileBridge"), QVariant::fromValue<QObject *>(core.deviceManager.presetFileBridge())},
+                           {QStringLiteral("presetManager"), QVariant::fromValue<QObject *>(core.deviceManager.presetManager())}};
+    };
+    options.showRoot = false; // it shows itself when opened
+    return options;
+}
+
 class MassUploadWindowTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        resetEnvironment(scaledTimings());
-        QDir(T388PresetFileBridge::officialCacheDir()).removeRecursively();
-    }
-    void TearDown() override
-    {
-        restoreEnvironment();
-        QDir(T388PresetFileBridge::officialCacheDir()).removeRecursively();
-    }
-
     // Opens the window as the System page's "Mass" key does and waits for its reveal.
     QQuickWindow *openWindow()
     {
-        if (!window) {
-            window = loader.load(kWindowUrl, {{"fileBridge", QVariant::fromValue<QObject *>(core.bridge())},
-                                              {"presetManager", QVariant::fromValue<QObject *>(core.presets())}});
-            if (!window)
-                return nullptr;
-        }
+        QQuickWindow *window = harness.window();
+        if (!window)
+            return nullptr;
         QMetaObject::invokeMethod(window, "openTransfer");
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         EXPECT_TRUE(QTest::qWaitFor([&] { return window->opacity() == 1.0; }, 5000));
         return window;
     }
 
-    QQuickItem *item(const QString &name) { return waitForItem(window, name); }
+    bool connectUsb()
+    {
+        const bool ok = harness.connectDevice();
+        sim.processor().clearFrames();
+        return ok;
+    }
+
+    QQuickItem *item(const QString &name) { return harness.reachableItem(name); }
     QAbstractItemModel *targetModel() { return window->property("targetModel").value<QAbstractItemModel *>(); }
 
     QStringList targetPaths()
@@ -106,7 +109,7 @@ protected:
     // Scrolls the source list to a row and returns it, laid out and inside the window.
     QQuickItem *sourceRow(int row)
     {
-        QMetaObject::invokeMethod(findItem(window, QStringLiteral("sourceList")), "positionViewAtIndex",
+        QMetaObject::invokeMethod(harness.itemInScene(QStringLiteral("sourceList")), "positionViewAtIndex",
                                   Q_ARG(int, row), Q_ARG(int, 2 /* ListView.End */));
         return item(QStringLiteral("sourceRow%1").arg(row));
     }
@@ -114,23 +117,35 @@ protected:
     QString footer() { return item(QStringLiteral("footerText"))->property("text").toString(); }
     QColor footerColour() { return item(QStringLiteral("footerText"))->property("color").value<QColor>(); }
 
-    StudioCore core;
-    OpRecorder ops{core.presets()};
-    WindowLoader loader;
-    QQuickWindow *window = nullptr;
+    void click(QQuickItem *target)
+    {
+        ASSERT_NE(target, nullptr);
+        harness.click(target);
+    }
+    void doubleClick(QQuickItem *target)
+    {
+        ASSERT_NE(target, nullptr);
+        harness.doubleClick(target);
+    }
+    T388PresetManager *presets() { return harness.presetManager(); }
+
+    WindowHarness harness{massUploadWindow()};
+    SimulatedProcessor sim{Link::Usb};
+    OpRecorder ops{presets()};
+    QQuickWindow *window = harness.window();
 };
 
 } // namespace
 
 TEST_F(MassUploadWindowTest, TheTenBuiltInsGoToSlotsOneToTenInRowOrder)
 {
-    ASSERT_TRUE(core.connectUsb()) << core.manager.lastError().toStdString();
+    ASSERT_TRUE(connectUsb()) << harness.deviceManager().lastError().toStdString();
     ASSERT_TRUE(openWindow());
     EXPECT_EQ(window->title(), QString("Mass Upload Presets"));
     EXPECT_EQ(window->size(), QSize(960, 590));
     EXPECT_EQ(window->modality(), Qt::ApplicationModal);
     EXPECT_EQ(footer(), QString("Ready · upload validates every preset before any hardware write."));
-    const QImage empty = shoot(window, QStringLiteral("massupload-empty.png"));
+    const QImage empty = harness.screenshotImage(QStringLiteral("massupload-empty"));
     ASSERT_FALSE(empty.isNull());
     EXPECT_EQ(empty.pixelColor(4, 4), kBackground);
 
@@ -139,7 +154,7 @@ TEST_F(MassUploadWindowTest, TheTenBuiltInsGoToSlotsOneToTenInRowOrder)
     ASSERT_EQ(targetModel()->rowCount(), 10);
     EXPECT_FALSE(item(QStringLiteral("addAllKey"))->isEnabled());
     EXPECT_EQ(item(QStringLiteral("targetCounter"))->property("text").toString(), QString("10 / 10"));
-    shoot(window, QStringLiteral("massupload-filled.png"));
+    harness.screenshotImage(QStringLiteral("massupload-filled"));
 
     const QStringList paths = targetPaths();
     for (int row = 0; row < 10; ++row)
@@ -148,7 +163,7 @@ TEST_F(MassUploadWindowTest, TheTenBuiltInsGoToSlotsOneToTenInRowOrder)
     ops.clear();
     click(item(QStringLiteral("uploadKey")));
     // Handed over: the manager runs the upload, the window is gone.
-    EXPECT_TRUE(core.presets()->storeBusy());
+    EXPECT_TRUE(presets()->storeBusy());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->opacity(), 0.0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ops.ended() > 0; }, 60000));
@@ -157,12 +172,12 @@ TEST_F(MassUploadWindowTest, TheTenBuiltInsGoToSlotsOneToTenInRowOrder)
     EXPECT_EQ(ops.progress, massUploadProgress(10));
 
     for (int row = 0; row < 10; ++row)
-        EXPECT_EQ(core.sim.processor.slot(row), presetToSlotImage(readFile(paths.at(row))))
+        EXPECT_EQ(sim.processor().slot(row), presetToSlotImage(readFile(paths.at(row))))
             << paths.at(row).toStdString();
-    EXPECT_EQ(core.presets()->activeSlot(), 1);
-    EXPECT_EQ(core.sim.processor.activeSlot(), 0);
-    EXPECT_EQ(core.engine.deviceState().value("mic").toMap().isEmpty(), false);
-    EXPECT_TRUE(core.manager.liveEnabled());
+    EXPECT_EQ(presets()->activeSlot(), 1);
+    EXPECT_EQ(sim.processor().activeSlot(), 0);
+    EXPECT_EQ(harness.engine().deviceState().value("mic").toMap().isEmpty(), false);
+    EXPECT_TRUE(harness.deviceManager().liveEnabled());
 
     // The next opening starts empty again.
     ASSERT_TRUE(openWindow());
@@ -177,8 +192,8 @@ TEST_F(MassUploadWindowTest, AFileSpoiledAfterItWasAddedKeepsTheWindowOpenAndSen
     const QString local = QDir(folder.path()).filePath(QStringLiteral("local.t388"));
     const QByteArray good = makePreset("LOCAL STAGE", 7);
     ASSERT_TRUE(writeFile(local, good));
-    ASSERT_TRUE(core.bridge()->setPresetFolder(QUrl::fromLocalFile(folder.path())));
-    ASSERT_TRUE(core.connectUsb()) << core.manager.lastError().toStdString();
+    ASSERT_TRUE(harness.presetFileBridge()->setPresetFolder(QUrl::fromLocalFile(folder.path())));
+    ASSERT_TRUE(connectUsb()) << harness.deviceManager().lastError().toStdString();
     ASSERT_TRUE(openWindow());
     ASSERT_EQ(window->property("sourcePresets").toList().size(), 11);
 
@@ -198,9 +213,9 @@ TEST_F(MassUploadWindowTest, AFileSpoiledAfterItWasAddedKeepsTheWindowOpenAndSen
     EXPECT_EQ(footer(), QString("Checksum tidak valid pada local.t388; seluruh batch dibatalkan."));
     EXPECT_EQ(footerColour(), kAmber);
     EXPECT_EQ(targetModel()->rowCount(), 2);
-    EXPECT_FALSE(core.presets()->busy());
+    EXPECT_FALSE(presets()->busy());
     QTest::qWait(scaledTimings().presetStoreAnswerMs);
-    EXPECT_EQ(storeFrameCount(core.sim.processor), 0);
+    EXPECT_EQ(storeFrameCount(sim.processor()), 0);
     EXPECT_TRUE(ops.failed.isEmpty());
     EXPECT_TRUE(ops.progress.isEmpty());
 
@@ -210,45 +225,45 @@ TEST_F(MassUploadWindowTest, AFileSpoiledAfterItWasAddedKeepsTheWindowOpenAndSen
     EXPECT_FALSE(window->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return ops.ended() > 0; }, 30000));
     ASSERT_TRUE(ops.failed.isEmpty()) << ops.failed.first().second.toStdString();
-    EXPECT_EQ(core.sim.processor.slot(0), presetToSlotImage(good));
-    EXPECT_EQ(core.sim.processor.slot(1), presetToSlotImage(builtIn(0)));
-    EXPECT_EQ(core.bridge()->lastError(), QString());
+    EXPECT_EQ(sim.processor().slot(0), presetToSlotImage(good));
+    EXPECT_EQ(sim.processor().slot(1), presetToSlotImage(builtIn(0)));
+    EXPECT_EQ(harness.presetFileBridge()->lastError(), QString());
 }
 
 TEST_F(MassUploadWindowTest, ALinkLostMidUploadEndsQuietly)
 {
-    ASSERT_TRUE(core.connectUsb()) << core.manager.lastError().toStdString();
+    ASSERT_TRUE(connectUsb()) << harness.deviceManager().lastError().toStdString();
     ASSERT_TRUE(openWindow());
     click(item(QStringLiteral("addAllKey")));
     ASSERT_EQ(targetModel()->rowCount(), 10);
     ops.clear();
     click(item(QStringLiteral("uploadKey")));
-    ASSERT_TRUE(core.presets()->busy());
+    ASSERT_TRUE(presets()->busy());
     ASSERT_TRUE(QTest::qWaitFor([&] { return ops.progress.contains("Mass upload 3/10 · slot 8"); }, kOperationWaitMs));
 
     // The progress as it stood when the link went away (an answer in flight may still
     // have moved it on after the hang-up).
     QString progressAtDrop;
-    QObject::connect(&core.manager, &T388DeviceManager::statusChanged, &ops.context, [&] {
+    QObject::connect(&harness.deviceManager(), &T388DeviceManager::statusChanged, &ops.context, [&] {
         if (progressAtDrop.isEmpty())
-            progressAtDrop = core.presets()->progress();
+            progressAtDrop = presets()->progress();
     });
-    core.sim.hid.hangUp();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !core.presets()->busy(); }, kOperationWaitMs));
+    sim.frontEnd().hangUp();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !presets()->busy(); }, kOperationWaitMs));
     QTest::qWait(scaledTimings().presetStoreAnswerMs + 100);
     EXPECT_TRUE(ops.failed.isEmpty());
     EXPECT_TRUE(ops.completed.isEmpty());
     // The text stays as it was; with busy false the slots card shows it dim.
-    EXPECT_EQ(core.presets()->progress(), progressAtDrop);
+    EXPECT_EQ(presets()->progress(), progressAtDrop);
     // It was a step of slot 8, the third stored.
     const QStringList steps = massUploadProgress(10);
     EXPECT_GE(steps.indexOf(progressAtDrop), steps.indexOf("Mass upload 3/10 · slot 8"))
         << progressAtDrop.toStdString();
     EXPECT_LT(steps.indexOf(progressAtDrop), steps.indexOf("Mass upload 4/10 · slot 7"))
         << progressAtDrop.toStdString();
-    EXPECT_FALSE(core.presets()->storeBusy());
-    EXPECT_EQ(core.presets()->activeSlot(), 0);
-    EXPECT_EQ(core.manager.status(), QString("error"));
+    EXPECT_FALSE(presets()->storeBusy());
+    EXPECT_EQ(presets()->activeSlot(), 0);
+    EXPECT_EQ(harness.deviceManager().status(), QString("error"));
     EXPECT_FALSE(window->isVisible());
 
     // Opened again without the link: the list can be composed, not uploaded.
@@ -262,7 +277,7 @@ TEST_F(MassUploadWindowTest, ALinkLostMidUploadEndsQuietly)
 
 TEST_F(MassUploadWindowTest, WhileAStoreRunsTheUploadKeyReadsUploading)
 {
-    ASSERT_TRUE(core.connectUsb()) << core.manager.lastError().toStdString();
+    ASSERT_TRUE(connectUsb()) << harness.deviceManager().lastError().toStdString();
     ASSERT_TRUE(openWindow());
     click(item(QStringLiteral("addAllKey")));
     click(item(QStringLiteral("targetRow3")));
@@ -270,15 +285,15 @@ TEST_F(MassUploadWindowTest, WhileAStoreRunsTheUploadKeyReadsUploading)
     // Answers come late so the store is still running when the picture is taken.
     SimFaults slow;
     slow.latencyMs = 150;
-    core.sim.processor.setFaults(slow);
+    sim.processor().setFaults(slow);
     ops.clear();
-    core.presets()->saveCurrentToSlot(4);
-    ASSERT_TRUE(core.presets()->storeBusy());
+    presets()->saveCurrentToSlot(4);
+    ASSERT_TRUE(presets()->storeBusy());
     QQuickItem *key = item(QStringLiteral("uploadKey"));
     EXPECT_EQ(key->property("text").toString(), QString("Uploading…"));
     EXPECT_FALSE(key->isEnabled());
-    shoot(window, QStringLiteral("massupload-busy.png"));
-    EXPECT_TRUE(core.presets()->storeBusy()) << "the picture shows a running store";
+    harness.screenshotImage(QStringLiteral("massupload-busy"));
+    EXPECT_TRUE(presets()->storeBusy()) << "the picture shows a running store";
     ASSERT_TRUE(QTest::qWaitFor([&] { return ops.ended() > 0; }, 30000));
     EXPECT_EQ(key->property("text").toString(), QString("Upload to T388"));
     EXPECT_TRUE(key->isEnabled());

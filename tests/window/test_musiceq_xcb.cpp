@@ -8,8 +8,6 @@
 #include "state/EqBandModel.h"
 #include "state/StudioEngine.h"
 
-#include <QDir>
-#include <QQmlComponent>
 #include <QtMath>
 
 #include <algorithm>
@@ -217,36 +215,28 @@ TEST_F(MusicEqWindowTest, ScreenshotsOfTheMusicAndMicAPagesOfflineAndOnline)
 TEST_F(StudioWindowTest, MicAPageOfTheSectionHostOfflineAndOnline)
 {
     SimulatedProcessor sim{Link::Bluetooth};
-    QQmlComponent component(&harness.qml());
-    component.setData("import QtQuick\n"
-                      "import VelquartStudio\n"
-                      "Window {\n"
-                      "    required property var studioEngine\n"
-                      "    width: 1240; height: 560; visible: true; color: Theme.bg\n"
-                      "    SectionEqGraphHost {\n"
-                      "        objectName: \"sectionEqHost\"\n"
-                      "        anchors.fill: parent; anchors.margins: 12\n"
-                      "        engine: studioEngine; sectionIndex: 1; micChannel: 0\n"
-                      "    }\n"
-                      "}\n",
-                      QUrl());
-    std::unique_ptr<QObject> object(component.createWithInitialProperties(
-        {{QStringLiteral("studioEngine"), QVariant::fromValue<QObject *>(&harness.engine())}}));
-    ASSERT_TRUE(object) << component.errorString().toStdString();
-    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    QQuickWindow *window = harness.openWindow("import QtQuick\n"
+                                              "import VelquartStudio\n"
+                                              "Window {\n"
+                                              "    required property var studioEngine\n"
+                                              "    width: 1240; height: 560; visible: true; color: Theme.bg\n"
+                                              "    SectionEqGraphHost {\n"
+                                              "        objectName: \"sectionEqHost\"\n"
+                                              "        anchors.fill: parent; anchors.margins: 12\n"
+                                              "        engine: studioEngine; sectionIndex: 1; micChannel: 0\n"
+                                              "    }\n"
+                                              "}\n",
+                                              {{QStringLiteral("studioEngine"),
+                                                QVariant::fromValue<QObject *>(&harness.engine())}});
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     // The configured types are back one turn after start-up, and nothing was sent.
     ASSERT_TRUE(
         harness.waitUntil([&] { return harness.engine().micAEqBands()->hpType() == QLatin1String("HP LR 24"); }));
 
-    const QString folder =
-        qEnvironmentVariable("T388_SCREENSHOT_DIR", QDir::temp().filePath(QStringLiteral("t388-window-shots")));
-    ASSERT_TRUE(QDir().mkpath(folder));
     const auto shoot = [&](const QString &name) {
         QTest::qWait(300); // glides and the curve's first frame
-        EXPECT_TRUE(window->grabWindow().save(QDir(folder).filePath(name + QStringLiteral(".png"))))
-            << name.toStdString();
+        EXPECT_FALSE(harness.screenshotImage(name, window).isNull()) << name.toStdString();
     };
     shoot(QStringLiteral("mica-eq-page-offline"));
     ASSERT_TRUE(connect());

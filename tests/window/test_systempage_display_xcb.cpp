@@ -21,16 +21,16 @@ protected:
     // Writes bytes into the processor's active memory before the readback of a connect.
     void poke(int address, const QByteArray &bytes)
     {
-        QByteArray image = core->sim.processor().activeMemory();
+        QByteArray image = processor().activeMemory();
         image.replace(address, bytes.size(), bytes);
-        ASSERT_TRUE(core->sim.processor().setActiveMemory(image));
+        ASSERT_TRUE(processor().setActiveMemory(image));
     }
     // One byte at a device address (not a memory offset).
     void pokeByte(int address, int value)
     {
-        QByteArray image = core->sim.processor().activeMemory();
+        QByteArray image = processor().activeMemory();
         writeDeviceByte(image, address, value);
-        ASSERT_TRUE(core->sim.processor().setActiveMemory(image));
+        ASSERT_TRUE(processor().setActiveMemory(image));
     }
 
     QString boxText(const QString &box) { return textBelow(item(box), "valueText"); }
@@ -54,7 +54,7 @@ protected:
         click(fader);
         ASSERT_TRUE(QTest::qWaitFor([&] { return fader->hasActiveFocus(); }, 2000)) << "the fader takes the focus";
         for (int i = 0; i < times; ++i)
-            QTest::keyClick(window.get(), key, modifiers);
+            harness->key(key, modifiers);
     }
     QQuickItem *startupFader(int i)
     {
@@ -69,7 +69,7 @@ protected:
     int editFrames()
     {
         int n = 0;
-        for (const auto &frame : core->sim.processor().frames())
+        for (const auto &frame : processor().frames())
             n += frame.command == 0x1C || frame.command == 0x40 || frame.command == 0x3F ? 0 : 1;
         return n;
     }
@@ -91,7 +91,7 @@ TEST_F(DisplayTest, NamesAreDecodedFromTheImageAndTheOfflineTextsReturnOnADiscon
                          19));
     // BLE: only blanks and bytes outside printable ASCII.
     poke(920, QByteArray("  \x7F\x05\xFF   ", 9) + QByteArray(10, '\0'));
-    ASSERT_TRUE(core->connectNow()) << core->manager.lastError().toStdString();
+    ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
     EXPECT_EQ(boxText("btNameBox"), QString("MY T388"));
     EXPECT_EQ(boxText("bleNameBox"), QString("NOT READ"));
     EXPECT_EQ(boxColour("btNameBox"), kAmber);
@@ -100,9 +100,9 @@ TEST_F(DisplayTest, NamesAreDecodedFromTheImageAndTheOfflineTextsReturnOnADiscon
     EXPECT_EQ(boxText("adminBox"), QString("NOT EXPOSED"));
     EXPECT_EQ(boxColour("adminBox"), kTextDim);
 
-    core->manager.disconnectDevice();
+    manager().disconnectDevice();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pageValue("deviceConnected").toBool(); }, 5000));
-    EXPECT_EQ(core->engine.deviceState().value("system").toMap().value("btName").toString(), QString("MY T388"))
+    EXPECT_EQ(engine().deviceState().value("system").toMap().value("btName").toString(), QString("MY T388"))
         << "the map keeps the last readback";
     EXPECT_EQ(boxText("btNameBox"), QString("CONNECT T388 TO READ"));
     EXPECT_EQ(boxColour("btNameBox"), kTextDim);
@@ -111,7 +111,7 @@ TEST_F(DisplayTest, NamesAreDecodedFromTheImageAndTheOfflineTextsReturnOnADiscon
     // A name that fills its field, the BLE one up to the last byte of the memory.
     poke(901, QByteArray(QByteArray("NAME-NINETEEN-CHARS", 19)));
     poke(920, QByteArray(QByteArray("BLE-FULL-NINETEEN!!", 19)));
-    ASSERT_TRUE(core->connectNow()) << core->manager.lastError().toStdString();
+    ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
     EXPECT_EQ(boxText("btNameBox"), QString("NAME-NINETEEN-CHARS"));
     EXPECT_EQ(boxText("bleNameBox"), QString("BLE-FULL-NINETEEN!!"));
 }
@@ -147,7 +147,7 @@ TEST_F(DisplayTest, TheIdentityAndLockCardsHoldNoControlHandlerOrFocusableItem)
 
     // Clicks, wheel and keys over the cards change nothing.
     click(item("btNameBox"));
-    QTest::keyClick(window.get(), Qt::Key_A);
+    harness->key(Qt::Key_A);
     EXPECT_EQ(boxText("btNameBox"), QString("CONNECT T388 TO READ"));
     EXPECT_FALSE(column->hasActiveFocus());
 }
@@ -160,7 +160,7 @@ TEST_F(DisplayTest, LocalFadersStartFromTheReadbackChangeNothingAndShowCleanFine
     EXPECT_EQ(triggerReadouts(), (QStringList{"-50", "6"}));
     EXPECT_EQ(textBelow(item("triggerGroup"), "readoutUnit"), QString("dB"));
 
-    QSignalSpy edits(&core->engine, &StudioEngine::stateEdited);
+    QSignalSpy edits(&engine(), &StudioEngine::stateEdited);
     // Fine steps: a fifth of the step, shown without floating-point noise.
     step(localFader("recordingGroup", 0), Qt::Key_Up, 3, Qt::ShiftModifier);
     EXPECT_EQ(recordingReadouts().at(0), QString("4.6"));
@@ -172,7 +172,7 @@ TEST_F(DisplayTest, LocalFadersStartFromTheReadbackChangeNothingAndShowCleanFine
     EXPECT_EQ(startupReadouts().at(0), QString("25")) << "whole numbers on the start-up limits";
     step(startupFader(1), Qt::Key_Down, 2);
     EXPECT_EQ(startupReadouts().at(1), QString("82"));
-    QTest::keyClick(window.get(), Qt::Key_Home);
+    harness->key(Qt::Key_Home);
     EXPECT_EQ(startupReadouts().at(1), QString("84"));
     EXPECT_EQ(edits.count(), 0);
 
@@ -184,14 +184,14 @@ TEST_F(DisplayTest, LocalFadersStartFromTheReadbackChangeNothingAndShowCleanFine
     pokeByte(29, 10);
     pokeByte(149, 0);
     pokeByte(150, 9);
-    ASSERT_TRUE(core->connectNow()) << core->manager.lastError().toStdString();
+    ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
     EXPECT_EQ(startupReadouts(), (QStringList{"0", "200", "30", "84", "10"}));
     EXPECT_EQ(recordingReadouts(), (QStringList{"1", "10"})) << "local values dropped";
     EXPECT_EQ(triggerReadouts(), (QStringList{"-48", "4.6"})) << "the trigger list is never rebuilt";
 
     // Connected: still no edit and no frame from any of the nine faders.
     edits.clear();
-    core->sim.processor().clearFrames();
+    processor().clearFrames();
     step(startupFader(1), Qt::Key_Down, 1);
     EXPECT_EQ(startupReadouts().at(1), QString("84"));
     step(startupFader(4), Qt::Key_Up, 1);
@@ -202,12 +202,12 @@ TEST_F(DisplayTest, LocalFadersStartFromTheReadbackChangeNothingAndShowCleanFine
     QTest::qWait(2 * scaledTimings().heartbeatIntervalMs);
     EXPECT_EQ(edits.count(), 0);
     EXPECT_EQ(editFrames(), 0);
-    EXPECT_EQ(core->engine.deviceState().value("system").toMap().value("musicMaxVol").toInt(), 200);
+    EXPECT_EQ(engine().deviceState().value("system").toMap().value("musicMaxVol").toInt(), 200);
 
     // The master strip is live: its music fader writes the engine, which sends it.
-    const double music = core->engine.masterMusic();
+    const double music = engine().masterMusic();
     step(below(below(item("masterStrip"), "channel0"), "fader"), Qt::Key_Up, 1);
-    EXPECT_EQ(core->engine.masterMusic(), music + 1);
+    EXPECT_EQ(engine().masterMusic(), music + 1);
     ASSERT_EQ(edits.count(), 1);
     EXPECT_EQ(edits.first().first().toString(), QString("system.topMusicVol"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return editFrames() > 0; }, 3000)) << "sent live";
@@ -221,13 +221,13 @@ struct ShotCase
 
 TEST_F(DisplayTest, PicturesOfThePageKeepRecallAndSaveInsideTheSlotsCard)
 {
-    const ShotCase cases[] = {{"systempage-1484x920.png", {1484, 920}}, {"systempage-1260x800.png", {1260, 800}}};
+    const ShotCase cases[] = {{"systempage-1484x920", {1484, 920}}, {"systempage-1260x800", {1260, 800}}};
     for (const ShotCase &c : cases) {
         SCOPED_TRACE(c.file);
         ASSERT_TRUE(open(Link::Usb, c.size));
-        ASSERT_TRUE(core->connectNow()) << core->manager.lastError().toStdString();
+        ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
         click(item("presetRow2"));
-        QTRY_COMPARE(window->size(), c.size);
+        QTRY_COMPARE(window()->size(), c.size);
         QQuickItem *card = item("slotsCard");
         const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
         for (const char *key : {"recallKey", "saveKey"}) {
@@ -244,10 +244,8 @@ TEST_F(DisplayTest, PicturesOfThePageKeepRecallAndSaveInsideTheSlotsCard)
         flick->setProperty("contentY", 0);
         // Key and colour animations are at most a few hundred milliseconds.
         QTest::qWait(400);
-        EXPECT_FALSE(shoot(window.get(), c.file).isNull());
-        window.reset();
-        ops.reset();
-        core.reset();
+        EXPECT_FALSE(harness->screenshotImage(c.file).isNull());
+        close();
     }
 }
 

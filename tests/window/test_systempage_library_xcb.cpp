@@ -77,8 +77,8 @@ TEST_F(LibraryCardTest, AFolderOfEveryKindOfFileListsOnlyPresetFilesInNameOrderW
     EXPECT_EQ(colour("folderPath"), kTextDim);
 
     // What the folder dialog's accept does.
-    ASSERT_TRUE(core->bridge()->setPresetFolder(QUrl::fromLocalFile(folder.path())));
-    EXPECT_EQ(text("folderPath"), core->bridge()->presetFolder());
+    ASSERT_TRUE(bridge()->setPresetFolder(QUrl::fromLocalFile(folder.path())));
+    EXPECT_EQ(text("folderPath"), bridge()->presetFolder());
     EXPECT_FALSE(find("emptyText")->isVisible());
     ASSERT_EQ(rowCount(), 5) << "no symbolic link, text file or folder";
     EXPECT_EQ(rowTexts(5, "rowName"),
@@ -93,18 +93,18 @@ TEST_F(LibraryCardTest, AFolderOfEveryKindOfFileListsOnlyPresetFilesInNameOrderW
     EXPECT_EQ(below(row(1), "rowNumber")->property("color").value<QColor>(), kTextDim);
 
     // An invalid row takes no click and no hover.
-    QTest::mouseMove(window.get(), centreOf(row(2)));
+    harness->moveTo(harness->scenePoint(row(2)));
     EXPECT_EQ(row(2)->property("color").value<QColor>(), QColor("#0D1115"));
     click(row(2));
-    EXPECT_FALSE(core->bridge()->loaded());
+    EXPECT_FALSE(bridge()->loaded());
     EXPECT_EQ(text("statusLine"), kSeparation);
-    QTest::mouseMove(window.get(), centreOf(row(3)));
+    harness->moveTo(harness->scenePoint(row(3)));
     EXPECT_EQ(row(3)->property("color").value<QColor>(), QColor("#12181D"));
 
     // A valid row stages its file.
     click(row(4));
-    ASSERT_TRUE(core->bridge()->loaded());
-    EXPECT_EQ(core->bridge()->sourceName(), QString("E_UPPER.T388"));
+    ASSERT_TRUE(bridge()->loaded());
+    EXPECT_EQ(bridge()->sourceName(), QString("E_UPPER.T388"));
     EXPECT_EQ(textBelow(row(4), "rowState"), QString("STAGED"));
     EXPECT_EQ(row(4)->property("color").value<QColor>(), QColor("#142328"));
     EXPECT_EQ(text("stagedName"), QString("UPPER CASE"));
@@ -135,7 +135,7 @@ TEST_F(LibraryCardTest, EachStatusLineInItsColour)
 {
     fillFolder();
     ASSERT_TRUE(open(Link::Usb));
-    T388PresetFileBridge *bridge = core->bridge();
+    T388PresetFileBridge *bridge = this->bridge();
     EXPECT_EQ(text("statusLine"), kSeparation);
 
     // A refusal, in amber, over everything else; the next accepted load clears it.
@@ -153,7 +153,7 @@ TEST_F(LibraryCardTest, EachStatusLineInItsColour)
     EXPECT_EQ(colour("statusLine"), kTextDim);
 
     // Online over USB the upload hint names the selected slot.
-    ASSERT_TRUE(core->connectNow()) << core->manager.lastError().toStdString();
+    ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
     click(item("slotRow4"));
     EXPECT_EQ(text("statusLine"), QString("Staged only · editor remains T388 truth · Upload to hardware slot 5"));
     EXPECT_EQ(text("previewUploadKey"), QString("Upload"));
@@ -165,13 +165,13 @@ TEST_F(LibraryCardTest, PreviewPersistsEditsCountsChangedBytesAndSaveAsWritesAT3
 {
     fillFolder();
     ASSERT_TRUE(open(Link::Usb));
-    T388PresetFileBridge *bridge = core->bridge();
+    T388PresetFileBridge *bridge = this->bridge();
     click(item("libraryTab1"));
     ASSERT_TRUE(bridge->setPresetFolder(QUrl::fromLocalFile(folder.path())));
     click(row(0));
     ASSERT_TRUE(bridge->loaded());
     EXPECT_FALSE(bridge->editTracking()) << "staged only";
-    core->engine.editDevicePath(QStringLiteral("music.key"), 3);
+    engine().editDevicePath(QStringLiteral("music.key"), 3);
     EXPECT_FALSE(bridge->dirty()) << "no edit persists before the preview";
 
     click(item("previewUploadKey"));
@@ -182,7 +182,7 @@ TEST_F(LibraryCardTest, PreviewPersistsEditsCountsChangedBytesAndSaveAsWritesAT3
     EXPECT_EQ(text("statusLine"), kPreviewText);
     EXPECT_EQ(text("slotName"), QString("SLOT 01")) << "the slot list is never filled from a file";
 
-    core->engine.editDevicePath(QStringLiteral("music.key"), 3);
+    engine().editDevicePath(QStringLiteral("music.key"), 3);
     ASSERT_TRUE(bridge->dirty()) << bridge->lastError().toStdString();
     const int changed = bridge->changedByteCount();
     EXPECT_GE(changed, 2) << "the value and the checksum";
@@ -205,10 +205,10 @@ TEST_F(LibraryCardTest, PreviewPersistsEditsCountsChangedBytesAndSaveAsWritesAT3
     EXPECT_FALSE(bridge->dirty());
     EXPECT_TRUE(bridge->editTracking()) << "saving leaves edit persistence on";
     EXPECT_EQ(text("stagedBadge"), QString("PREVIEW"));
-    EXPECT_EQ(core->bridge()->folderPresets().size(), 6) << "saved into the folder: rescanned";
+    EXPECT_EQ(bridge->folderPresets().size(), 6) << "saved into the folder: rescanned";
 
     // The same name again: the page asks before it replaces the file.
-    core->engine.editDevicePath(QStringLiteral("music.key"), 5);
+    engine().editDevicePath(QStringLiteral("music.key"), 5);
     ASSERT_TRUE(bridge->dirty());
     call("savePresetCopy", QUrl::fromLocalFile(bare));
     QObject *question = page()->findChild<QObject *>("replacePresetDialog");
@@ -224,13 +224,13 @@ TEST_F(LibraryCardTest, PreviewPersistsEditsCountsChangedBytesAndSaveAsWritesAT3
     EXPECT_EQ(byteSum(readFile(written)), 0);
 
     // Connecting ends the preview: later live edits stay out of the file.
-    ASSERT_TRUE(core->connectNow()) << core->manager.lastError().toStdString();
+    ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
     EXPECT_FALSE(bridge->editTracking());
     EXPECT_FALSE(pageValue("offlineEditMode").toBool());
     EXPECT_EQ(text("stagedBadge"), QString("STAGED"));
     EXPECT_EQ(text("previewUploadKey"), QString("Upload"));
     EXPECT_TRUE(text("statusLine").startsWith("Staged only")) << text("statusLine").toStdString();
-    core->engine.editDevicePath(QStringLiteral("music.key"), 1);
+    engine().editDevicePath(QStringLiteral("music.key"), 1);
     EXPECT_FALSE(bridge->dirty());
 }
 
@@ -269,7 +269,7 @@ TEST_F(LibraryCardTest, TheKeysOpenTheirDialogsAndTheMassUploadWindow)
     QObject *save = page()->findChild<QObject *>("savePresetDialog");
     EXPECT_EQ(save->property("defaultSuffix").toString(), QString("t388"));
     EXPECT_EQ(save->property("nameFilters").toStringList(), QStringList{"T388 preset (*.t388)"});
-    EXPECT_FALSE(core->bridge()->editTracking());
+    EXPECT_FALSE(bridge()->editTracking());
 
     // "Mass" opens the transfer window, offline too.
     click(item("massKey"));

@@ -31,12 +31,12 @@ protected:
     // The processor's memory with its ten mode names.
     void nameTheModes()
     {
-        QByteArray image = core->sim.processor().activeMemory();
+        QByteArray image = processor().activeMemory();
         for (int i = 0; i < 10; ++i) {
             QByteArray field = kModeNames.at(i).toLatin1().leftJustified(16, '\0');
             image.replace(656 + 16 * i, 16, field);
         }
-        ASSERT_TRUE(core->sim.processor().setActiveMemory(image));
+        ASSERT_TRUE(processor().setActiveMemory(image));
     }
 
     QQuickItem *slotRow(int index) { return item(QStringLiteral("slotRow%1").arg(index)); }
@@ -67,7 +67,7 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return ops->ended() > 0; }, 30000));
     }
-    QList<t388sim::SimFrame> frames(quint8 command) { return core->sim.processor().frames(command); }
+    QList<t388sim::SimFrame> frames(quint8 command) { return processor().frames(command); }
 };
 
 TEST_F(SlotsCardTest, RecallOverBluetoothMovesActiveAndHydratesTheEngine)
@@ -85,8 +85,8 @@ TEST_F(SlotsCardTest, RecallOverBluetoothMovesActiveAndHydratesTheEngine)
     EXPECT_EQ(pageValue("selectedDeviceSlot").toInt(), 6) << "rows select offline too";
 
     nameTheModes();
-    core->sim.processor().setSlot(2, patternedSlot(3));
-    ASSERT_TRUE(core->connectNow()) << core->manager.lastError().toStdString();
+    processor().setSlot(2, patternedSlot(3));
+    ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return slotNames() == kModeNames; }, 5000))
         << slotNames().join('|').toStdString();
     // The connect handshake reports slot 1.
@@ -103,7 +103,7 @@ TEST_F(SlotsCardTest, RecallOverBluetoothMovesActiveAndHydratesTheEngine)
     EXPECT_TRUE(item("recallKey")->isEnabled());
     EXPECT_FALSE(item("saveKey")->isEnabled());
     click(item("saveKey"));
-    EXPECT_FALSE(core->presets()->busy());
+    EXPECT_FALSE(presets()->busy());
     click(slotRow(3));
     EXPECT_EQ(text("modeNameInput"), QString()) << "an empty name shows nothing, without the hint";
     EXPECT_FALSE(find("modeNameHint")->isVisible());
@@ -113,10 +113,10 @@ TEST_F(SlotsCardTest, RecallOverBluetoothMovesActiveAndHydratesTheEngine)
     // Recall slot 3, answers late enough to watch the card while it runs.
     SimFaults slow;
     slow.latencyMs = 40;
-    core->sim.processor().setFaults(slow);
+    processor().setFaults(slow);
     ops->clear();
     click(item("recallKey"));
-    ASSERT_TRUE(core->presets()->recallBusy());
+    ASSERT_TRUE(presets()->recallBusy());
     EXPECT_EQ(text("recallKey"), QString("Recalling…"));
     EXPECT_EQ(text("saveKey"), QString("Save"));
     EXPECT_FALSE(item("recallKey")->isEnabled());
@@ -139,8 +139,8 @@ TEST_F(SlotsCardTest, RecallOverBluetoothMovesActiveAndHydratesTheEngine)
     EXPECT_EQ(text("recallKey"), QString("Recall"));
     EXPECT_EQ(activeRow(), 2);
     EXPECT_EQ(pageValue("selectedDeviceSlot").toInt(), 2);
-    EXPECT_EQ(core->engine.masterMusic(), 13.0) << "the engine holds the recalled slot";
-    EXPECT_EQ(core->engine.deviceState().value("system").toMap().value("deviceModeNames").toStringList(), kModeNames);
+    EXPECT_EQ(engine().masterMusic(), 13.0) << "the engine holds the recalled slot";
+    EXPECT_EQ(engine().deviceState().value("system").toMap().value("deviceModeNames").toStringList(), kModeNames);
     EXPECT_TRUE(item("recallKey")->isEnabled());
     click(slotRow(8));
     EXPECT_EQ(pageValue("selectedDeviceSlot").toInt(), 8);
@@ -158,11 +158,11 @@ TEST_F(SlotsCardTest, AnUnansweredRecallFailsDropsTheLinkAndShowsNeutralLabels)
 {
     ASSERT_TRUE(open(Link::Bluetooth));
     nameTheModes();
-    ASSERT_TRUE(core->connectNow()) << core->manager.lastError().toStdString();
+    ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return slotNames() == kModeNames; }, 5000));
     SimFaults silent;
     silent.silent = true;
-    core->sim.processor().setFaults(silent);
+    processor().setFaults(silent);
     click(slotRow(4));
     ASSERT_EQ(pageValue("selectedDeviceSlot").toInt(), 4) << "the click selects the row under the pointer";
     ops->clear();
@@ -171,7 +171,7 @@ TEST_F(SlotsCardTest, AnUnansweredRecallFailsDropsTheLinkAndShowsNeutralLabels)
     EXPECT_EQ(ops->failed, (QList<QPair<QString, QString>>{{"Recall", "Timeout menunggu RSP 0xC0 setelah Recall."}}));
     EXPECT_EQ(text("progressLabel"), QString("Recall failed"));
     EXPECT_EQ(colour("progressLabel"), kTextDim);
-    EXPECT_EQ(core->manager.status(), QString("error"));
+    EXPECT_EQ(manager().status(), QString("error"));
     EXPECT_EQ(slotNames(), neutralSlots());
     EXPECT_EQ(activeRow(), -1);
     EXPECT_EQ(pageValue("selectedDeviceSlot").toInt(), 4) << "the selection stays";
@@ -184,15 +184,15 @@ TEST_F(SlotsCardTest, AnUnansweredRecallFailsDropsTheLinkAndShowsNeutralLabels)
 TEST_F(SlotsCardTest, SaveAndUploadOverUsbWriteTheSlotsWithTheirProgressTexts)
 {
     ASSERT_TRUE(open(Link::Usb));
-    ASSERT_TRUE(core->connectNow()) << core->manager.lastError().toStdString();
+    ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
     ASSERT_TRUE(item("saveKey")->isEnabled());
     click(slotRow(3));
     SimFaults slow;
     slow.latencyMs = 20;
-    core->sim.processor().setFaults(slow);
+    processor().setFaults(slow);
     ops->clear();
     click(item("saveKey"));
-    ASSERT_TRUE(core->presets()->storeBusy());
+    ASSERT_TRUE(presets()->storeBusy());
     EXPECT_EQ(text("saveKey"), QString("Saving…"));
     EXPECT_EQ(text("massKey"), QString("Uploading…"));
     EXPECT_FALSE(item("massKey")->isEnabled());
@@ -201,7 +201,7 @@ TEST_F(SlotsCardTest, SaveAndUploadOverUsbWriteTheSlotsWithTheirProgressTexts)
     QStringList progress{"Preparing slot 4 · fresh device readback"};
     progress << readbackProgress("Save") << storeProgress("Save", 4);
     EXPECT_EQ(ops->progress, progress);
-    EXPECT_EQ(core->sim.processor().slot(3), core->sim.processor().activeMemory().left(656));
+    EXPECT_EQ(processor().slot(3), processor().activeMemory().left(656));
     EXPECT_EQ(text("progressLabel"), QString("Slot 4 saved · commit acknowledged"));
     EXPECT_EQ(text("saveKey"), QString("Save"));
 
@@ -211,7 +211,7 @@ TEST_F(SlotsCardTest, SaveAndUploadOverUsbWriteTheSlotsWithTheirProgressTexts)
     EXPECT_EQ(text("statusLine"), QString("Staged only · editor remains T388 truth · Upload to hardware slot 7"));
     ops->clear();
     click(item("previewUploadKey"));
-    ASSERT_TRUE(core->presets()->storeBusy());
+    ASSERT_TRUE(presets()->storeBusy());
     EXPECT_EQ(text("previewUploadKey"), QString("Uploading…"));
     EXPECT_FALSE(item("previewUploadKey")->isEnabled());
     EXPECT_EQ(text("saveKey"), QString("Saving…"));
@@ -222,7 +222,7 @@ TEST_F(SlotsCardTest, SaveAndUploadOverUsbWriteTheSlotsWithTheirProgressTexts)
              << "Upload · slot 7 refresh handshake" << readbackProgress("Upload")
              << "Upload slot 7 · device activated and 939-byte resync complete";
     EXPECT_EQ(ops->progress, progress);
-    EXPECT_EQ(core->sim.processor().slot(6), presetToSlotImage(builtIn(0)));
+    EXPECT_EQ(processor().slot(6), presetToSlotImage(builtIn(0)));
     EXPECT_EQ(activeRow(), 6);
     EXPECT_EQ(text("previewUploadKey"), QString("Upload"));
     EXPECT_EQ(text("progressLabel"), QString("Upload slot 7 · device activated and 939-byte resync complete"));
@@ -234,20 +234,20 @@ TEST_F(SlotsCardTest, UseInitVolumeOfflineIsAPreferenceNeverSentOnConnect)
     EXPECT_TRUE(item("offlinePrefMark")->isVisible());
     EXPECT_EQ(boxFill(), QColor("#4A5055"));
     click(item("initVolumeCheck"));
-    EXPECT_TRUE(core->presets()->useInitVolume());
+    EXPECT_TRUE(presets()->useInitVolume());
     EXPECT_EQ(boxFill(), kAccent);
     EXPECT_EQ(text("progressLabel"), QString("Use init volume ON · offline preference"));
     EXPECT_TRUE(QSettings().value("system/useInitVolume").toBool());
-    ASSERT_TRUE(core->connectNow()) << core->manager.lastError().toStdString();
+    ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
     QTest::qWait(scaledTimings().heartbeatIntervalMs);
     EXPECT_TRUE(frames(0x12).isEmpty()) << "no frame on the next connect";
-    EXPECT_TRUE(core->presets()->useInitVolume());
+    EXPECT_TRUE(presets()->useInitVolume());
 }
 
 TEST_F(SlotsCardTest, UseInitVolumeOnlineSendsTheFrameAndAnUnansweredOneRevertsAndDropsTheLink)
 {
     ASSERT_TRUE(open(Link::Bluetooth));
-    ASSERT_TRUE(core->connectNow()) << core->manager.lastError().toStdString();
+    ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
     ops->clear();
     click(item("initVolumeCheck"));
     EXPECT_EQ(boxFill(), kAccent) << "ticked at once";
@@ -256,19 +256,19 @@ TEST_F(SlotsCardTest, UseInitVolumeOnlineSendsTheFrameAndAnUnansweredOneRevertsA
     ASSERT_EQ(frames(0x12).size(), 1);
     EXPECT_EQ(frames(0x12).first().raw, buildUseInitVolumeFrame(true, 3));
     EXPECT_EQ(text("progressLabel"), QString("Use init volume ON · acknowledged"));
-    EXPECT_TRUE(core->sim.processor().useInitVolume());
+    EXPECT_TRUE(processor().useInitVolume());
 
     SimFaults drop;
     drop.dropAnswer = 1;
-    core->sim.processor().setFaults(drop);
+    processor().setFaults(drop);
     ops->clear();
     click(item("initVolumeCheck"));
     EXPECT_EQ(boxFill(), QColor("#4A5055")) << "unticked at once";
     waitForEnd();
     EXPECT_EQ(boxFill(), kAccent) << "back to the old value";
-    EXPECT_TRUE(core->presets()->useInitVolume());
+    EXPECT_TRUE(presets()->useInitVolume());
     EXPECT_EQ(text("progressLabel"), QString("Use Init Volume failed"));
-    EXPECT_EQ(core->manager.status(), QString("error"));
+    EXPECT_EQ(manager().status(), QString("error"));
     EXPECT_FALSE(pageValue("deviceConnected").toBool());
 }
 
