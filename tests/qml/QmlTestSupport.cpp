@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <memory>
+
 #include <unistd.h>
 
 namespace {
@@ -133,24 +135,6 @@ bool Gallery::makePath(const QString &path) const
     return QDir().mkpath(path);
 }
 
-StudioRig::StudioRig(QObject *parent)
-    : QObject(parent)
-{
-    connect(&m_engine, &StudioEngine::stateEdited, &m_controller, &T388Controller::handleStateEdit);
-    connect(&m_controller, &T388Controller::frameReady, this, [this] {
-        ++m_frames;
-        emit framesChanged();
-    });
-}
-
-QByteArray StudioRig::imageWithBand(int sectionBase, int band, int frequency, int qByte, int flagsByte,
-                                    int gainByte) const
-{
-    QByteArray image = engineFixtureImage();
-    writeEqRecord(image, sectionBase, band, frequency, qByte, flagsByte, gainByte);
-    return image;
-}
-
 bool Gallery::settle(QQuickItem *item, int quietMs, int timeoutMs) const
 {
     QQuickWindow *window = item ? item->window() : nullptr;
@@ -192,19 +176,17 @@ bool Frames::waitForFrame(QQuickItem *item, int timeoutMs) const
 
 EngineHarness::EngineHarness(QObject *parent)
     : QObject(parent)
-    , m_engine(std::make_unique<StudioEngine>())
 {
-    connect(m_engine.get(), &StudioEngine::stateEdited, this, [this](const QString &path, const QVariant &value) {
+    // The controller first, as the program connects it.
+    connect(&m_engine, &StudioEngine::stateEdited, &m_controller, &T388Controller::handleStateEdit);
+    connect(&m_engine, &StudioEngine::stateEdited, this, [this](const QString &path, const QVariant &value) {
         m_edits.append(QVariantMap{{QStringLiteral("path"), path}, {QStringLiteral("value"), value}});
         emit editsChanged();
     });
-}
-
-EngineHarness::~EngineHarness() = default;
-
-QObject *EngineHarness::engine() const
-{
-    return m_engine.get();
+    connect(&m_controller, &T388Controller::frameReady, this, [this] {
+        ++m_frames;
+        emit framesChanged();
+    });
 }
 
 void EngineHarness::clear()
@@ -229,7 +211,15 @@ void EngineHarness::hydrate(const QVariantMap &deviceBytes)
     QByteArray image = engineFixtureImage();
     for (auto it = deviceBytes.cbegin(); it != deviceBytes.cend(); ++it)
         writeDeviceByte(image, it.key().toInt(), it.value().toInt());
-    m_engine->hydrateFromDeviceMemory(image);
+    m_engine.hydrateFromDeviceMemory(image);
+}
+
+QByteArray EngineHarness::imageWithBand(int sectionBase, int band, int frequency, int qByte, int flagsByte,
+                                        int gainByte) const
+{
+    QByteArray image = engineFixtureImage();
+    writeEqRecord(image, sectionBase, band, frequency, qByte, flagsByte, gainByte);
+    return image;
 }
 
 double ProcessProbe::probeSeconds() const

@@ -1,8 +1,8 @@
 #pragma once
 // Helpers the QML tests reach through the module "StudioTest": input events with
 // modifiers and fractional positions, a recorder of opened links, the gallery folder, real
-// engines wired to a controller, a real engine with a recorder of its state edits, and the
-// process CPU time.
+// engines wired to a controller with a recorder of their state edits, and the process CPU
+// time.
 #include "state/StudioEngine.h"
 #include "state/T388Controller.h"
 
@@ -14,11 +14,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <memory>
-
 class QQuickItem;
 class QWindow;
-class StudioEngine;
 
 class TestEvents : public QObject
 {
@@ -107,72 +104,57 @@ public:
     Q_INVOKABLE bool waitForFrame(QQuickItem *item, int timeoutMs = 5000) const;
 };
 
-// A real StudioEngine whose state edits reach a T388Controller first, as in the program.
-// Live writing stays off (no readback yet), so the controller must build no frame.
-class StudioRig : public QObject
+// A real StudioEngine whose state edits reach a T388Controller first, as in the program, with
+// every stateEdited recorded in order as {path, value}, the controller's frames counted, and
+// readbacks of the engine self-test's synthetic image. Live writing stays off (no readback
+// yet), so the controller builds no frame until a test turns it on. Made per test, as
+// EngineHarness in "StudioTest" or by StudioRigs.create().
+class EngineHarness : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QObject *engine READ engine CONSTANT)
     Q_PROPERTY(QObject *controller READ controller CONSTANT)
+    Q_PROPERTY(QVariantList edits READ edits NOTIFY editsChanged)
+    Q_PROPERTY(int count READ count NOTIFY editsChanged)
     Q_PROPERTY(int frames READ frames NOTIFY framesChanged)
 public:
-    explicit StudioRig(QObject *parent = nullptr);
+    explicit EngineHarness(QObject *parent = nullptr);
 
     QObject *engine() { return &m_engine; }
     QObject *controller() { return &m_controller; }
+    QVariantList edits() const { return m_edits; }
+    int count() const { return int(m_edits.size()); }
     int frames() const { return m_frames; }
 
-    // The engine self-test's synthetic image with one EQ record written over it.
+    Q_INVOKABLE void clear();
+    // The values recorded for one path, in order.
+    Q_INVOKABLE QVariantList valuesFor(const QString &path) const;
+    // A readback of the synthetic image with the given device bytes (address -> value)
+    // written over it.
+    Q_INVOKABLE void hydrate(const QVariantMap &deviceBytes = {});
+    // The synthetic image with one EQ record written over it.
     Q_INVOKABLE QByteArray imageWithBand(int sectionBase, int band, int frequency, int qByte, int flagsByte,
                                          int gainByte) const;
 
 signals:
+    void editsChanged();
     void framesChanged();
 
 private:
     StudioEngine m_engine;
     T388Controller m_controller;
+    QVariantList m_edits;
     int m_frames = 0;
 };
 
+// Makes harnesses from JavaScript, for tests that keep one in a property.
 class StudioRigs : public QObject
 {
     Q_OBJECT
 public:
     using QObject::QObject;
-    // The caller (the test's JavaScript) owns the rig.
-    Q_INVOKABLE StudioRig *create() const { return new StudioRig; }
-};
-
-// A real StudioEngine made per test (creatable as EngineHarness in "StudioTest") with every
-// stateEdited it emits recorded in order as {path, value}.
-class EngineHarness : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(QObject *engine READ engine CONSTANT)
-    Q_PROPERTY(QVariantList edits READ edits NOTIFY editsChanged)
-    Q_PROPERTY(int count READ count NOTIFY editsChanged)
-public:
-    explicit EngineHarness(QObject *parent = nullptr);
-    ~EngineHarness() override;
-
-    QObject *engine() const;
-    QVariantList edits() const { return m_edits; }
-    int count() const { return int(m_edits.size()); }
-
-    Q_INVOKABLE void clear();
-    // The values recorded for one path, in order.
-    Q_INVOKABLE QVariantList valuesFor(const QString &path) const;
-    // A readback of the engine self-test's synthetic image with the given device bytes
-    // (address -> value) written over it.
-    Q_INVOKABLE void hydrate(const QVariantMap &deviceBytes = {});
-
-signals:
-    void editsChanged();
-
-private:
-    std::unique_ptr<StudioEngine> m_engine;
-    QVariantList m_edits;
+    // The caller (the test's JavaScript) owns the harness.
+    Q_INVOKABLE EngineHarness *create() const { return new EngineHarness; }
 };
 
 class ProcessProbe : public QObject
