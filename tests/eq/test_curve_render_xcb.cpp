@@ -3,6 +3,8 @@
 
 #include "CurveFixtures.h"
 
+#include "../support/FrameWaits.h"
+
 #include <QDir>
 #include <QImage>
 #include <QQuickWindow>
@@ -11,7 +13,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <memory>
 
 using namespace curvefixtures;
 
@@ -55,16 +56,7 @@ protected:
     // One more frame, drawn after everything scheduled so far.
     bool nextFrame()
     {
-        // frameSwapped comes from the render thread. A QSignalSpy would be called there
-        // directly and could be written to while it is destroyed; a count made on this thread
-        // by a queued call, kept on the heap, outlives any late call.
-        auto frames = std::make_shared<int>(0);
-        const QMetaObject::Connection counter =
-            QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [frames] { ++*frames; });
-        window.update();
-        const bool swapped = QTest::qWaitFor([&frames] { return *frames > 0; }, kWaitMs);
-        QObject::disconnect(counter);
-        return swapped;
+        return t388test::waitForSwappedFrames(&window, 1, kWaitMs);
     }
 
     EqBandModel model;

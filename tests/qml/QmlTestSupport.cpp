@@ -1,5 +1,7 @@
 #include "QmlTestSupport.h"
 
+#include "../support/FrameWaits.h"
+
 #include "app/EngineSelfTest.h"
 #include "state/StudioEngine.h"
 
@@ -14,8 +16,6 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QWheelEvent>
-
-#include <memory>
 
 #include <unistd.h>
 
@@ -160,18 +160,7 @@ bool Gallery::settle(QQuickItem *item, int quietMs, int timeoutMs) const
 
 bool Frames::waitForFrame(QQuickItem *item, int timeoutMs) const
 {
-    QQuickWindow *window = item ? item->window() : nullptr;
-    if (!window)
-        return false;
-    // The window is the context, so the count is made on the GUI thread by a queued call; the
-    // count lives on the heap, because such a call may still arrive after this returns.
-    auto frames = std::make_shared<int>(0);
-    const QMetaObject::Connection counter =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; });
-    window->update();
-    const bool swapped = QTest::qWaitFor([&frames] { return *frames > 0; }, timeoutMs);
-    QObject::disconnect(counter);
-    return swapped;
+    return t388test::waitForSwappedFrames(item ? item->window() : nullptr, 1, timeoutMs);
 }
 
 EngineHarness::EngineHarness(QObject *parent)

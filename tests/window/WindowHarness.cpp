@@ -1,5 +1,6 @@
 #include "WindowHarness.h"
 
+#include "../support/FrameWaits.h"
 #include "app/StartupDefaults.h"
 
 #include <QDir>
@@ -354,20 +355,7 @@ void WindowHarness::settle(QQuickWindow *window)
         window = m_window;
     if (!window || !window->isExposed())
         return; // a hidden window draws no frame
-    // frameSwapped comes from the render thread: the count lives on the heap, because a
-    // queued call may still arrive after this function has returned.
-    auto frames = std::make_shared<int>(0);
-    const QMetaObject::Connection counter =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; });
-    window->update();
-    (void)QTest::qWaitFor(
-        [&] {
-            if (*frames == 1)
-                window->update();
-            return *frames >= 2;
-        },
-        2000);
-    QObject::disconnect(counter);
+    (void)t388test::waitForSwappedFrames(window, 2, 2000);
 }
 
 QString WindowHarness::screenshot(const QString &name, const QRect &region)

@@ -159,6 +159,13 @@ private:
     QPoint m_lastMouse;
 };
 
+// A test with the whole window made for it.
+class WindowTest : public ::testing::Test
+{
+protected:
+    WindowHarness harness;
+};
+
 // Depth-first search by objectName through QObject children and visual children; with a
 // condition, the first such object that meets it.
 QObject *findNamedObject(QObject *root, const QString &objectName,

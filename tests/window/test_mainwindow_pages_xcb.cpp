@@ -85,13 +85,11 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-class MainPagesTest : public ::testing::Test
+class MainPagesTest : public WindowTest
 {
 protected:
     QObject *root() { return harness.window(); }
     int section() { return root()->property("selectedSection").toInt(); }
-
-    WindowHarness harness;
 };
 
 } // namespace

@@ -9,11 +9,7 @@ using namespace window_test;
 
 namespace {
 
-class MainWindowTest : public ::testing::Test
-{
-protected:
-    WindowHarness harness;
-};
+using MainWindowTest = WindowTest;
 
 } // namespace
 

@@ -65,7 +65,7 @@ QList<t388sim::SimFrame> eqFrames(t388sim::SimProcessor &processor)
     return processor.frames(kEqBandCommand);
 }
 
-class StudioWindowTest : public ::testing::Test
+class StudioWindowTest : public WindowTest
 {
 protected:
     bool connect()
@@ -74,8 +74,6 @@ protected:
         return harness.waitForStatus(QStringLiteral("connected"))
                && harness.waitUntil([&] { return harness.deviceManager().liveEnabled(); });
     }
-
-    WindowHarness harness;
 };
 
 class MusicEqWindowTest : public StudioWindowTest

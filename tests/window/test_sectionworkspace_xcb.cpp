@@ -23,9 +23,7 @@ class SectionWorkspaceWindowTest : public ::testing::Test
 protected:
     void connect()
     {
-        harness.deviceManager().connectDevice();
-        ASSERT_TRUE(harness.waitForStatus(QStringLiteral("connected")))
-            << harness.deviceManager().lastError().toStdString();
+        ASSERT_TRUE(harness.connectDevice()) << harness.deviceManager().lastError().toStdString();
         ASSERT_TRUE(WindowHarness::waitUntil([&] { return harness.deviceManager().liveEnabled(); }));
         sim.processor().clearFrames();
     }

@@ -54,8 +54,8 @@ TEST(SystemPageInMainWindow, TheDrawerOpensThePageOnTheWindowsPresetObjects)
         page = findPage(harness.window()->contentItem());
         return page && page->isVisible() && page->width() > 0;
     }));
-    auto *presets = qobject_cast<T388PresetManager *>(harness.deviceManager().presetManager());
-    auto *bridge = qobject_cast<T388PresetFileBridge *>(harness.deviceManager().presetFileBridge());
+    auto *presets = harness.presetManager();
+    auto *bridge = harness.presetFileBridge();
     EXPECT_EQ(page->property("presetManager").value<QObject *>(), presets);
     EXPECT_EQ(page->property("fileBridge").value<QObject *>(), bridge);
     EXPECT_EQ(bridge->engine(), &harness.engine());

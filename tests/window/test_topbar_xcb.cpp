@@ -225,7 +225,7 @@ TEST_P(TopBarLinkTest, PresetOperationHidesLiveButKeepsOnline)
     sim.processor().setActiveSlot(0);
     ASSERT_TRUE(bar.connectByClick());
     EXPECT_EQ(bar.text("presetKindLine"), "DEVICE SLOT 01");
-    auto *presets = qobject_cast<T388PresetManager *>(harness.deviceManager().presetManager());
+    auto *presets = harness.presetManager();
     ASSERT_NE(presets, nullptr);
 
     presets->recallMode(4);
@@ -507,7 +507,7 @@ TEST(TopBarMarkup, StagedPresetNameWithMarkupIsShownLiterally)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(preset), preset.size());
     }
-    auto *bridge = qobject_cast<T388PresetFileBridge *>(harness.deviceManager().presetFileBridge());
+    auto *bridge = harness.presetFileBridge();
     ASSERT_NE(bridge, nullptr);
     ASSERT_TRUE(bridge->loadFile(QUrl::fromLocalFile(path))) << bridge->lastError().toStdString();
 
