@@ -2,6 +2,7 @@
 // when they exist, and saving it atomically where the user chose.
 
 #include "test_devicemanager_harness.h"
+#include "../support/TestFiles.h"
 #include "JsonKeys.h"
 
 #include "link/Frames.h"
@@ -31,13 +32,7 @@ QJsonObject reportOf(const T388DeviceManager &manager)
     return doc.object();
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
+using t388test::readFile;
 
 class SupportReportTest : public ::testing::Test
 {

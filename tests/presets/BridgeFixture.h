@@ -1,6 +1,7 @@
 #pragma once
 // A bridge test fixture: fresh settings and official cache folder per test, a temporary
 // preset folder, and a recorder of the bridge's signals in emission order.
+#include "../support/TestFiles.h"
 #include "PresetTestFiles.h"
 #include "presets/T388PresetFileBridge.h"
 
@@ -17,6 +18,9 @@
 #include <memory>
 
 namespace presettest {
+
+using t388test::readFile;
+using t388test::writeFile;
 
 struct SignalRecorder
 {
@@ -84,18 +88,6 @@ protected:
         recorder.reset();
         recorder.attach(bridge.get());
         return bridge;
-    }
-
-    static bool writeFile(const QString &path, const QByteArray &bytes)
-    {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    }
-
-    static QByteArray readFile(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     static QString cachePath(const QString &name)

@@ -1,4 +1,5 @@
 #include "support/HttpsTestServer.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QPointer>
@@ -34,12 +35,6 @@ bool runOpenssl(const QString &folder, const QStringList &arguments, QString *er
         return false;
     }
     return true;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 Credentials generateCredentials()
