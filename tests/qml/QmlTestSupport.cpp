@@ -32,6 +32,12 @@ void TestEvents::sendMouse(QQuickItem *item, int type, qreal x, qreal y, Qt::Mou
     const QPointF globalPos = window->mapToGlobal(scenePos);
     QMouseEvent event(QEvent::Type(type), scenePos, scenePos, globalPos, button, m_buttons,
                       Qt::KeyboardModifiers(modifiers), QPointingDevice::primaryPointingDevice());
+    send(window, event);
+}
+
+void TestEvents::send(QQuickWindow *window, QInputEvent &event)
+{
+    // Rising timestamps a frame apart, as a window system gives them.
     m_timestamp += 16;
     event.setTimestamp(m_timestamp);
     QCoreApplication::sendEvent(window, &event);
@@ -86,9 +92,7 @@ void TestEvents::wheel(QQuickItem *item, qreal x, qreal y, int angleDeltaY, int 
     QWheelEvent event(scenePos, globalPos, QPoint(pixelDeltaX, pixelDeltaY), QPoint(angleDeltaX, angleDeltaY),
                       m_buttons, Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false,
                       Qt::MouseEventNotSynthesized, QPointingDevice::primaryPointingDevice());
-    m_timestamp += 16;
-    event.setTimestamp(m_timestamp);
-    QCoreApplication::sendEvent(window, &event);
+    send(window, event);
 }
 
 void TestEvents::ungrabMouse(QQuickItem *item)

@@ -14,7 +14,9 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+class QInputEvent;
 class QQuickItem;
+class QQuickWindow;
 class QWindow;
 
 class TestEvents : public QObject
@@ -42,6 +44,7 @@ public:
 
 private:
     void sendMouse(QQuickItem *item, int type, qreal x, qreal y, Qt::MouseButton button, int modifiers);
+    void send(QQuickWindow *window, QInputEvent &event);
 
     Qt::MouseButtons m_buttons;
     ulong m_timestamp = 1000;
