@@ -83,8 +83,7 @@ protected:
         options.rootSize = size;
         // Recording from before the page exists.
         options.beforeLoad = [this](StudioCoreObjects &core) {
-            ops = std::make_unique<OpRecorder>(
-                qobject_cast<T388PresetManager *>(core.deviceManager.presetManager()));
+            ops = std::make_unique<OpRecorder>(qobject_cast<T388PresetManager *>(core.deviceManager.presetManager()));
         };
         harness = std::make_unique<WindowHarness>(options);
         sim = std::make_unique<SimulatedProcessor>(link);

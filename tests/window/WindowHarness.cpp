@@ -34,7 +34,7 @@ void prepareApplicationOnce()
 }
 
 QObject *search(QObject *node, const QString &objectName, const std::function<bool(QObject *)> &accept,
-               QSet<QObject *> &seen)
+                QSet<QObject *> &seen)
 {
     if (!node || seen.contains(node))
         return nullptr;
@@ -264,36 +264,30 @@ void WindowHarness::click(const QString &objectName, QPointF fraction)
     click(item(objectName), fraction);
 }
 
+QPoint WindowHarness::aimAt(QQuickItem *target, QPointF fraction)
+{
+    settle(); // a layout change waiting for its polish would move the target
+    const QPoint pos = scenePoint(target, fraction).toPoint();
+    moveTo(pos);
+    return pos;
+}
+
 void WindowHarness::click(QQuickItem *target, QPointF fraction)
 {
-    if (!target || !target->window())
-        return;
-    settle(target->window()); // a layout change waiting for its polish would move the target
-    const QPoint pos = scenePoint(target, fraction).toPoint();
-    if (target->window() == m_window)
-        moveTo(pos);
-    QTest::mouseClick(target->window(), Qt::LeftButton, Qt::NoModifier, pos);
+    if (target)
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, aimAt(target, fraction));
 }
 
 void WindowHarness::doubleClick(QQuickItem *target, QPointF fraction)
 {
-    if (!target || !target->window())
-        return;
-    settle(target->window());
-    const QPoint pos = scenePoint(target, fraction).toPoint();
-    if (target->window() == m_window)
-        moveTo(pos);
-    QTest::mouseDClick(target->window(), Qt::LeftButton, Qt::NoModifier, pos);
+    if (target)
+        QTest::mouseDClick(m_window, Qt::LeftButton, Qt::NoModifier, aimAt(target, fraction));
 }
 
 void WindowHarness::press(QQuickItem *target, QPointF fraction)
 {
-    if (!target)
-        return;
-    settle();
-    const QPoint pos = scenePoint(target, fraction).toPoint();
-    moveTo(pos);
-    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, pos);
+    if (target)
+        QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, aimAt(target, fraction));
 }
 
 void WindowHarness::releaseAt(QPointF scenePos)

@@ -48,9 +48,9 @@ namespace window_test {
 
 // The link, the simulated processor behind it and the scaled link timers are the device
 // manager tests' own.
+using devmgr_test::kSimPortName;
 using devmgr_test::Link;
 using devmgr_test::linkName;
-using devmgr_test::kSimPortName;
 using devmgr_test::scaledTimings;
 using devmgr_test::SimulatedProcessor;
 
@@ -73,8 +73,8 @@ struct WindowOptions
     QUrl rootUrl{};
     QByteArray rootSource{};
     std::function<QVariantMap(StudioCoreObjects &)> rootProperties{};
-    QSize rootSize{};      // invalid: the root's own size
-    bool showRoot = true;  // false: the root stays hidden until the test opens it
+    QSize rootSize{};     // invalid: the root's own size
+    bool showRoot = true; // false: the root stays hidden until the test opens it
 };
 
 class WindowHarness
@@ -117,8 +117,8 @@ public:
     // Scene position of a point of the item, as a fraction of its size (centre by default).
     QPointF scenePoint(QQuickItem *item, QPointF fraction = QPointF(0.5, 0.5)) const;
 
-    // Real input: a left click, a double click, a press and a release at scene positions,
-    // a move, a key.
+    // Real input on the root window: a left click, a double click, a press and a release at
+    // scene positions, a move, a key.
     void click(const QString &objectName, QPointF fraction = QPointF(0.5, 0.5));
     void click(QQuickItem *item, QPointF fraction = QPointF(0.5, 0.5));
     void doubleClick(QQuickItem *item, QPointF fraction = QPointF(0.5, 0.5));
@@ -150,6 +150,8 @@ public:
 
 private:
     QQuickWindow *loadRoot(const WindowOptions &options);
+    // Settles the scene and moves the pointer to the point of the item; returns the point.
+    QPoint aimAt(QQuickItem *target, QPointF fraction);
     QImage shoot(QQuickWindow *window, const QString &name, const QRect &region, QString *savedPath);
 
     std::unique_ptr<StudioCoreObjects> m_core;
@@ -168,8 +170,7 @@ protected:
 
 // Depth-first search by objectName through QObject children and visual children; with a
 // condition, the first such object that meets it.
-QObject *findNamedObject(QObject *root, const QString &objectName,
-                         const std::function<bool(QObject *)> &accept = {});
+QObject *findNamedObject(QObject *root, const QString &objectName, const std::function<bool(QObject *)> &accept = {});
 
 // One role of one row of a list model, by role name.
 QVariant modelValue(QAbstractItemModel *model, int row, const QByteArray &role);

@@ -65,8 +65,9 @@ WindowOptions massUploadWindow()
     options.transport = Link::Usb;
     options.rootUrl = kWindowUrl;
     options.rootProperties = [](StudioCoreObjects &core) {
-        return QVariantMap{{QStringLiteral("fileBridge"), QVariant::fromValue<QObject *>(core.deviceManager.presetFileBridge())},
-                           {QStringLiteral("presetManager"), QVariant::fromValue<QObject *>(core.deviceManager.presetManager())}};
+        return QVariantMap{
+            {QStringLiteral("fileBridge"), QVariant::fromValue<QObject *>(core.deviceManager.presetFileBridge())},
+            {QStringLiteral("presetManager"), QVariant::fromValue<QObject *>(core.deviceManager.presetManager())}};
     };
     options.showRoot = false; // it shows itself when opened
     return options;
@@ -172,8 +173,7 @@ TEST_F(MassUploadWindowTest, TheTenBuiltInsGoToSlotsOneToTenInRowOrder)
     EXPECT_EQ(ops.progress, massUploadProgress(10));
 
     for (int row = 0; row < 10; ++row)
-        EXPECT_EQ(sim.processor().slot(row), presetToSlotImage(readFile(paths.at(row))))
-            << paths.at(row).toStdString();
+        EXPECT_EQ(sim.processor().slot(row), presetToSlotImage(readFile(paths.at(row)))) << paths.at(row).toStdString();
     EXPECT_EQ(presets()->activeSlot(), 1);
     EXPECT_EQ(sim.processor().activeSlot(), 0);
     EXPECT_EQ(harness.engine().deviceState().value("mic").toMap().isEmpty(), false);
