@@ -21,18 +21,35 @@
 
 namespace {
 constexpr const char *kSchemes[] = {"http", "https", "file", "mailto"};
+
+// Where an event at a point of an item goes: the item's window, the scene and the screen point.
+struct EventTarget
+{
+    QQuickWindow *window = nullptr;
+    QPointF scenePos;
+    QPointF globalPos;
+};
+
+EventTarget targetOf(QQuickItem *item, qreal x, qreal y)
+{
+    EventTarget target;
+    if (!item || !item->window())
+        return target;
+    target.window = item->window();
+    target.scenePos = item->mapToScene(QPointF(x, y));
+    target.globalPos = target.window->mapToGlobal(target.scenePos);
+    return target;
 }
+} // namespace
 
 void TestEvents::sendMouse(QQuickItem *item, int type, qreal x, qreal y, Qt::MouseButton button, int modifiers)
 {
-    if (!item || !item->window())
+    const EventTarget at = targetOf(item, x, y);
+    if (!at.window)
         return;
-    QQuickWindow *window = item->window();
-    const QPointF scenePos = item->mapToScene(QPointF(x, y));
-    const QPointF globalPos = window->mapToGlobal(scenePos);
-    QMouseEvent event(QEvent::Type(type), scenePos, scenePos, globalPos, button, m_buttons,
+    QMouseEvent event(QEvent::Type(type), at.scenePos, at.scenePos, at.globalPos, button, m_buttons,
                       Qt::KeyboardModifiers(modifiers), QPointingDevice::primaryPointingDevice());
-    send(window, event);
+    send(at.window, event);
 }
 
 void TestEvents::send(QQuickWindow *window, QInputEvent &event)
@@ -84,15 +101,13 @@ void TestEvents::doubleClickEvent(QQuickItem *item, qreal x, qreal y, int button
 void TestEvents::wheel(QQuickItem *item, qreal x, qreal y, int angleDeltaY, int pixelDeltaY, int modifiers,
                        int angleDeltaX, int pixelDeltaX)
 {
-    if (!item || !item->window())
+    const EventTarget at = targetOf(item, x, y);
+    if (!at.window)
         return;
-    QQuickWindow *window = item->window();
-    const QPointF scenePos = item->mapToScene(QPointF(x, y));
-    const QPointF globalPos = window->mapToGlobal(scenePos);
-    QWheelEvent event(scenePos, globalPos, QPoint(pixelDeltaX, pixelDeltaY), QPoint(angleDeltaX, angleDeltaY),
+    QWheelEvent event(at.scenePos, at.globalPos, QPoint(pixelDeltaX, pixelDeltaY), QPoint(angleDeltaX, angleDeltaY),
                       m_buttons, Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false,
                       Qt::MouseEventNotSynthesized, QPointingDevice::primaryPointingDevice());
-    send(window, event);
+    send(at.window, event);
 }
 
 void TestEvents::ungrabMouse(QQuickItem *item)
