@@ -2,7 +2,8 @@
 // pointer move per swapped frame, 300 moves. The figures (process CPU time per frame, which
 // includes the software rasteriser's threads, the GUI thread's share, and the time from the
 // model's setBand to the next swapped frame) are printed for review; only generous bounds
-// are checked.
+// are checked. A bare window of the same size with one node-sized disc moved the same way
+// gives the floor that the card's own cost stands on.
 
 #include "app/StartupDefaults.h"
 #include "state/StudioEngine.h"
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +72,107 @@ QQuickItem *findItem(QQuickItem *item, const QString &name)
     }
     return nullptr;
 }
+
+// Steps `move` once per swapped frame (a move that produced no frame is followed up after
+// a while) and keeps, per frame, the process CPU time, the GUI thread's CPU time, the wall
+// time and, for a frame that follows a marked edit, the time from that edit to the swap.
+class OneMovePerFrame
+{
+public:
+    OneMovePerFrame(QQuickWindow *window, std::function<void(int)> move, std::function<void()> finish)
+        : m_move(std::move(move))
+        , m_finish(std::move(finish))
+    {
+        m_clock.start();
+        m_stall.setInterval(500);
+        QObject::connect(&m_stall, &QTimer::timeout, window, [this] { step(); });
+        // Written on the thread that swaps (the render thread when the loop is threaded).
+        m_swapped = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [this, window] {
+                const qint64 edit = m_pendingEditNs.exchange(-1);
+                if (edit >= 0)
+                    m_editToSwapMs.push_back(double(m_clock.nsecsElapsed() - edit) / 1e6);
+                QMetaObject::invokeMethod(window, [this] { step(); }, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
+    }
+    ~OneMovePerFrame() { QObject::disconnect(m_swapped); }
+
+    // The first edit since the last swap starts the edit-to-swap clock.
+    void markEdit()
+    {
+        qint64 expected = -1;
+        m_pendingEditNs.compare_exchange_strong(expected, m_clock.nsecsElapsed());
+    }
+
+    bool run(QQuickWindow *window)
+    {
+        window->update();
+        const bool finished = QTest::qWaitFor([this] { return m_done; }, kWaitMs);
+        m_stall.stop();
+        return finished;
+    }
+
+    int moves() const { return m_moves; }
+    size_t frames() const { return m_cpuPerFrameMs.size(); }
+    size_t editSamples() const { return m_editToSwapMs.size(); }
+    double cpuP95() const { return percentile(m_cpuPerFrameMs, 0.95); }
+    double editToSwapP95() const { return percentile(m_editToSwapMs, 0.95); }
+
+    void print(const char *editLabel) const
+    {
+        auto line = [](const char *label, const std::vector<double> &values) {
+            std::printf("  %s p50 %.2f ms, p95 %.2f ms\n", label, percentile(values, 0.5), percentile(values, 0.95));
+        };
+        line("process CPU per frame:   ", m_cpuPerFrameMs);
+        line("GUI thread CPU per frame:", m_guiCpuPerFrameMs);
+        line("wall time per frame:     ", m_wallPerFrameMs);
+        std::printf("  %s p50 %.2f ms, p95 %.2f ms (%zu samples)\n", editLabel,
+                    percentile(m_editToSwapMs, 0.5), percentile(m_editToSwapMs, 0.95), m_editToSwapMs.size());
+    }
+
+private:
+    void step()
+    {
+        if (m_done)
+            return;
+        const qint64 cpu = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+        const qint64 guiCpu = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+        const qint64 wall = m_clock.nsecsElapsed();
+        if (m_moves > 0) {
+            m_cpuPerFrameMs.push_back(double(cpu - m_lastCpu) / 1e6);
+            m_guiCpuPerFrameMs.push_back(double(guiCpu - m_lastGuiCpu) / 1e6);
+            m_wallPerFrameMs.push_back(double(wall - m_lastWall) / 1e6);
+        }
+        m_lastCpu = cpu;
+        m_lastGuiCpu = guiCpu;
+        m_lastWall = wall;
+        if (m_moves == kMoves) {
+            m_done = true;
+            m_finish();
+            return;
+        }
+        m_move(m_moves++);
+        m_stall.start();
+    }
+
+    std::function<void(int)> m_move;
+    std::function<void()> m_finish;
+    QElapsedTimer m_clock;
+    QTimer m_stall;
+    QMetaObject::Connection m_swapped;
+    std::atomic<qint64> m_pendingEditNs{-1};
+    std::vector<double> m_editToSwapMs;
+    std::vector<double> m_cpuPerFrameMs;
+    std::vector<double> m_guiCpuPerFrameMs;
+    std::vector<double> m_wallPerFrameMs;
+    int m_moves = 0;
+    qint64 m_lastCpu = 0;
+    qint64 m_lastGuiCpu = 0;
+    qint64 m_lastWall = 0;
+    bool m_done = false;
+};
 
 // A pointer path that changes the band on every move: a slow sweep across the upper
 // decades while the gain runs up and down.
@@ -120,92 +223,87 @@ TEST(SectionEqDragFrameTime, TenBandNodeDragOneMovePerFrame)
     ASSERT_NE(curve, nullptr);
     ASSERT_EQ(curve->property("bandModel").value<QObject *>(), engine.micAEqBands());
 
-    QElapsedTimer clock;
-    clock.start();
-    // Written on the thread that swaps (the render thread when the loop is threaded).
-    std::atomic<qint64> pendingEditNs{-1};
-    std::vector<double> editToSwapMs;
-    std::vector<double> cpuPerFrameMs;
-    std::vector<double> guiCpuPerFrameMs;
-    std::vector<double> wallPerFrameMs;
-    editToSwapMs.reserve(kMoves);
-    int moves = 0;
+    OneMovePerFrame meter(
+        window,
+        [&](int step) { sendMouse(window, frame, QEvent::MouseMove, pathPoint(step), Qt::LeftButton); },
+        [&] { sendMouse(window, frame, QEvent::MouseButtonRelease, pathPoint(kMoves - 1), Qt::NoButton); });
     int edits = 0;
-    qint64 lastCpu = 0;
-    qint64 lastGuiCpu = 0;
-    qint64 lastWall = 0;
-    bool done = false;
-
     QObject::connect(engine.micAEqBands(), &EqBandModel::bandChanged, window, [&] {
         ++edits;
-        qint64 expected = -1;
-        pendingEditNs.compare_exchange_strong(expected, clock.nsecsElapsed());
+        meter.markEdit();
     });
-
-    // One move per frame; a move that produced no frame is followed up after a while.
-    QTimer stall;
-    stall.setInterval(500);
-    auto nextMove = [&] {
-        if (done)
-            return;
-        const qint64 cpu = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
-        const qint64 guiCpu = cpuNs(CLOCK_THREAD_CPUTIME_ID);
-        const qint64 wall = clock.nsecsElapsed();
-        if (moves > 0) {
-            cpuPerFrameMs.push_back(double(cpu - lastCpu) / 1e6);
-            guiCpuPerFrameMs.push_back(double(guiCpu - lastGuiCpu) / 1e6);
-            wallPerFrameMs.push_back(double(wall - lastWall) / 1e6);
-        }
-        lastCpu = cpu;
-        lastGuiCpu = guiCpu;
-        lastWall = wall;
-        if (moves == kMoves) {
-            done = true;
-            sendMouse(window, frame, QEvent::MouseButtonRelease, pathPoint(moves - 1), Qt::NoButton);
-            return;
-        }
-        sendMouse(window, frame, QEvent::MouseMove, pathPoint(moves), Qt::LeftButton);
-        ++moves;
-        stall.start();
-    };
-    QObject::connect(&stall, &QTimer::timeout, window, nextMove);
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [&] {
-            const qint64 edit = pendingEditNs.exchange(-1);
-            if (edit >= 0)
-                editToSwapMs.push_back(double(clock.nsecsElapsed() - edit) / 1e6);
-            QMetaObject::invokeMethod(window, nextMove, Qt::QueuedConnection);
-        },
-        Qt::DirectConnection);
 
     const QPointF centre = node->mapToItem(frame, QPointF(node->width() / 2, node->height() / 2));
     sendMouse(window, frame, QEvent::MouseButtonPress, centre, Qt::LeftButton);
-    window->update();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kWaitMs));
-    stall.stop();
+    ASSERT_TRUE(meter.run(window));
 
     const QVariantMap band = engine.micAEqBands()->get(4);
-    std::printf("EQ node drag, 10 bands, %d moves, %d edits, %zu frames measured (%s render loop)\n", moves, edits,
-                cpuPerFrameMs.size(), qPrintable(qEnvironmentVariable("QSG_RENDER_LOOP", QStringLiteral("default"))));
-    std::printf("  process CPU per frame: p50 %.2f ms, p95 %.2f ms\n", percentile(cpuPerFrameMs, 0.5),
-                percentile(cpuPerFrameMs, 0.95));
-    std::printf("  GUI thread CPU per frame: p50 %.2f ms, p95 %.2f ms\n", percentile(guiCpuPerFrameMs, 0.5),
-                percentile(guiCpuPerFrameMs, 0.95));
-    std::printf("  wall time per frame:   p50 %.2f ms, p95 %.2f ms\n", percentile(wallPerFrameMs, 0.5),
-                percentile(wallPerFrameMs, 0.95));
-    std::printf("  setBand to next swap:  p50 %.2f ms, p95 %.2f ms (%zu samples)\n", percentile(editToSwapMs, 0.5),
-                percentile(editToSwapMs, 0.95), editToSwapMs.size());
+    std::printf("EQ node drag, 10 bands, %d moves, %d edits, %zu frames measured (%s render loop)\n", meter.moves(),
+                edits, meter.frames(), qPrintable(qEnvironmentVariable("QSG_RENDER_LOOP", QStringLiteral("default"))));
+    meter.print("setBand to next swap:    ");
     std::printf("  band 5 ended at %.0f Hz, %.1f dB\n", band.value(QStringLiteral("freq")).toDouble(),
                 band.value(QStringLiteral("gain")).toDouble());
 
-    EXPECT_EQ(moves, kMoves);
+    EXPECT_EQ(meter.moves(), kMoves);
     // Every move changes the gain, so each one is an edit of the dragged band.
     EXPECT_EQ(edits, kMoves);
     // An edit that lands while a frame is already on its way shares that frame's sample, so
     // how many edits get one of their own depends on the machine's timing: half is plenty.
-    EXPECT_GE(editToSwapMs.size(), size_t(kMoves / 2));
+    EXPECT_GE(meter.editSamples(), size_t(kMoves / 2));
     // Generous: a frame that takes a fifth of a second is a hang, not a slow machine.
-    EXPECT_LT(percentile(cpuPerFrameMs, 0.95), 200.0);
-    EXPECT_LT(percentile(editToSwapMs, 0.95), 200.0);
+    EXPECT_LT(meter.cpuP95(), 200.0);
+    EXPECT_LT(meter.editToSwapP95(), 200.0);
+}
+
+// The floor under the card's figures: the same window size and background, the same move per
+// frame, and nothing but one antialiased disc of a band node's size to draw.
+TEST(SectionEqDragFrameTime, BareWindowDiscMoveOneMovePerFrame)
+{
+    QQmlEngine qml;
+    QQmlComponent component(&qml);
+    component.setData(R"(
+        import QtQuick
+        Window {
+            width: 1064
+            height: 498
+            color: "#060A0E"
+            visible: true
+            Rectangle {
+                objectName: "disc"
+                width: 27
+                height: 27
+                radius: 13.5
+                antialiasing: true
+                color: "#070B0E"
+                border.width: 1.9
+                border.color: "#24E9F2"
+            }
+        })",
+                      QUrl(QStringLiteral("qrc:/frame_time_bare.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << qPrintable(component.errorString());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kWaitMs));
+    QQuickItem *disc = findItem(window->contentItem(), QStringLiteral("disc"));
+    ASSERT_NE(disc, nullptr);
+
+    std::unique_ptr<OneMovePerFrame> meter;
+    meter = std::make_unique<OneMovePerFrame>(
+        window,
+        [&](int step) {
+            // The card's frame sits 12 px into the window below its 53 px header.
+            disc->setPosition(pathPoint(step) + QPointF(12, 65) - QPointF(13.5, 13.5));
+            meter->markEdit();
+        },
+        [] {});
+    ASSERT_TRUE(meter->run(window));
+
+    std::printf("Bare window, one disc, %d moves, %zu frames measured (%s render loop)\n", meter->moves(),
+                meter->frames(), qPrintable(qEnvironmentVariable("QSG_RENDER_LOOP", QStringLiteral("default"))));
+    meter->print("move to next swap:       ");
+
+    EXPECT_EQ(meter->moves(), kMoves);
+    EXPECT_GE(meter->editSamples(), size_t(kMoves / 2));
+    EXPECT_LT(meter->cpuP95(), 200.0);
 }
