@@ -1,14 +1,16 @@
 // Frame cost of dragging a band node of a ten-band section EQ card on the X server: one
 // pointer move per swapped frame, 300 moves. The figures (process CPU time per frame, which
-// includes the software rasteriser's threads, the GUI thread's share, and the time from the
-// model's setBand to the next swapped frame) are printed for review; only generous bounds
-// are checked. A bare window of the same size with one node-sized disc moved the same way
+// includes the software rasteriser's threads, the GUI thread's share, the time from the
+// model's setBand to the next swapped frame, and the mean split by thread) are printed for
+// review; only generous bounds are checked. A bare window of the same size with one node-sized disc moved the same way
 // gives the floor that the card's own cost stands on.
 
 #include "app/StartupDefaults.h"
 #include "state/StudioEngine.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -26,8 +28,13 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+#include <pthread.h>
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
 
@@ -41,6 +48,36 @@ qint64 cpuNs(clockid_t clock)
     timespec ts{};
     clock_gettime(clock, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// CPU time so far of the process's threads, in ms, summed by kind: the GUI thread, the scene
+// graph's render thread, the software rasteriser's workers ("llvmpipe-N") and the rest.
+std::map<QByteArray, double> threadCpuMs()
+{
+    std::map<QByteArray, double> sums;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    const double msPerTick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "tid (name) state ppid ...": the name may hold spaces, so fields count from its ')'.
+        const QByteArray line = stat.readAll();
+        const int open = line.indexOf('(');
+        const int close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (open < 0 || close < open || fields.size() < 13)
+            continue;
+        const QByteArray name = line.mid(open + 1, close - open - 1);
+        const QByteArray kind = tid == self                      ? QByteArrayLiteral("GUI")
+                                : name == "QSGRenderThread"      ? QByteArrayLiteral("render")
+                                : name.startsWith("llvmpipe")    ? QByteArrayLiteral("rasteriser")
+                                                                 : QByteArrayLiteral("other");
+        // Fields 14 and 15 of the line: user and system time in clock ticks.
+        sums[kind] += (fields[11].toDouble() + fields[12].toDouble()) * msPerTick;
+    }
+    return sums;
 }
 
 double percentile(std::vector<double> values, double p)
@@ -73,9 +110,11 @@ QQuickItem *findItem(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
-// Steps `move` once per swapped frame (a move that produced no frame is followed up after
-// a while) and keeps, per frame, the process CPU time, the GUI thread's CPU time, the wall
-// time and, for a frame that follows a marked edit, the time from that edit to the swap.
+// Steps `move` once per swapped frame (a move that produced no frame is followed up after a
+// while). The costs are taken at each swap, on the thread that swaps: per frame, the process
+// CPU time, the GUI thread's CPU time and the wall time since the previous swap, and for a
+// frame that follows a marked edit, the time from that edit to the swap. Taken there, all the
+// work that led to a frame counts for that frame, also when an animation adds frames of its own.
 class OneMovePerFrame
 {
 public:
@@ -83,17 +122,17 @@ public:
         : m_move(std::move(move))
         , m_finish(std::move(finish))
     {
+        pthread_getcpuclockid(pthread_self(), &m_guiClock);
         m_clock.start();
         m_stall.setInterval(500);
         QObject::connect(&m_stall, &QTimer::timeout, window, [this] { step(); });
-        // Written on the thread that swaps (the render thread when the loop is threaded).
         m_swapped = QObject::connect(
             window, &QQuickWindow::frameSwapped, window,
             [this, window] {
-                const qint64 edit = m_pendingEditNs.exchange(-1);
-                if (edit >= 0)
-                    m_editToSwapMs.push_back(double(m_clock.nsecsElapsed() - edit) / 1e6);
-                QMetaObject::invokeMethod(window, [this] { step(); }, Qt::QueuedConnection);
+                sample();
+                // One step per move, however many frames an animation adds meanwhile.
+                if (m_moveOutstanding.exchange(false))
+                    QMetaObject::invokeMethod(window, [this] { step(); }, Qt::QueuedConnection);
             },
             Qt::DirectConnection);
     }
@@ -108,70 +147,121 @@ public:
 
     bool run(QQuickWindow *window)
     {
+        m_threadCpuBefore = threadCpuMs();
+        m_moveOutstanding = true;
         window->update();
         const bool finished = QTest::qWaitFor([this] { return m_done; }, kWaitMs);
         m_stall.stop();
+        m_threadCpuAfter = threadCpuMs();
         return finished;
     }
 
     int moves() const { return m_moves; }
-    size_t frames() const { return m_cpuPerFrameMs.size(); }
-    size_t editSamples() const { return m_editToSwapMs.size(); }
-    double cpuP95() const { return percentile(m_cpuPerFrameMs, 0.95); }
-    double editToSwapP95() const { return percentile(m_editToSwapMs, 0.95); }
+    size_t frames() const { return figures().cpu.size(); }
+    size_t editSamples() const { return figures().editToSwap.size(); }
+    double cpuP95() const { return percentile(figures().cpu, 0.95); }
+    double editToSwapP95() const { return percentile(figures().editToSwap, 0.95); }
 
     void print(const char *editLabel) const
     {
+        const Figures f = figures();
         auto line = [](const char *label, const std::vector<double> &values) {
             std::printf("  %s p50 %.2f ms, p95 %.2f ms\n", label, percentile(values, 0.5), percentile(values, 0.95));
         };
-        line("process CPU per frame:   ", m_cpuPerFrameMs);
-        line("GUI thread CPU per frame:", m_guiCpuPerFrameMs);
-        line("wall time per frame:     ", m_wallPerFrameMs);
-        std::printf("  %s p50 %.2f ms, p95 %.2f ms (%zu samples)\n", editLabel,
-                    percentile(m_editToSwapMs, 0.5), percentile(m_editToSwapMs, 0.95), m_editToSwapMs.size());
+        line("process CPU per frame:   ", f.cpu);
+        line("GUI thread CPU per frame:", f.guiCpu);
+        line("wall time per frame:     ", f.wall);
+        std::printf("  %s p50 %.2f ms, p95 %.2f ms (%zu samples)\n", editLabel, percentile(f.editToSwap, 0.5),
+                    percentile(f.editToSwap, 0.95), f.editToSwap.size());
+        // Clock ticks are coarse, but summed over the whole drag they show where the time goes.
+        std::printf("  mean CPU per frame by thread:");
+        for (const auto &[kind, after] : m_threadCpuAfter) {
+            const auto before = m_threadCpuBefore.find(kind);
+            const double spent = after - (before == m_threadCpuBefore.end() ? 0.0 : before->second);
+            std::printf(" %s %.2f ms", kind.constData(), f.cpu.empty() ? 0.0 : spent / double(f.cpu.size()));
+        }
+        std::printf("\n");
     }
 
 private:
+    struct Figures
+    {
+        std::vector<double> cpu;
+        std::vector<double> guiCpu;
+        std::vector<double> wall;
+        std::vector<double> editToSwap;
+    };
+
+    // Swaps may go on after the last move (the release repaints): the figures are copied.
+    Figures figures() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_figures;
+    }
+
+    void sample()
+    {
+        const qint64 cpu = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+        const qint64 guiCpu = cpuNs(m_guiClock);
+        const qint64 wall = m_clock.nsecsElapsed();
+        const qint64 edit = m_pendingEditNs.exchange(-1);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_measuring) {
+            m_figures.cpu.push_back(double(cpu - m_lastCpu) / 1e6);
+            m_figures.guiCpu.push_back(double(guiCpu - m_lastGuiCpu) / 1e6);
+            m_figures.wall.push_back(double(wall - m_lastWall) / 1e6);
+            if (edit >= 0)
+                m_figures.editToSwap.push_back(double(wall - edit) / 1e6);
+        }
+        // The first swap after the first move opens the measurement; the last move's frame closes it.
+        m_measuring = m_moves > 0 && !m_done;
+        m_lastCpu = cpu;
+        m_lastGuiCpu = guiCpu;
+        m_lastWall = wall;
+    }
+
     void step()
     {
         if (m_done)
             return;
-        const qint64 cpu = cpuNs(CLOCK_PROCESS_CPUTIME_ID);
-        const qint64 guiCpu = cpuNs(CLOCK_THREAD_CPUTIME_ID);
-        const qint64 wall = m_clock.nsecsElapsed();
-        if (m_moves > 0) {
-            m_cpuPerFrameMs.push_back(double(cpu - m_lastCpu) / 1e6);
-            m_guiCpuPerFrameMs.push_back(double(guiCpu - m_lastGuiCpu) / 1e6);
-            m_wallPerFrameMs.push_back(double(wall - m_lastWall) / 1e6);
-        }
-        m_lastCpu = cpu;
-        m_lastGuiCpu = guiCpu;
-        m_lastWall = wall;
         if (m_moves == kMoves) {
-            m_done = true;
+            m_stall.stop();
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_done = true;
+                m_measuring = false;
+            }
             m_finish();
             return;
         }
-        m_move(m_moves++);
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_moves;
+        }
+        m_moveOutstanding = true;
+        m_move(m_moves - 1);
         m_stall.start();
     }
 
     std::function<void(int)> m_move;
     std::function<void()> m_finish;
+    clockid_t m_guiClock{};
     QElapsedTimer m_clock;
     QTimer m_stall;
     QMetaObject::Connection m_swapped;
     std::atomic<qint64> m_pendingEditNs{-1};
-    std::vector<double> m_editToSwapMs;
-    std::vector<double> m_cpuPerFrameMs;
-    std::vector<double> m_guiCpuPerFrameMs;
-    std::vector<double> m_wallPerFrameMs;
+    std::atomic<bool> m_moveOutstanding{false};
+    std::map<QByteArray, double> m_threadCpuBefore;
+    std::map<QByteArray, double> m_threadCpuAfter;
+    mutable std::mutex m_mutex;
+    // Under the mutex: the render thread samples while the GUI thread steps.
+    Figures m_figures;
     int m_moves = 0;
+    bool m_done = false;
+    bool m_measuring = false;
     qint64 m_lastCpu = 0;
     qint64 m_lastGuiCpu = 0;
     qint64 m_lastWall = 0;
-    bool m_done = false;
 };
 
 // A pointer path that changes the band on every move: a slow sweep across the upper
