@@ -66,9 +66,28 @@ inline void setColoredVertex(QSGGeometry::ColoredPoint2D &vertex, float x, float
     vertex.set(x, y, color.r, color.g, color.b, color.a);
 }
 
+// A curve layer whose colour is fully transparent draws nothing, yet the rasteriser would
+// still set up and blend every one of its triangles; such a layer blocks itself, so the
+// renderer leaves it out, and its vertices stay written for when it shows again.
+class CurveGeometryNode : public QSGGeometryNode
+{
+public:
+    bool isSubtreeBlocked() const override { return m_invisible; }
+    void setInvisible(bool invisible)
+    {
+        if (invisible == m_invisible)
+            return;
+        m_invisible = invisible;
+        markDirty(QSGNode::DirtySubtreeBlocked);
+    }
+
+private:
+    bool m_invisible = false;
+};
+
 QSGGeometryNode *makeCurveGeometryNode(QSGGeometry *geometry)
 {
-    auto *node = new QSGGeometryNode;
+    auto *node = new CurveGeometryNode;
     auto *material = new QSGVertexColorMaterial;
     material->setFlag(QSGMaterial::Blending);
     node->setGeometry(geometry);
@@ -194,6 +213,7 @@ void writeRibbon(QSGGeometryNode *node, const std::vector<float> &curve, const C
         setColoredVertex(point[3], float(x - nx * outer), float(y - ny * outer), fringe);
     }
     node->markDirty(QSGNode::DirtyGeometry);
+    static_cast<CurveGeometryNode *>(node)->setInvisible(color.alpha() == 0);
 }
 
 bool isActiveBand(const std::vector<float> &curve)

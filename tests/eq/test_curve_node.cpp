@@ -290,6 +290,44 @@ INSTANTIATE_TEST_SUITE_P(Targets, CurveNodeSelection,
                              return std::string(info.param.target) + std::to_string(info.param.selectedIndex);
                          });
 
+// A transparent ribbon would still cost the rasteriser all its triangles: the renderer is told
+// to leave it out, and it takes part again as soon as it has something to show.
+TEST_F(CurveNode, OnlyFlatBandsAreLeftOutOfDrawingAndABandWithGainComesBack)
+{
+    auto blockedBands = [](QSGNode *node, int bandCount) {
+        std::vector<int> rows;
+        for (int i = 0; i < bandCount; ++i) {
+            if (child(node, 1 + i)->isSubtreeBlocked())
+                rows.push_back(i);
+        }
+        return rows;
+    };
+    auto expectOtherLayersDrawn = [](QSGNode *node, int bandCount) {
+        EXPECT_FALSE(child(node, kFillChild)->isSubtreeBlocked());
+        for (TotalLayer which : {Crossover, Shadow, Glow, Line, Core})
+            EXPECT_FALSE(layer(node, bandCount, which)->isSubtreeBlocked()) << which;
+    };
+
+    NodePtr node = paint();
+    EXPECT_EQ(blockedBands(node.get(), 7), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    expectOtherLayersDrawn(node.get(), 7);
+
+    model.setBand(3, 630, 1, 1);
+    model.setBand(5, 4000, -0.5, 2);
+    item.setProperty("selectedIndex", 3);
+    node = paint(std::move(node));
+    EXPECT_EQ(blockedBands(node.get(), 7), (std::vector<int>{0, 1, 2, 4, 6}));
+    EXPECT_EQ(colour(vertex(child(node.get(), 1 + 3), 1)), (Rgba{124, 95, 39, 132}));
+    EXPECT_EQ(colour(vertex(child(node.get(), 1 + 5), 1)), (Rgba{17, 13, 5, 18}));
+    expectOtherLayersDrawn(node.get(), 7);
+
+    // Back to 0 dB: left out again, its vertices still written in the transparent colour.
+    model.setBand(3, 630, 0, 1);
+    node = paint(std::move(node));
+    EXPECT_EQ(blockedBands(node.get(), 7), (std::vector<int>{0, 1, 2, 3, 4, 6}));
+    EXPECT_EQ(colour(vertex(child(node.get(), 1 + 3), 1)), (Rgba{0, 0, 0, 0}));
+}
+
 TEST(CurveNodeGeometry, AFlatCurveGivesAFlatRibbonAroundTheZeroLine)
 {
     PaintableCurveItem item; // no model: every curve flat at 0 dB

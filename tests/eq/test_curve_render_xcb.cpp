@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 using namespace curvefixtures;
 
@@ -103,6 +105,34 @@ TEST_F(CurveWindow, TheTotalLineIsDrawnWhereTheMathsPutsIt)
     EXPECT_FALSE(isBrightLine(image.pixel(peakX, int(std::lround(mapping.zeroLineY() * ratio)))));
 }
 
+// Where the band's own curve lies well away from the total: the strongest pixel of the
+// (about 1.25 px wide) band line at each such point, sampled every sixth point of its peak.
+std::vector<QRgb> bandLinePixels(const QImage &image, const EqCurveItem &curve, const std::vector<float> &bandCurve)
+{
+    const qreal ratio = image.devicePixelRatio();
+    const eqcurve::CurveMapping mapping = eqcurve::curveMapping(1040, 56, 22, 24, 316);
+    std::vector<QRgb> pixels;
+    for (int i = 300; i < 420; i += 6) {
+        const double bandY = mapping.y(bandCurve[i]);
+        if (std::abs(bandY - mapping.y(curve.totalCurve()[i])) < 10)
+            continue;
+        const int x = int(std::lround(mapping.x(i) * ratio));
+        const int y = int(std::lround(bandY * ratio));
+        QRgb pixel = image.pixel(x, y);
+        for (int dy : {-1, 1}) {
+            if (qRed(image.pixel(x, y + dy)) > qRed(pixel))
+                pixel = image.pixel(x, y + dy);
+        }
+        pixels.push_back(pixel);
+    }
+    return pixels;
+}
+
+bool isAmber(QRgb pixel)
+{
+    return qRed(pixel) > 60 && qRed(pixel) > qBlue(pixel);
+}
+
 TEST_F(CurveWindow, TheSelectedBandIsDrawnInAmberOnItsOwnCurve)
 {
     // Two bands pulling against each other: each band's own curve lies away from the total.
@@ -117,26 +147,38 @@ TEST_F(CurveWindow, TheSelectedBandIsDrawnInAmberOnItsOwnCurve)
     ASSERT_TRUE(nextFrame());
     const QImage image = window.grabWindow();
     image.save(QDir::home().filePath(QStringLiteral("eq_curve_selected.png")));
-    const qreal ratio = image.devicePixelRatio();
-    const eqcurve::CurveMapping mapping = eqcurve::curveMapping(1040, 56, 22, 24, 316);
-    int checked = 0;
-    for (int i = 300; i < 420; i += 6) {
-        const double bandY = mapping.y(curve->bandCurves()[3][i]);
-        if (std::abs(bandY - mapping.y(curve->totalCurve()[i])) < 10)
-            continue;
-        // The line is 1.25 px wide: take the strongest of the pixels it may cover.
-        const int x = int(std::lround(mapping.x(i) * ratio));
-        const int y = int(std::lround(bandY * ratio));
-        QRgb pixel = image.pixel(x, y);
-        for (int dy : {-1, 1}) {
-            if (qRed(image.pixel(x, y + dy)) > qRed(pixel))
-                pixel = image.pixel(x, y + dy);
-        }
-        EXPECT_GT(qRed(pixel), 60) << "point " << i << std::hex << " pixel " << pixel;
-        EXPECT_GT(qRed(pixel), qBlue(pixel)) << "point " << i << std::hex << " pixel " << pixel;
-        ++checked;
-    }
-    EXPECT_GT(checked, 5);
+    const std::vector<QRgb> pixels = bandLinePixels(image, *curve, curve->bandCurves()[3]);
+    EXPECT_GT(pixels.size(), 5u);
+    for (QRgb pixel : pixels)
+        EXPECT_TRUE(isAmber(pixel)) << std::hex << pixel;
+}
+
+// A flat band is left out of drawing; the window must take it up again once it has gain,
+// and drop it when it is flat once more.
+TEST_F(CurveWindow, ABandDrawsOnceItHasGainAndNoLongerOnceFlatAgain)
+{
+    curve->setProperty("selectedIndex", 3);
+    ASSERT_TRUE(showAndWaitForFirstPaint());
+    ASSERT_TRUE(nextFrame());
+
+    model.setBand(3, 630, 12, 1.2);
+    model.setBand(4, 1300, -12, 1.2);
+    ASSERT_TRUE(nextFrame());
+    const std::vector<float> raised = curve->bandCurves()[3];
+    const std::vector<QRgb> shown = bandLinePixels(window.grabWindow(), *curve, raised);
+    EXPECT_GT(shown.size(), 5u);
+    for (QRgb pixel : shown)
+        EXPECT_TRUE(isAmber(pixel)) << std::hex << pixel;
+
+    // Flat again: where its peak was, above the 0 dB line and away from the total, is dark.
+    model.setBand(3, 630, 0, 1.2);
+    ASSERT_TRUE(nextFrame());
+    const QImage flat = window.grabWindow();
+    flat.save(QDir::home().filePath(QStringLiteral("eq_curve_band_flattened.png")));
+    const std::vector<QRgb> gone = bandLinePixels(flat, *curve, raised);
+    EXPECT_GT(gone.size(), 5u);
+    for (QRgb pixel : gone)
+        EXPECT_TRUE(isDark(pixel)) << std::hex << pixel;
 }
 
 TEST_F(CurveWindow, AMoveDoesNotRepaintButAResizeDoes)
