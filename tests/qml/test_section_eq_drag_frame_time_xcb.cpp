@@ -70,10 +70,10 @@ std::map<QByteArray, double> threadCpuMs()
         if (open < 0 || close < open || fields.size() < 13)
             continue;
         const QByteArray name = line.mid(open + 1, close - open - 1);
-        const QByteArray kind = tid == self                      ? QByteArrayLiteral("GUI")
-                                : name == "QSGRenderThread"      ? QByteArrayLiteral("render")
-                                : name.startsWith("llvmpipe")    ? QByteArrayLiteral("rasteriser")
-                                                                 : QByteArrayLiteral("other");
+        const QByteArray kind = tid == self                   ? QByteArrayLiteral("GUI")
+                                : name == "QSGRenderThread"   ? QByteArrayLiteral("render")
+                                : name.startsWith("llvmpipe") ? QByteArrayLiteral("rasteriser")
+                                                              : QByteArrayLiteral("other");
         // Fields 14 and 15 of the line: user and system time in clock ticks.
         sums[kind] += (fields[11].toDouble() + fields[12].toDouble()) * msPerTick;
     }
@@ -132,7 +132,8 @@ public:
                 sample();
                 // One step per move, however many frames an animation adds meanwhile.
                 if (m_moveOutstanding.exchange(false))
-                    QMetaObject::invokeMethod(window, [this] { step(); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        window, [this] { step(); }, Qt::QueuedConnection);
             },
             Qt::DirectConnection);
     }
@@ -314,8 +315,7 @@ TEST(SectionEqDragFrameTime, TenBandNodeDragOneMovePerFrame)
     ASSERT_EQ(curve->property("bandModel").value<QObject *>(), engine.micAEqBands());
 
     OneMovePerFrame meter(
-        window,
-        [&](int step) { sendMouse(window, frame, QEvent::MouseMove, pathPoint(step), Qt::LeftButton); },
+        window, [&](int step) { sendMouse(window, frame, QEvent::MouseMove, pathPoint(step), Qt::LeftButton); },
         [&] { sendMouse(window, frame, QEvent::MouseButtonRelease, pathPoint(kMoves - 1), Qt::NoButton); });
     int edits = 0;
     QObject::connect(engine.micAEqBands(), &EqBandModel::bandChanged, window, [&] {
