@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import VelquartStudio
+import "StudioMath.js" as StudioMath
 
 // A self-contained mixer strip: name, trim knob, meter and fader, level readout and
 // SEL / MUTE keys. It keeps its values itself and assigns them from its children.
@@ -89,7 +90,7 @@ Item {
                 font.weight: channelFader.highlighted ? Font.Bold : Font.DemiBold
                 color: channelFader.highlighted ? root.accentColor : (root.selected ? Theme.text : Theme.textSoft)
                 style: channelFader.highlighted ? Text.Outline : Text.Normal
-                styleColor: channelFader.highlighted ? Qt.rgba(root.accentColor.r, root.accentColor.g, root.accentColor.b, 0.34)
+                styleColor: channelFader.highlighted ? StudioMath.alpha(root.accentColor, 0.34)
                                                      : "transparent"
                 Behavior on color { ColorAnimation { duration: 75 } }
                 Behavior on styleColor { ColorAnimation { duration: 75 } }

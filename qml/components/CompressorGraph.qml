@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import VelquartStudio
+import "StudioMath.js" as StudioMath
 
 // A self-contained compressor card: the hard-knee static transfer curve of a threshold and a
 // ratio, a gain-reduction readout with its meter, and four knobs. Everything it shows and
@@ -25,9 +26,7 @@ Rectangle {
         readonly property real endMargin: 5
     }
 
-    function clamp(v, a, b) {
-        return Math.max(a, Math.min(b, v))
-    }
+    function clamp(v, a, b) { return StudioMath.clamp(v, a, b) }
 
     // A compact knob taking an equal share of the knob row; its step is the knob's own.
     component DynamicsKnob: StudioKnob {

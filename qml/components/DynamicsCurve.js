@@ -1,4 +1,5 @@
 .pragma library
+.import "StudioMath.js" as StudioMath
 
 // The static transfer curve of the rack compressor cards: a soft-knee compressor plotted
 // over -60..0 dB on both axes. Pure functions: the card passes in its canvas size.
@@ -7,7 +8,7 @@ var floorDb = -60
 var kneeDb = 4
 
 function clamp(v, a, b) {
-    return Math.max(a, Math.min(b, v))
+    return StudioMath.clamp(v, a, b)
 }
 
 function finiteOr(v, fallback) {

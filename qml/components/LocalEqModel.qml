@@ -1,5 +1,6 @@
 import QtQml
 import QtQml.Models
+import "StudioMath.js" as StudioMath
 
 // The band-model interface of the EQ cards kept entirely in the interface: rows of
 // frequency, gain, Q and type, the crossover edges and their setters, with no engine and
@@ -42,10 +43,6 @@ ListModel {
         return Number.isInteger(index) && index >= 0 && index < count
     }
 
-    function clamp(v, a, b) {
-        return Math.max(a, Math.min(b, Number(v)))
-    }
-
     function rebuild() {
         clear()
         for (let i = 0; i < bandCount; ++i)
@@ -56,7 +53,7 @@ ListModel {
     function setBand(index, frequency, gain, q) {
         if (!isRow(index))
             return
-        set(index, { freq: clamp(frequency, 20, 20000), gain: clamp(gain, -24, 24), q: clamp(q, 0.1, 30) })
+        set(index, { freq: StudioMath.clamp(frequency, 20, 20000), gain: StudioMath.clamp(gain, -24, 24), q: StudioMath.clamp(q, 0.1, 30) })
         bandChanged()
     }
 
@@ -84,12 +81,12 @@ ListModel {
     }
 
     function setHpfHz(value) {
-        hpfHz = clamp(value, 20, 20000)
+        hpfHz = StudioMath.clamp(value, 20, 20000)
         crossoverChanged()
     }
 
     function setLpfHz(value) {
-        lpfHz = clamp(value, 20, 20000)
+        lpfHz = StudioMath.clamp(value, 20, 20000)
         crossoverChanged()
     }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import VelquartStudio
+import "StudioMath.js" as StudioMath
 
 // The "MASTER STRIP" card: the processor's top-level music, mic and effect volumes on three
 // faders. Every page makes its own instance over the one engine, so all of them show and
@@ -104,7 +105,7 @@ StudioPanel {
                         color: channel.highlighted ? fader.accentColor : Theme.textDim
                         style: channel.highlighted ? Text.Outline : Text.Normal
                         styleColor: channel.highlighted
-                                    ? Qt.rgba(fader.accentColor.r, fader.accentColor.g, fader.accentColor.b, 0.34)
+                                    ? StudioMath.alpha(fader.accentColor, 0.34)
                                     : "transparent"
                         font.family: Theme.monoFamily
                         font.pixelSize: 9

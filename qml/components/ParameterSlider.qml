@@ -1,5 +1,6 @@
 import QtQuick
 import VelquartStudio
+import "StudioMath.js" as StudioMath
 
 // One-row slider: caption, slim track with fill, glow and handle, and a boxed readout.
 // Linear or logarithmic; positions by pointer, steps by wheel and keys. The slider only
@@ -43,10 +44,6 @@ Item {
     activeFocusOnTab: editable
     opacity: editable ? 1.0 : 0.58
 
-    function clamp(v) {
-        return Math.max(from, Math.min(to, v))
-    }
-
     function valueToNorm(v) {
         if (logScale)
             return Math.log(Math.max(from, v) / from) / Math.log(to / from)
@@ -61,12 +58,7 @@ Item {
     }
 
     function quantize(v, fine) {
-        const s = fine ? step / 10 : step
-        // A step that is not a positive finite number snaps nothing: v / 0 would turn the
-        // value into NaN or an infinity.
-        let r = (s > 0 && isFinite(s)) ? Math.round(v / s) * s : v
-        r = clamp(r)
-        return Number(r.toFixed(Math.max(decimals + 1, 3)))
+        return StudioMath.roundFixed(StudioMath.quantize(v, fine ? step / 10 : step, from, to), Math.max(decimals + 1, 3))
     }
 
     // Every report goes through here so that nothing non-finite reaches the owner's model.
@@ -83,9 +75,7 @@ Item {
     }
 
     function display(v) {
-        if (unit === "Hz" && v >= 1000)
-            return (v / 1000).toFixed(v < 10000 ? 2 : 1) + "k"
-        return v.toFixed(decimals)
+        return unit === "Hz" ? StudioMath.hzReadout(v, decimals) : v.toFixed(decimals)
     }
 
     Keys.onPressed: (event) => {
@@ -124,7 +114,7 @@ Item {
         elide: Text.ElideRight
         color: root.highlighted ? root.accentColor : Theme.textDim
         style: root.highlighted ? Text.Outline : Text.Normal
-        styleColor: root.highlighted ? Qt.rgba(root.accentColor.r, root.accentColor.g, root.accentColor.b, 0.34) : "transparent"
+        styleColor: root.highlighted ? StudioMath.alpha(root.accentColor, 0.34) : "transparent"
         font.family: Theme.monoFamily
         font.pixelSize: 8
         font.letterSpacing: 0.8

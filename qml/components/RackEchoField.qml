@@ -1,5 +1,6 @@
 import QtQuick
 import VelquartStudio
+import "StudioMath.js" as StudioMath
 
 // The echo picture of the effect field: a stationary tail of seven taps on a faint line,
 // the first amber, the repeats cyan and fading. DELAY spreads the tail, REPEAT sets how
@@ -9,8 +10,8 @@ Item {
 
     required property Item panel
 
-    readonly property real delayNorm: panel.clamp(panel.fxVisual2 / 1000, 0, 1)
-    readonly property real repeatNorm: panel.clamp(panel.fxVisual1 / 100, 0, 1)
+    readonly property real delayNorm: StudioMath.clamp(panel.fxVisual2 / 1000, 0, 1)
+    readonly property real repeatNorm: StudioMath.clamp(panel.fxVisual1 / 100, 0, 1)
 
     QtObject {
         id: d

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import VelquartStudio
+import "StudioMath.js" as StudioMath
 
 // The channel rack of the processor pages. The host binds a channel list built from the
 // device state map; the panel shows it as a row of mixer faders or, titled "Reverb" or
@@ -21,12 +22,8 @@ StudioPanel {
 
     readonly property real faderHeight: 160
     readonly property bool reverbMode: title === "Reverb"
-    readonly property real fxLevelNorm: clamp(fxVisual0 / 100, 0, 1)
+    readonly property real fxLevelNorm: StudioMath.clamp(fxVisual0 / 100, 0, 1)
     readonly property bool fxVisualActive: fxVisual0 > 0.0001
-
-    function clamp(v, a, b) {
-        return Math.max(a, Math.min(b, v))
-    }
 
     function syncFxVisuals() {
         if (!compactCluster || !channels || !(channels.length >= 3))

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import VelquartStudio
+import "StudioMath.js" as StudioMath
 
 // One channel of a rack fader panel's mixer row: caption (with a mute key on the buses'
 // own level channels), fader and readout. The local value and the mute flag live only
@@ -23,8 +24,7 @@ ColumnLayout {
     QtObject {
         id: d
         readonly property int colorMs: 75
-        readonly property color accentOutline: Qt.rgba(channel.panel.accentColor.r, channel.panel.accentColor.g,
-                                                       channel.panel.accentColor.b, 0.34)
+        readonly property color accentOutline: StudioMath.alpha(channel.panel.accentColor, 0.34)
     }
 
     function setMuted(next) {

@@ -1,5 +1,6 @@
 import QtQuick
 import VelquartStudio
+import "StudioMath.js" as StudioMath
 
 // The reverb picture of the effect field: a fixed dry source, the pre-delay gap and a bloom
 // of turning rings and orbiting dots whose size, count, brightness and tempo follow DECAY.
@@ -10,8 +11,8 @@ Item {
 
     required property Item panel
 
-    readonly property real decayNorm: panel.clamp((panel.fxVisual1 - 100) / 4900, 0, 1)
-    readonly property real preNorm: panel.clamp(panel.fxVisual2 / 300, 0, 1)
+    readonly property real decayNorm: StudioMath.clamp((panel.fxVisual1 - 100) / 4900, 0, 1)
+    readonly property real preNorm: StudioMath.clamp(panel.fxVisual2 / 300, 0, 1)
     readonly property real decayShape: Math.sqrt(decayNorm)
     readonly property int ringCount: 2 + Math.floor(6 * decayNorm + 0.5)
     readonly property int particleCount: 4 + Math.floor(10 * decayNorm + 0.5)

@@ -1,6 +1,7 @@
 import QtQuick
 import VelquartStudio
 import "SectionEqMath.js" as EqMath
+import "StudioMath.js" as StudioMath
 
 // The editing handle of one band, centred on its frequency and gain. A press selects the
 // band; a drag moves it to the pointer (plain, with a 0 dB snap), at a quarter of the
@@ -46,7 +47,7 @@ Item {
         property real rawQ: 1
 
         function tinted(alpha) {
-            return Qt.rgba(bandNode.bandColor.r, bandNode.bandColor.g, bandNode.bandColor.b, alpha)
+            return StudioMath.alpha(bandNode.bandColor, alpha)
         }
 
         function dropCarry() {

@@ -1,4 +1,5 @@
 .pragma library
+.import "StudioMath.js" as StudioMath
 
 // Pure helpers of the section EQ card: the plot's frequency and gain mapping, its texts,
 // and a 48 kHz copy of the EQ response used to decide where the inspector card stands.
@@ -15,7 +16,7 @@ var sampleRate = 48000
 
 // A value that is not a number stays not a number.
 function clamp(v, a, b) {
-    return Math.max(a, Math.min(b, v))
+    return StudioMath.clamp(v, a, b)
 }
 
 // Missing values read as an empty text.
@@ -92,13 +93,8 @@ function dbLin(db) {
     return Math.pow(10, db / 20)
 }
 
-// toFixed rounds the exact double, so a true tie such as 1.25 rounds up.
 function fmtF(f) {
-    if (f >= 1000) {
-        const k = f / 1000
-        return (Number.isInteger(k) ? String(k) : k.toFixed(1)) + "k"
-    }
-    return String(Math.round(f))
+    return StudioMath.hzLabel(f)
 }
 
 function typeShort(t) {

@@ -1,5 +1,6 @@
 import QtQuick
 import VelquartStudio
+import "StudioMath.js" as StudioMath
 
 // The console push key. Owners drive every flag; the key only reports clicked().
 Rectangle {
@@ -79,7 +80,7 @@ Rectangle {
         }
         if (d.focused) return resolvedAccent;
         if (danger) return "#71323A";
-        if (activeAccent) return Qt.rgba(resolvedAccent.r, resolvedAccent.g, resolvedAccent.b, activeBorderAlpha);
+        if (activeAccent) return StudioMath.alpha(resolvedAccent, activeBorderAlpha);
         if (d.hovered && toolbar) return "#46545E";
         if (d.hovered) return "#3B4851";
         if (toolbar) return "#263139";
@@ -176,8 +177,7 @@ Rectangle {
         radius: Math.max(3, root.radius - 1)
         color: "transparent"
         border.width: 1
-        border.color: root.activeAccent ? Qt.rgba(root.resolvedAccent.r, root.resolvedAccent.g, root.resolvedAccent.b,
-                                                  root.amber ? 0.13 : 0.16)
+        border.color: root.activeAccent ? StudioMath.alpha(root.resolvedAccent, root.amber ? 0.13 : 0.16)
                                         : (root.toolbar ? "#0EFFFFFF" : "#12FFFFFF")
     }
     Rectangle {
@@ -285,7 +285,7 @@ Rectangle {
                 return "#D8DFE4";
             }
             style: (!root.mixerSelect && root.contextHighlighted) ? Text.Outline : Text.Normal
-            styleColor: (!root.mixerSelect && root.contextHighlighted) ? Qt.rgba(root.resolvedAccent.r, root.resolvedAccent.g, root.resolvedAccent.b, 0.32)
+            styleColor: (!root.mixerSelect && root.contextHighlighted) ? StudioMath.alpha(root.resolvedAccent, 0.32)
                                                                        : "transparent"
             Behavior on color { ColorAnimation { duration: 75 } }
             Behavior on styleColor { ColorAnimation { duration: 75 } }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import VelquartStudio
+import "StudioMath.js" as StudioMath
 
 // The vertical fader: relative drag, keys and wheel move a preview value that is
 // reported through valueEdited; the owner's value comes back through the binding.
@@ -37,26 +38,18 @@ Item {
     Layout.maximumHeight: 160
     activeFocusOnTab: true
 
-    function clamp(v, a, b) {
-        return Math.max(a, Math.min(b, v));
-    }
-
     function valueToNorm(v) {
-        const n = clamp((v - from) / (to - from), 0, 1);
+        const n = StudioMath.clamp((v - from) / (to - from), 0, 1);
         // An empty range has no position; a preview equal to its only value sits at the bottom.
         return isNaN(n) ? 0 : n;
     }
 
     function normToValue(n) {
-        return from + clamp(n, 0, 1) * (to - from);
+        return from + StudioMath.clamp(n, 0, 1) * (to - from);
     }
 
     function quantize(v, fine) {
-        const s = fine ? step / 5 : step;
-        if (s <= 0)
-            return clamp(v, from, to);
-        // Math.round takes halves towards positive infinity.
-        return clamp(Math.round(v / s) * s, from, to);
+        return StudioMath.quantize(v, fine ? step / 5 : step, from, to);
     }
 
     function activate() {
@@ -65,7 +58,7 @@ Item {
     }
 
     function commitPreview(next) {
-        next = clamp(next, from, to);
+        next = StudioMath.clamp(next, from, to);
         if (!isFinite(next))
             return;
         if (Math.abs(next - previewValue) < 0.000001)
@@ -85,7 +78,7 @@ Item {
         const dy = yPos - dragLastY;
         dragLastY = yPos;
         const sensitivity = fine ? 0.20 : 1.0;
-        const raw = clamp(dragRawValue - (dy / travel) * (to - from) * sensitivity, from, to);
+        const raw = StudioMath.clamp(dragRawValue - (dy / travel) * (to - from) * sensitivity, from, to);
         if (isFinite(raw))
             dragRawValue = raw;
         commitPreview(quantize(dragRawValue, fine));

@@ -1,5 +1,6 @@
 import QtQuick
 import VelquartStudio
+import "StudioMath.js" as StudioMath
 
 // The rotary knob: caption, a 270-degree dial and a value box. Drag, wheel and keys
 // report through valueEdited; the knob never writes value.
@@ -35,17 +36,13 @@ Item {
     implicitHeight: premium ? 118 : (compact ? 102 : 110)
     activeFocusOnTab: true
 
-    function clamp(v, a, b) {
-        return Math.max(a, Math.min(b, v));
-    }
-
     function valueToNorm(v) {
         let n;
         if (logarithmic) {
             const safeFrom = Math.max(0.0001, from);
-            n = clamp(Math.log(Math.max(safeFrom, v) / safeFrom) / Math.log(to / safeFrom), 0, 1);
+            n = StudioMath.clamp(Math.log(Math.max(safeFrom, v) / safeFrom) / Math.log(to / safeFrom), 0, 1);
         } else {
-            n = clamp((v - from) / (to - from), 0, 1);
+            n = StudioMath.clamp((v - from) / (to - from), 0, 1);
         }
         // A range without a scale (empty, or a logarithmic one that never rises) pins at the start.
         return isNaN(n) ? 0 : n;
@@ -54,14 +51,14 @@ Item {
     function normToValue(n) {
         if (logarithmic) {
             const safeFrom = Math.max(0.0001, from);
-            return safeFrom * Math.pow(to / safeFrom, clamp(n, 0, 1));
+            return safeFrom * Math.pow(to / safeFrom, StudioMath.clamp(n, 0, 1));
         }
-        return from + clamp(n, 0, 1) * (to - from);
+        return from + StudioMath.clamp(n, 0, 1) * (to - from);
     }
 
     function formatValue(v) {
-        if (logarithmic && unit === "Hz" && v >= 1000)
-            return (v / 1000).toFixed(v < 10000 ? 2 : 1) + "k";
+        if (logarithmic && unit === "Hz")
+            return StudioMath.hzReadout(v, Math.max(0, decimals));
         return Number(v).toFixed(Math.max(0, decimals));
     }
 
@@ -71,11 +68,7 @@ Item {
     }
 
     function quantize(v, fine) {
-        const s = effectiveStep(fine);
-        const snapped = clamp(Math.round(v / s) * s, from, to);
-        const scale = Math.pow(10, Math.max(decimals + 1, 3));
-        // Halves away from zero.
-        return Math.sign(snapped) * Math.round(Math.abs(snapped) * scale) / scale;
+        return StudioMath.roundHalfAway(StudioMath.quantize(v, effectiveStep(fine), from, to), Math.max(decimals + 1, 3));
     }
 
     // Every user edit leaves through here: the preview shows it first; nothing that is
@@ -148,7 +141,7 @@ Item {
         font.weight: root.highlighted ? Font.DemiBold : Font.Medium
         color: root.highlighted ? root.accentColor : Theme.textDim
         style: root.highlighted ? Text.Outline : Text.Normal
-        styleColor: root.highlighted ? Qt.rgba(root.accentColor.r, root.accentColor.g, root.accentColor.b, 0.34)
+        styleColor: root.highlighted ? StudioMath.alpha(root.accentColor, 0.34)
                                      : "transparent"
         Behavior on color { ColorAnimation { duration: 75 } }
         Behavior on styleColor { ColorAnimation { duration: 75 } }
@@ -276,7 +269,7 @@ Item {
                     return;
                 const fine = (mouse.modifiers & Qt.ShiftModifier) !== 0;
                 const sensitivity = fine ? 420 : 145;
-                const norm = root.clamp(root.pressNorm + (root.pressY - mouse.y) / sensitivity, 0, 1);
+                const norm = StudioMath.clamp(root.pressNorm + (root.pressY - mouse.y) / sensitivity, 0, 1);
                 root.sendEdit(root.quantize(root.normToValue(norm), fine));
             }
             onReleased: root.dragging = false

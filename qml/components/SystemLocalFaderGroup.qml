@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import VelquartStudio
+import "StudioMath.js" as StudioMath
 
 // A sub-card of the recording card: a caption and a row of faders whose edits change only
 // their channel's local value. Nothing is written: the studio has no write for these.
@@ -76,8 +77,7 @@ Rectangle {
                         text: channel.modelData.label
                         color: channel.highlighted ? fader.accentColor : Theme.textDim
                         style: channel.highlighted ? Text.Outline : Text.Normal
-                        styleColor: channel.highlighted ? Qt.rgba(fader.accentColor.r, fader.accentColor.g,
-                                                                  fader.accentColor.b, 0.34) : "transparent"
+                        styleColor: channel.highlighted ? StudioMath.alpha(fader.accentColor, 0.34) : "transparent"
                         font.family: Theme.monoFamily
                         font.pixelSize: 8
                         font.weight: channel.highlighted ? Font.DemiBold : Font.Normal

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import VelquartStudio
+import "StudioMath.js" as StudioMath
 
 // The console strip across the window: brand, the processor's player keys and mute, the
 // preset context, LIVE, the transport switch, connect and the link status. It holds no
@@ -86,9 +87,6 @@ StudioPanel {
             return root.deviceManager.lastError !== "" ? root.deviceManager.lastError : root.deviceManager.portLabel
         }
 
-        function alpha(c, a) {
-            return Qt.rgba(c.r, c.g, c.b, a)
-        }
         function wholeNumber(value) {
             const n = Number(value)
             return isNaN(n) ? 0 : Math.round(n)
@@ -207,7 +205,7 @@ StudioPanel {
             radius: 9
             color: d.wellFill
             border.width: 1
-            border.color: d.alpha(root.presetContextAccent, d.noPreset ? 0.18 : 0.42)
+            border.color: StudioMath.alpha(root.presetContextAccent, d.noPreset ? 0.18 : 0.42)
 
             TopLine {
                 objectName: "presetContextTopLine"
@@ -349,7 +347,7 @@ StudioPanel {
             radius: 8
             color: d.wellFill
             border.width: 1
-            border.color: d.alpha(root.deviceStatusAccent, d.statusStrong ? 0.48 : 0.22)
+            border.color: StudioMath.alpha(root.deviceStatusAccent, d.statusStrong ? 0.48 : 0.22)
 
             TopLine {
                 objectName: "statusTopLine"

@@ -1,5 +1,6 @@
 import QtQuick
 import VelquartStudio
+import "StudioMath.js" as StudioMath
 
 // Compact numeric field without text entry: vertical drag, wheel and arrow keys nudge the
 // value, Home and a double click ask for the default. The field only reports through
@@ -27,17 +28,8 @@ Item {
     implicitHeight: 50
     activeFocusOnTab: true
 
-    function clamp(v) {
-        return Math.max(from, Math.min(to, v))
-    }
-
     function quantize(v, fine) {
-        const s = fine ? step / 10 : step
-        // A step that is not a positive finite number snaps nothing: v / 0 would turn the
-        // value into NaN or an infinity.
-        let r = (s > 0 && isFinite(s)) ? Math.round(v / s) * s : v
-        r = clamp(r)
-        return Number(r.toFixed(Math.max(decimals + 1, 3)))
+        return StudioMath.roundFixed(StudioMath.quantize(v, fine ? step / 10 : step, from, to), Math.max(decimals + 1, 3))
     }
 
     // Every report goes through here so that nothing non-finite reaches the owner's model.
@@ -52,9 +44,7 @@ Item {
     }
 
     function formatted(v) {
-        if (unit === "Hz" && v >= 1000)
-            return (v / 1000).toFixed(v < 10000 ? 2 : 1) + "k"
-        return v.toFixed(decimals)
+        return unit === "Hz" ? StudioMath.hzReadout(v, decimals) : v.toFixed(decimals)
     }
 
     Keys.onPressed: (event) => {
