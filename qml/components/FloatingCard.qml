@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import VelquartStudio
 
 // The modal card that floats over the whole window (the About card, the update prompt):
 // centred in the window's overlay on whole pixels, its own dim layer, a shadow reaching

@@ -70,6 +70,7 @@ Item {
         objectName: "guides"
         model: 5
         Rectangle {
+            required property int index
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.leftMargin: 2

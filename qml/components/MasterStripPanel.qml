@@ -88,7 +88,7 @@ StudioPanel {
                 Layout.fillHeight: true
                 Layout.preferredWidth: 1
                 // A column layout stops at its widest child unless allowed further.
-                Layout.maximumWidth: Number.POSITIVE_INFINITY
+                Layout.maximumWidth: Infinity
                 spacing: 4
 
                 Item {

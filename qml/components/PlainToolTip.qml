@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import VelquartStudio
 
 // The tooltip of every hover area: the style's tooltip with its text drawn as plain text,
 // because tooltips carry device, file and error texts that must never be read as markup.

@@ -1,5 +1,4 @@
 import QtQuick
-import VelquartStudio
 
 // Reads one channel entry of a rack fader panel's list with the fallbacks every channel
 // shares: numbers by numeric conversion, texts by text conversion, a missing or zero step

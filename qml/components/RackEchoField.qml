@@ -8,7 +8,9 @@ import "StudioMath.js" as StudioMath
 Item {
     id: echoField
 
-    required property Item panel
+    // The owning fader panel, untyped: typed as RackFaderPanel, the two files would depend on
+    // each other, which the engine refuses.
+    required property var panel
 
     readonly property real delayNorm: StudioMath.clamp(panel.fxVisual2 / 1000, 0, 1)
     readonly property real repeatNorm: StudioMath.clamp(panel.fxVisual1 / 100, 0, 1)

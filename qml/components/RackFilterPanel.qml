@@ -29,8 +29,9 @@ StudioPanel {
     readonly property int hpfIndex: fieldIndex("HPF")
     readonly property int lpfIndex: fieldIndex("LPF")
     readonly property bool hasDelay: monoDelayIndex >= 0 || leftDelayIndex >= 0 || rightDelayIndex >= 0
-    readonly property bool hasReadOnlyDelay: [monoDelayIndex, leftDelayIndex, rightDelayIndex]
-        .some((i) => i >= 0 && !editableAt(i))
+    readonly property bool hasReadOnlyDelay: (monoDelayIndex >= 0 && !editableAt(monoDelayIndex))
+                                             || (leftDelayIndex >= 0 && !editableAt(leftDelayIndex))
+                                             || (rightDelayIndex >= 0 && !editableAt(rightDelayIndex))
 
     QtObject {
         id: d

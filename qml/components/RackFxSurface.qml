@@ -9,7 +9,9 @@ import VelquartStudio
 Item {
     id: root
 
-    required property Item panel
+    // The owning fader panel, untyped: typed as RackFaderPanel, the two files would depend on
+    // each other, which the engine refuses.
+    required property var panel
 
     // The knob row and the field slot need about 640 px; a narrower panel cuts the field
     // card at its own edge instead of drawing over the card beside it.

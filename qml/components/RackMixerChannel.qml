@@ -10,7 +10,9 @@ import "StudioMath.js" as StudioMath
 ColumnLayout {
     id: channel
 
-    required property Item panel
+    // The owning fader panel, untyped: typed as RackFaderPanel, the two files would depend on
+    // each other, which the engine refuses.
+    required property var panel
     required property int index
     required property var modelData
     property real localValue: entry.value
@@ -40,7 +42,7 @@ ColumnLayout {
     Layout.minimumWidth: 48
     Layout.preferredWidth: 48
     // A column layout stops at its widest child unless allowed further.
-    Layout.maximumWidth: Number.POSITIVE_INFINITY
+    Layout.maximumWidth: Infinity
     spacing: 3
 
     RackChannelEntry {

@@ -9,7 +9,9 @@ import "StudioMath.js" as StudioMath
 Item {
     id: reverbField
 
-    required property Item panel
+    // The owning fader panel, untyped: typed as RackFaderPanel, the two files would depend on
+    // each other, which the engine refuses.
+    required property var panel
 
     readonly property real decayNorm: StudioMath.clamp((panel.fxVisual1 - 100) / 4900, 0, 1)
     readonly property real preNorm: StudioMath.clamp(panel.fxVisual2 / 300, 0, 1)

@@ -26,10 +26,10 @@ Item {
         property alias label: switchLabel.text
         property alias hovered: switchMouse.containsMouse
         property bool hoverTracking: false
-        property color onColor
+        property color litColor
         property color offColor
         property color hoverColor: offColor
-        property color onBorder
+        property color litBorder
         property color offBorder
         property int colorMs: 0
         property int leftMargin: 9
@@ -41,13 +41,13 @@ Item {
         property int knobSize: 11
         property color knobOffColor
         property int knobMs: 90
-        property alias mouseArea: switchMouse
+        property alias mouseName: switchMouse.objectName
 
         signal clicked()
 
-        color: on ? onColor : (hoverTracking && switchMouse.containsMouse ? hoverColor : offColor)
+        color: on ? litColor : (hoverTracking && switchMouse.containsMouse ? hoverColor : offColor)
         border.width: 1
-        border.color: on ? onBorder : offBorder
+        border.color: on ? litBorder : offBorder
         Behavior on color { ColorAnimation { duration: sw.colorMs } }
         Behavior on border.color { ColorAnimation { duration: sw.colorMs } }
 
@@ -172,9 +172,9 @@ Item {
                 radius: 7
                 on: header.eq.eqLinked
                 label: "EQ LINK"
-                onColor: "#102B2E"
+                litColor: "#102B2E"
                 offColor: "#10161B"
-                onBorder: Theme.accentSoft
+                litBorder: Theme.accentSoft
                 offBorder: "#29343C"
                 leftMargin: 9
                 trackWidth: 30
@@ -201,11 +201,11 @@ Item {
                 on: header.eq.eqBypassActive
                 label: "EQ BYPASS"
                 hoverTracking: true
-                mouseArea.objectName: "eqBypassMouse"
-                onColor: "#102C30"
+                mouseName: "eqBypassMouse"
+                litColor: "#102C30"
                 offColor: "#0C1217"
                 hoverColor: "#121B21"
-                onBorder: Theme.accent
+                litBorder: Theme.accent
                 offBorder: "#2A353D"
                 colorMs: 90
                 leftMargin: 10

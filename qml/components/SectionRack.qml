@@ -13,7 +13,9 @@ import VelquartStudio
 Item {
     id: rack
 
-    required property Item workspace
+    // The owning workspace, untyped: typed as SectionWorkspace, the two files would depend on
+    // each other, which the engine refuses.
+    required property var workspace
     readonly property int currentIndex: Math.max(0, Math.min(6, Math.floor(workspace.sectionIndex - 1)))
     // The shown page's panels at their minimum widths, with the gaps between them.
     readonly property int minimumWidth: d.minimumWidths[currentIndex]

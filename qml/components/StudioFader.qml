@@ -178,6 +178,7 @@ Item {
         objectName: "ticks"
         model: 7
         Item {
+            required property int index
             width: root.width
             height: 1
             y: 5 + index * (root.height - 10) / 6

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import VelquartStudio
@@ -138,9 +137,10 @@ StudioPanel {
 
     // A hover-only area over its parent that shows a plain-text tooltip; presses pass through.
     component TipArea: MouseArea {
+        id: tipArea
         property alias tip: tipPopup.text
         property alias tipDelay: tipPopup.delay
-        property alias toolTip: tipPopup
+        property alias tipName: tipPopup.objectName
 
         anchors.fill: parent
         hoverEnabled: true
@@ -149,7 +149,7 @@ StudioPanel {
         PlainToolTip {
             id: tipPopup
             delay: d.tipMs
-            visible: parent.containsMouse && text !== ""
+            visible: tipArea.containsMouse && text !== ""
         }
     }
 
@@ -246,7 +246,7 @@ StudioPanel {
             TipArea {
                 objectName: "presetContextHover"
                 cursorShape: Qt.ArrowCursor
-                toolTip.objectName: "presetContextToolTip"
+                tipName: "presetContextToolTip"
                 tip: root.presetContextKind + " — " + root.presetContextName
             }
         }
@@ -379,7 +379,7 @@ StudioPanel {
             TipArea {
                 objectName: "statusHover"
                 cursorShape: Qt.ArrowCursor
-                toolTip.objectName: "statusToolTip"
+                tipName: "statusToolTip"
                 tip: d.statusTip
             }
         }
@@ -398,7 +398,7 @@ StudioPanel {
 
             TipArea {
                 objectName: "aboutHover"
-                toolTip.objectName: "aboutToolTip"
+                tipName: "aboutToolTip"
                 tip: "About Velquart T388"
                 tipDelay: d.aboutTipMs
             }
@@ -422,7 +422,7 @@ StudioPanel {
 
             TipArea {
                 objectName: "supportHover"
-                toolTip.objectName: "supportToolTip"
+                tipName: "supportToolTip"
                 tip: "Export bounded T388 diagnostics"
             }
         }

@@ -1,6 +1,5 @@
 pragma Singleton
 import QtQuick
-import VelquartStudio
 
 // The one shared palette: fonts, colours, radii, gaps and text sizes. Read-only.
 QtObject {

@@ -25,3 +25,9 @@ set_tests_properties(qml_section_eq_drag_frame_time_xcb PROPERTIES RESOURCE_LOCK
 # No QML test uses the frame wait that races the render thread (see the script).
 add_test(NAME qml_frame_waits_check
   COMMAND ${CMAKE_COMMAND} -DQML_TEST_DIR=${CMAKE_CURRENT_LIST_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/check_frame_waits.cmake)
+
+# The QML module passes qmllint without a warning (qml/.qmllint.ini and the script say
+# which reports of Qt 6.4's qmllint are let through and why).
+add_test(NAME qml_lint
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/check_qmllint.cmake)
+set_tests_properties(qml_lint PROPERTIES TIMEOUT 600)
