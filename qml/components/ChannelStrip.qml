@@ -22,7 +22,7 @@ Item {
     implicitHeight: 260
 
     QtObject {
-        id: feed
+        id: d
         readonly property real level: root.muted ? 0 : root.meterLevel
         // A level that rounds to zero reads "0.0", never "-0.0".
         readonly property string readout: root.faderValue <= -59.5 ? "-\u221E dB"
@@ -136,8 +136,8 @@ Item {
                 objectName: "meter"
                 Layout.preferredWidth: 13
                 Layout.fillHeight: true
-                level: feed.level
-                peak: Math.min(1, feed.level + 0.05)
+                level: d.level
+                peak: Math.min(1, d.level + 0.05)
             }
             StudioFader {
                 id: channelFader
@@ -167,7 +167,7 @@ Item {
             Text {
                 objectName: "faderReadout"
                 anchors.centerIn: parent
-                text: feed.readout
+                text: d.readout
                 color: channelFader.highlighted ? Theme.text : Theme.textSoft
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.textXS

@@ -34,7 +34,7 @@ Item {
     }
 
     QtObject {
-        id: internal
+        id: d
         // The strip's highlight is the fader's: dragged or holding active focus.
         readonly property bool highlighted: inputFader.highlighted
         // At the bottom of the range the readout reads minus infinity and hides its unit.
@@ -56,7 +56,7 @@ Item {
             text: root.sourceText !== "" ? root.sourceText : root.label
             checked: root.active
             mixerSelect: root.sourceButtonMixerSelect
-            contextHighlighted: internal.highlighted
+            contextHighlighted: d.highlighted
             onClicked: root.sourceRequested()
         }
 
@@ -69,7 +69,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
             textFormat: Text.PlainText
             text: root.label
-            color: internal.highlighted ? root.accentColor : Theme.textDim
+            color: d.highlighted ? root.accentColor : Theme.textDim
             font.family: Theme.monoFamily
             font.pixelSize: 8
             font.weight: Font.DemiBold
@@ -109,8 +109,8 @@ Item {
             Layout.preferredHeight: 23
             radius: 8
             border.width: 1
-            color: internal.highlighted ? "#081013" : "#05080A"
-            border.color: internal.highlighted ? root.accentColor : "#020304"
+            color: d.highlighted ? "#081013" : "#05080A"
+            border.color: d.highlighted ? root.accentColor : "#020304"
             Behavior on border.color { ColorAnimation { duration: 75 } }
 
             Row {
@@ -121,7 +121,7 @@ Item {
                     id: numberText
                     objectName: "numberText"
                     textFormat: Text.PlainText
-                    text: internal.atFloor ? "-\u221E" : root.wholeDb(root.value)
+                    text: d.atFloor ? "-\u221E" : root.wholeDb(root.value)
                     color: Theme.amber
                     font.family: Theme.monoFamily
                     font.pixelSize: 9
@@ -130,11 +130,11 @@ Item {
 
                 Text {
                     objectName: "unitText"
-                    visible: !internal.atFloor
+                    visible: !d.atFloor
                     anchors.baseline: numberText.baseline
                     textFormat: Text.PlainText
                     text: "dB"
-                    color: internal.highlighted ? Theme.textSoft : Theme.textDim
+                    color: d.highlighted ? Theme.textSoft : Theme.textDim
                     font.family: Theme.monoFamily
                     font.pixelSize: 7
                     Behavior on color { ColorAnimation { duration: 75 } }

@@ -20,7 +20,7 @@ Item {
     activeFocusOnTab: true
 
     QtObject {
-        id: limits
+        id: d
         readonly property int minKey: -7
         readonly property int maxKey: 7
         readonly property int markWidth: 38
@@ -38,7 +38,7 @@ Item {
     // The one door for every gesture: round (halves up), clamp, drop a no-op, then slide
     // the tape the way it moved and report.
     function commit(nextValue) {
-        const next = Math.max(limits.minKey, Math.min(limits.maxKey, Math.round(nextValue)))
+        const next = Math.max(d.minKey, Math.min(d.maxKey, Math.round(nextValue)))
         if (next === key)
             return
         settleAnimation.stop()
@@ -110,7 +110,7 @@ Item {
                 iconOnly: true
                 accentIcon: true
                 iconName: "chevron-left"
-                enabled: root.key > limits.minKey
+                enabled: root.key > d.minKey
                 opacity: enabled ? 1 : 0.38
                 onClicked: root.commit(root.key - 1)
             }
@@ -190,8 +190,8 @@ Item {
                     id: marksRow
                     objectName: "marksRow"
                     spacing: 0
-                    width: limits.markWidth * 5
-                    height: limits.markHeight
+                    width: d.markWidth * 5
+                    height: d.markHeight
                     x: Math.round((tapeWindow.width - width) / 2 + root.slideOffset)
                     anchors.verticalCenter: parent.verticalCenter
                     opacity: root.slideOpacity
@@ -202,13 +202,13 @@ Item {
                             id: mark
                             required property int index
                             readonly property int stepValue: root.key + index - 2
-                            readonly property bool inRange: stepValue >= limits.minKey && stepValue <= limits.maxKey
+                            readonly property bool inRange: stepValue >= d.minKey && stepValue <= d.maxKey
                             readonly property bool centre: index === 2
                             readonly property alias text: markText.text
 
                             objectName: "mark" + index
-                            width: limits.markWidth
-                            height: limits.markHeight
+                            width: d.markWidth
+                            height: d.markHeight
 
                             KeyStepText {
                                 id: markText
@@ -256,7 +256,7 @@ Item {
                 iconOnly: true
                 accentIcon: true
                 iconName: "chevron-right"
-                enabled: root.key < limits.maxKey
+                enabled: root.key < d.maxKey
                 opacity: enabled ? 1 : 0.38
                 onClicked: root.commit(root.key + 1)
             }

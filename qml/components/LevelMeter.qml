@@ -21,7 +21,7 @@ Item {
     implicitHeight: 170
 
     QtObject {
-        id: draw
+        id: d
         // Levels are limited to 0..1 for drawing; a level that is not a number draws as 0.
         function unit(v) {
             return isNaN(v) ? 0 : Math.max(0, Math.min(1, v));
@@ -46,11 +46,11 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 2
-        height: Math.max(2, (root.height - 4) * draw.unit(root.displayLevel))
+        height: Math.max(2, (root.height - 4) * d.unit(root.displayLevel))
         radius: 2
         gradient: Gradient {
-            GradientStop { position: 0; color: draw.levelColor }
-            GradientStop { position: 0.22; color: draw.levelColor }
+            GradientStop { position: 0; color: d.levelColor }
+            GradientStop { position: 0.22; color: d.levelColor }
             GradientStop { position: 1.0; color: "#2A817B" }
         }
     }
@@ -60,7 +60,7 @@ Item {
         x: -2
         width: root.width + 4
         height: 1
-        y: Math.max(1, (1 - draw.unit(root.peak)) * root.height)
+        y: Math.max(1, (1 - d.unit(root.peak)) * root.height)
         color: root.peak > 0.94 ? Theme.red : (root.peak > 0.82 ? Theme.amber : "#D8FEFB")
         opacity: 0.9
         Behavior on y { SmoothedAnimation { velocity: 650 } }

@@ -93,7 +93,7 @@ Item {
     }
 
     QtObject {
-        id: look
+        id: d
         // 0 dragging, 1 active, 2 hover preview, 3 idle: the columns of the look table.
         readonly property int state: (root.enabled && root.dragging) ? 0 : (root.interactionActive ? 1 : (root.hoverPreview ? 2 : 3))
     }
@@ -133,9 +133,9 @@ Item {
         anchors.fill: parent
         anchors.margins: 1
         radius: 10
-        color: look.state <= 1 ? root.accentColor : "#91A3AB"
-        opacity: [0.13, 0.082, 0.018, 0][look.state]
-        border.width: look.state <= 1 ? 1 : 0
+        color: d.state <= 1 ? root.accentColor : "#91A3AB"
+        opacity: [0.13, 0.082, 0.018, 0][d.state]
+        border.width: d.state <= 1 ? 1 : 0
         border.color: root.accentColor
         Behavior on opacity { NumberAnimation { duration: 75 } }
     }
@@ -151,8 +151,8 @@ Item {
         width: root.interactionActive ? 9 : 8
         radius: width / 2
         border.width: 1
-        border.color: look.state <= 1 ? root.accentColor : (look.state === 2 ? "#294047" : "#010203")
-        opacity: look.state === 2 ? 0.96 : 1
+        border.color: d.state <= 1 ? root.accentColor : (d.state === 2 ? "#294047" : "#010203")
+        opacity: d.state === 2 ? 0.96 : 1
         gradient: Gradient {
             GradientStop { position: 0; color: "#050607" }
             GradientStop { position: 0.55; color: "#010203" }
@@ -186,16 +186,16 @@ Item {
                 x: 1
                 width: 8
                 height: 1
-                color: look.state <= 1 ? root.accentColor : "#89949C"
-                opacity: look.state <= 1 ? 0.36 : 0.28
+                color: d.state <= 1 ? root.accentColor : "#89949C"
+                opacity: d.state <= 1 ? 0.36 : 0.28
             }
             Rectangle {
                 anchors.right: parent.right
                 anchors.rightMargin: 1
                 width: 8
                 height: 1
-                color: look.state <= 1 ? root.accentColor : "#89949C"
-                opacity: look.state <= 1 ? 0.36 : 0.28
+                color: d.state <= 1 ? root.accentColor : "#89949C"
+                opacity: d.state <= 1 ? 0.36 : 0.28
             }
         }
     }
@@ -209,7 +209,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         y: cap.y + 2
         color: "#000000"
-        opacity: look.state === 0 ? 0.66 : 0.52
+        opacity: d.state === 0 ? 0.66 : 0.52
         Behavior on opacity { NumberAnimation { duration: 75 } }
     }
 
@@ -218,11 +218,11 @@ Item {
         objectName: "cap"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 8 + (1 - root.valueToNorm(root.previewValue)) * (root.height - height - 16)
-        width: [27, 26, 25, 24][look.state]
-        height: look.state === 0 ? 18 : 16
+        width: [27, 26, 25, 24][d.state]
+        height: d.state === 0 ? 18 : 16
         radius: height / 2
-        border.width: look.state <= 1 ? 1.5 : 1
-        border.color: look.state <= 1 ? root.accentColor : (look.state === 2 ? "#42555D" : "#090C0F")
+        border.width: d.state <= 1 ? 1.5 : 1
+        border.color: d.state <= 1 ? root.accentColor : (d.state === 2 ? "#42555D" : "#090C0F")
         gradient: Gradient {
             GradientStop { position: 0; color: "#6C767E" }
             GradientStop { position: 0.22; color: "#48525A" }
@@ -257,8 +257,8 @@ Item {
             anchors.rightMargin: 4
             anchors.verticalCenter: parent.verticalCenter
             height: 1
-            color: look.state <= 1 ? root.accentColor : (look.state === 2 ? "#C5CDD1" : "#AAB4BA")
-            opacity: [0.96, 0.96, 0.58, 0.45][look.state]
+            color: d.state <= 1 ? root.accentColor : (d.state === 2 ? "#C5CDD1" : "#AAB4BA")
+            opacity: [0.96, 0.96, 0.58, 0.45][d.state]
         }
     }
 
