@@ -23,6 +23,8 @@ Item {
 
     QtObject {
         id: d
+        readonly property int colorMs: 75
+        readonly property int fadeMs: 110
         readonly property real level: root.muted ? 0 : root.meterLevel
         // A level that rounds to zero reads "0.0", never "-0.0".
         readonly property string readout: root.faderValue <= -59.5 ? "-\u221E dB"
@@ -35,7 +37,7 @@ Item {
         radius: 7
         color: root.selected ? "#151D23" : "transparent"
         opacity: root.selected ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 110 } }
+        Behavior on opacity { NumberAnimation { duration: d.fadeMs } }
     }
 
     Rectangle {
@@ -92,8 +94,8 @@ Item {
                 style: channelFader.highlighted ? Text.Outline : Text.Normal
                 styleColor: channelFader.highlighted ? StudioMath.alpha(root.accentColor, 0.34)
                                                      : "transparent"
-                Behavior on color { ColorAnimation { duration: 75 } }
-                Behavior on styleColor { ColorAnimation { duration: 75 } }
+                Behavior on color { ColorAnimation { duration: d.colorMs } }
+                Behavior on styleColor { ColorAnimation { duration: d.colorMs } }
             }
             Rectangle {
                 objectName: "stateDot"
@@ -162,7 +164,7 @@ Item {
             color: "#080C10"
             border.width: 1
             border.color: channelFader.highlighted ? root.accentColor : Theme.borderSoft
-            Behavior on border.color { ColorAnimation { duration: 75 } }
+            Behavior on border.color { ColorAnimation { duration: d.colorMs } }
 
             Text {
                 objectName: "faderReadout"
@@ -172,7 +174,7 @@ Item {
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.textXS
                 font.weight: Font.DemiBold
-                Behavior on color { ColorAnimation { duration: 75 } }
+                Behavior on color { ColorAnimation { duration: d.colorMs } }
             }
         }
 

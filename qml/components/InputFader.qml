@@ -35,6 +35,7 @@ Item {
 
     QtObject {
         id: d
+        readonly property int colorMs: 75
         // The strip's highlight is the fader's: dragged or holding active focus.
         readonly property bool highlighted: inputFader.highlighted
         // At the bottom of the range the readout reads minus infinity and hides its unit.
@@ -74,7 +75,7 @@ Item {
             font.pixelSize: 8
             font.weight: Font.DemiBold
             font.letterSpacing: 0.45
-            Behavior on color { ColorAnimation { duration: 75 } }
+            Behavior on color { ColorAnimation { duration: d.colorMs } }
         }
 
         Item {
@@ -111,7 +112,7 @@ Item {
             border.width: 1
             color: d.highlighted ? "#081013" : "#05080A"
             border.color: d.highlighted ? root.accentColor : "#020304"
-            Behavior on border.color { ColorAnimation { duration: 75 } }
+            Behavior on border.color { ColorAnimation { duration: d.colorMs } }
 
             Row {
                 anchors.centerIn: parent
@@ -137,7 +138,7 @@ Item {
                     color: d.highlighted ? Theme.textSoft : Theme.textDim
                     font.family: Theme.monoFamily
                     font.pixelSize: 7
-                    Behavior on color { ColorAnimation { duration: 75 } }
+                    Behavior on color { ColorAnimation { duration: d.colorMs } }
                 }
             }
         }

@@ -21,6 +21,9 @@ Item {
 
     QtObject {
         id: d
+        readonly property int settleMs: 145
+        readonly property int fadeInMs: 115
+        readonly property int colorMs: 80
         readonly property int minKey: -7
         readonly property int maxKey: 7
         readonly property int markWidth: 38
@@ -73,14 +76,14 @@ Item {
             target: root
             property: "slideOffset"
             to: 0
-            duration: 145
+            duration: d.settleMs
             easing.type: Easing.OutCubic
         }
         NumberAnimation {
             target: root
             property: "slideOpacity"
             to: 1
-            duration: 115
+            duration: d.fadeInMs
             easing.type: Easing.OutQuad
         }
     }
@@ -218,7 +221,7 @@ Item {
                                 opacity: mark.centre ? 1 : 0.70
                                 pixelSize: mark.centre ? 13 : 9
                                 weight: mark.centre ? Font.Bold : Font.Medium
-                                Behavior on color { ColorAnimation { duration: 80 } }
+                                Behavior on color { ColorAnimation { duration: d.colorMs } }
                             }
 
                             MouseArea {

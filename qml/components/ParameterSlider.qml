@@ -44,6 +44,12 @@ Item {
     activeFocusOnTab: editable
     opacity: editable ? 1.0 : 0.58
 
+    QtObject {
+        id: d
+        readonly property int colorMs: 75
+        readonly property int growMs: 70
+    }
+
     function valueToNorm(v) {
         if (logScale)
             return Math.log(Math.max(from, v) / from) / Math.log(to / from)
@@ -119,8 +125,8 @@ Item {
         font.pixelSize: 8
         font.letterSpacing: 0.8
         font.weight: root.highlighted ? Font.DemiBold : Font.Medium
-        Behavior on color { ColorAnimation { duration: 75 } }
-        Behavior on styleColor { ColorAnimation { duration: 75 } }
+        Behavior on color { ColorAnimation { duration: d.colorMs } }
+        Behavior on styleColor { ColorAnimation { duration: d.colorMs } }
     }
 
     Rectangle {
@@ -134,8 +140,8 @@ Item {
         color: "#040608"
         border.width: 1
         border.color: root.highlighted ? root.accentColor : "#11191F"
-        Behavior on height { NumberAnimation { duration: 70 } }
-        Behavior on border.color { ColorAnimation { duration: 75 } }
+        Behavior on height { NumberAnimation { duration: d.growMs } }
+        Behavior on border.color { ColorAnimation { duration: d.colorMs } }
 
         Rectangle {
             id: glow
@@ -148,7 +154,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             color: root.accentColor
             opacity: root.highlighted ? 0.16 : 0.06
-            Behavior on opacity { NumberAnimation { duration: 70 } }
+            Behavior on opacity { NumberAnimation { duration: d.growMs } }
         }
 
         Rectangle {
@@ -199,7 +205,7 @@ Item {
         color: "#06090C"
         border.width: 1
         border.color: root.highlighted ? root.accentColor : "#1B242B"
-        Behavior on border.color { ColorAnimation { duration: 75 } }
+        Behavior on border.color { ColorAnimation { duration: d.colorMs } }
 
         Row {
             anchors.centerIn: parent
@@ -224,7 +230,7 @@ Item {
                 color: root.highlighted ? Theme.textSoft : Theme.textDim
                 font.family: Theme.monoFamily
                 font.pixelSize: 7
-                Behavior on color { ColorAnimation { duration: 75 } }
+                Behavior on color { ColorAnimation { duration: d.colorMs } }
             }
         }
     }

@@ -28,6 +28,9 @@ Item {
     QtObject {
         id: d
         readonly property int glideMs: 110
+        // A longer decay turns the late field and pulses the bloom more slowly.
+        readonly property int orbitMs: 14000 + Math.floor(9000 * reverbField.decayNorm + 0.5)
+        readonly property int pulseMs: 1700 + Math.floor(1800 * reverbField.decayNorm + 0.5)
         readonly property int ringPool: 8
         readonly property int particlePool: 14
         readonly property real guideX: reverbField.dryCenterX + 7
@@ -192,7 +195,7 @@ Item {
             Turn on rotation {
                 id: orbit
                 item: lateParticles
-                duration: 14000 + Math.floor(9000 * reverbField.decayNorm + 0.5)
+                duration: d.orbitMs
                 running: reverbField.visible
             }
 
@@ -239,7 +242,7 @@ Item {
                 id: pulse
                 from: 0.95
                 to: 1.05
-                duration: 1700 + Math.floor(1800 * reverbField.decayNorm + 0.5)
+                duration: d.pulseMs
                 loops: Animation.Infinite
                 running: reverbField.visible
                 onDurationChanged: if (running) restart()

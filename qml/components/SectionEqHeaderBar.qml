@@ -41,6 +41,7 @@ Item {
         property int knobSize: 11
         property color knobOffColor
         property int knobMs: 90
+        readonly property int knobColorMs: 90
         property alias mouseName: switchMouse.objectName
 
         signal clicked()
@@ -89,7 +90,7 @@ Item {
                     radius: 6
                     color: sw.on ? Theme.accent : sw.knobOffColor
                     Behavior on x { NumberAnimation { duration: sw.knobMs; easing.type: Easing.OutCubic } }
-                    Behavior on color { ColorAnimation { duration: 90 } }
+                    Behavior on color { ColorAnimation { duration: sw.knobColorMs } }
                 }
             }
         }

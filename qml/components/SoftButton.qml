@@ -43,6 +43,9 @@ Rectangle {
     // area keeps the last hover while disabled, and Qt still reports it).
     QtObject {
         id: d
+        readonly property int pressMs: 55
+        readonly property int borderMs: 80
+        readonly property int colorMs: 75
         readonly property bool hovered: root.enabled && mouse.containsMouse
         readonly property bool pressed: root.enabled && mouse.pressed
         readonly property bool focused: root.enabled && root.activeFocus
@@ -59,7 +62,7 @@ Rectangle {
         Translate {
             id: pressShift
             y: d.pressed ? 1 : 0
-            Behavior on y { NumberAnimation { duration: 55; easing.type: Easing.OutQuad } }
+            Behavior on y { NumberAnimation { duration: d.pressMs; easing.type: Easing.OutQuad } }
         },
         Translate {
             objectName: "pixelSnap"
@@ -86,7 +89,7 @@ Rectangle {
         if (toolbar) return "#263139";
         return "#11171C";
     }
-    Behavior on border.color { ColorAnimation { duration: 80 } }
+    Behavior on border.color { ColorAnimation { duration: d.borderMs } }
 
     gradient: Gradient {
         GradientStop {
@@ -287,8 +290,8 @@ Rectangle {
             style: (!root.mixerSelect && root.contextHighlighted) ? Text.Outline : Text.Normal
             styleColor: (!root.mixerSelect && root.contextHighlighted) ? StudioMath.alpha(root.resolvedAccent, 0.32)
                                                                        : "transparent"
-            Behavior on color { ColorAnimation { duration: 75 } }
-            Behavior on styleColor { ColorAnimation { duration: 75 } }
+            Behavior on color { ColorAnimation { duration: d.colorMs } }
+            Behavior on styleColor { ColorAnimation { duration: d.colorMs } }
         }
     }
 

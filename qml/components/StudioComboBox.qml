@@ -16,6 +16,8 @@ ComboBox {
     // control, which shows none of them.
     QtObject {
         id: d
+        readonly property int turnMs: 120
+        readonly property int colorMs: 100
         readonly property bool hovered: control.enabled && control.hovered
         readonly property bool focused: control.enabled && control.activeFocus
         readonly property bool down: control.enabled && control.down
@@ -109,8 +111,8 @@ ComboBox {
             strokeWidth: 1.8
             color: (d.open || d.hovered) ? control.accentColor : Theme.textDim
             rotation: d.open ? 180 : 0
-            Behavior on rotation { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
-            Behavior on color { ColorAnimation { duration: 100 } }
+            Behavior on rotation { NumberAnimation { duration: d.turnMs; easing.type: Easing.OutCubic } }
+            Behavior on color { ColorAnimation { duration: d.colorMs } }
         }
     }
 

@@ -38,6 +38,17 @@ Item {
     Layout.maximumHeight: 160
     activeFocusOnTab: true
 
+    QtObject {
+        id: d
+        readonly property int fadeMs: 75
+        readonly property int colorMs: 75
+        readonly property int growMs: 70
+        readonly property int capMs: 65
+        readonly property int capColorMs: 70
+        // 0 dragging, 1 active, 2 hover preview, 3 idle: the columns of the look table.
+        readonly property int state: (root.enabled && root.dragging) ? 0 : (root.interactionActive ? 1 : (root.hoverPreview ? 2 : 3))
+    }
+
     function valueToNorm(v) {
         const n = StudioMath.clamp((v - from) / (to - from), 0, 1);
         // An empty range has no position; a preview equal to its only value sits at the bottom.
@@ -92,12 +103,6 @@ Item {
         valueEdited(defaultValue);
     }
 
-    QtObject {
-        id: d
-        // 0 dragging, 1 active, 2 hover preview, 3 idle: the columns of the look table.
-        readonly property int state: (root.enabled && root.dragging) ? 0 : (root.interactionActive ? 1 : (root.hoverPreview ? 2 : 3))
-    }
-
     onValueChanged: {
         if (!dragging) {
             previewValue = value;
@@ -137,7 +142,7 @@ Item {
         opacity: [0.13, 0.082, 0.018, 0][d.state]
         border.width: d.state <= 1 ? 1 : 0
         border.color: root.accentColor
-        Behavior on opacity { NumberAnimation { duration: 75 } }
+        Behavior on opacity { NumberAnimation { duration: d.fadeMs } }
     }
 
     Rectangle {
@@ -158,8 +163,8 @@ Item {
             GradientStop { position: 0.55; color: "#010203" }
             GradientStop { position: 1; color: "#080B0E" }
         }
-        Behavior on width { NumberAnimation { duration: 70 } }
-        Behavior on border.color { ColorAnimation { duration: 75 } }
+        Behavior on width { NumberAnimation { duration: d.growMs } }
+        Behavior on border.color { ColorAnimation { duration: d.colorMs } }
 
         Rectangle {
             objectName: "groove"
@@ -210,7 +215,7 @@ Item {
         y: cap.y + 2
         color: "#000000"
         opacity: d.state === 0 ? 0.66 : 0.52
-        Behavior on opacity { NumberAnimation { duration: 75 } }
+        Behavior on opacity { NumberAnimation { duration: d.fadeMs } }
     }
 
     Rectangle {
@@ -233,9 +238,9 @@ Item {
             enabled: !root.dragging
             SmoothedAnimation { velocity: 1700 }
         }
-        Behavior on width { NumberAnimation { duration: 65 } }
-        Behavior on height { NumberAnimation { duration: 65 } }
-        Behavior on border.color { ColorAnimation { duration: 70 } }
+        Behavior on width { NumberAnimation { duration: d.capMs } }
+        Behavior on height { NumberAnimation { duration: d.capMs } }
+        Behavior on border.color { ColorAnimation { duration: d.capColorMs } }
 
         Rectangle {
             objectName: "capSheen"

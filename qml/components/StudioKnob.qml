@@ -28,13 +28,19 @@ Item {
     property bool dragging: false
     // A disabled knob shows no hover, drag or focus look (Qt still reports the hover).
     property bool hovered: enabled && editable && pointer.containsMouse
-    property real pressY: 0
-    property real pressNorm: 0
     readonly property bool highlighted: enabled && editable && (hovered || dragging || activeFocus)
 
     implicitWidth: premium ? 92 : (compact ? 72 : 80)
     implicitHeight: premium ? 118 : (compact ? 102 : 110)
     activeFocusOnTab: true
+
+    QtObject {
+        id: d
+        readonly property int colorMs: 75
+        // Press point of the current drag; the whole drag is measured from here.
+        property real pressY: 0
+        property real pressNorm: 0
+    }
 
     function valueToNorm(v) {
         let n;
@@ -143,8 +149,8 @@ Item {
         style: root.highlighted ? Text.Outline : Text.Normal
         styleColor: root.highlighted ? StudioMath.alpha(root.accentColor, 0.34)
                                      : "transparent"
-        Behavior on color { ColorAnimation { duration: 75 } }
-        Behavior on styleColor { ColorAnimation { duration: 75 } }
+        Behavior on color { ColorAnimation { duration: d.colorMs } }
+        Behavior on styleColor { ColorAnimation { duration: d.colorMs } }
     }
 
     Item {
@@ -260,8 +266,8 @@ Item {
             onPressed: (mouse) => {
                 root.forceActiveFocus();
                 root.dragging = true;
-                root.pressY = mouse.y;
-                root.pressNorm = root.valueToNorm(root.value);
+                d.pressY = mouse.y;
+                d.pressNorm = root.valueToNorm(root.value);
                 root.previewValue = root.value;
             }
             onPositionChanged: (mouse) => {
@@ -269,7 +275,7 @@ Item {
                     return;
                 const fine = (mouse.modifiers & Qt.ShiftModifier) !== 0;
                 const sensitivity = fine ? 420 : 145;
-                const norm = StudioMath.clamp(root.pressNorm + (root.pressY - mouse.y) / sensitivity, 0, 1);
+                const norm = StudioMath.clamp(d.pressNorm + (d.pressY - mouse.y) / sensitivity, 0, 1);
                 root.sendEdit(root.quantize(root.normToValue(norm), fine));
             }
             onReleased: root.dragging = false
@@ -277,8 +283,8 @@ Item {
             onDoubleClicked: (mouse) => {
                 root.sendEdit(root.defaultValue);
                 // A drag that goes on after the double click starts from the default.
-                root.pressY = mouse.y;
-                root.pressNorm = root.valueToNorm(root.defaultValue);
+                d.pressY = mouse.y;
+                d.pressNorm = root.valueToNorm(root.defaultValue);
             }
             onWheel: (wheel) => {
                 root.forceActiveFocus();
@@ -309,7 +315,7 @@ Item {
         border.width: 1
         border.color: (root.enabled && root.editable && (root.dragging || root.hovered)) ? root.accentColor
                     : (root.enabled && root.editable && root.activeFocus) ? Theme.focus : "#020304"
-        Behavior on border.color { ColorAnimation { duration: 75 } }
+        Behavior on border.color { ColorAnimation { duration: d.colorMs } }
 
         Text {
             id: readout

@@ -18,15 +18,19 @@ Item {
     property string unit: ""
     property color accentColor: Theme.amber
 
-    // Press point of the current drag; the whole drag is measured from here.
-    property real pressY: 0
-    property real pressValue: 0
-
     signal valueEdited(real newValue)
 
     implicitWidth: 104
     implicitHeight: 50
     activeFocusOnTab: true
+
+    QtObject {
+        id: d
+        readonly property int colorMs: 80
+        // Press point of the current drag; the whole drag is measured from here.
+        property real pressY: 0
+        property real pressValue: 0
+    }
 
     function quantize(v, fine) {
         return StudioMath.roundFixed(StudioMath.quantize(v, fine ? step / 10 : step, from, to), Math.max(decimals + 1, 3))
@@ -94,7 +98,7 @@ Item {
         color: (root.enabled && pointer.pressed) ? "#0A0E11" : ((root.enabled && pointer.containsMouse) ? "#080D10" : "#04070A")
         border.color: (root.enabled && root.activeFocus) ? Theme.focus
                     : ((root.enabled && pointer.containsMouse) ? Theme.highlight : "#11181E")
-        Behavior on border.color { ColorAnimation { duration: 80 } }
+        Behavior on border.color { ColorAnimation { duration: d.colorMs } }
 
         Row {
             anchors.centerIn: parent
@@ -133,15 +137,15 @@ Item {
 
             onPressed: (mouse) => {
                 root.forceActiveFocus()
-                root.pressY = mouse.y
-                root.pressValue = root.value
+                d.pressY = mouse.y
+                d.pressValue = root.value
             }
             onPositionChanged: (mouse) => {
                 if (!pressed)
                     return
                 const fine = (mouse.modifiers & Qt.ShiftModifier) !== 0
                 const pixelsPerStep = fine ? 16 : 5
-                root.emitValue(root.quantize(root.pressValue + (root.pressY - mouse.y) / pixelsPerStep * root.step, fine))
+                root.emitValue(root.quantize(d.pressValue + (d.pressY - mouse.y) / pixelsPerStep * root.step, fine))
             }
             onDoubleClicked: root.emitValue(root.defaultValue)
             onWheel: (wheel) => {
