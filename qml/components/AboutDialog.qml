@@ -136,7 +136,6 @@ FloatingCard {
         }
 
         SoftButton {
-            id: closeButton
             objectName: "closeButton"
             anchors.top: parent.top
             anchors.right: parent.right

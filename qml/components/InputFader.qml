@@ -27,12 +27,6 @@ Item {
     implicitWidth: 76
     implicitHeight: 238
 
-    // Whole decibels, halves away from zero, never "-0".
-    function wholeDb(v) {
-        const r = Math.sign(v) * Math.round(Math.abs(v))
-        return r === 0 ? "0" : String(r)
-    }
-
     QtObject {
         id: d
         readonly property int colorMs: 75
@@ -40,6 +34,12 @@ Item {
         readonly property bool highlighted: inputFader.highlighted
         // At the bottom of the range the readout reads minus infinity and hides its unit.
         readonly property bool atFloor: root.value <= root.from + 0.1
+    }
+
+    // Whole decibels, halves away from zero, never "-0".
+    function wholeDb(v) {
+        const r = Math.sign(v) * Math.round(Math.abs(v))
+        return r === 0 ? "0" : String(r)
     }
 
     ColumnLayout {

@@ -28,6 +28,9 @@ Item {
         readonly property int maxKey: 7
         readonly property int markWidth: 38
         readonly property int markHeight: 28
+        readonly property int stepKeySize: 34
+        // The faint amber strip behind the centre mark of the tape.
+        readonly property int centreGlowWidth: 34
     }
 
     function formatStep(step) {
@@ -106,8 +109,8 @@ Item {
             SoftButton {
                 id: stepDown
                 objectName: "stepDown"
-                Layout.preferredWidth: 34
-                Layout.preferredHeight: 34
+                Layout.preferredWidth: d.stepKeySize
+                Layout.preferredHeight: d.stepKeySize
                 Layout.alignment: Qt.AlignVCenter
                 transport: true
                 iconOnly: true
@@ -158,7 +161,7 @@ Item {
                 }
 
                 Rectangle {
-                    width: 34
+                    width: d.centreGlowWidth
                     anchors.horizontalCenter: parent.horizontalCenter
                     anchors.top: parent.top
                     anchors.bottom: parent.bottom
@@ -252,8 +255,8 @@ Item {
             SoftButton {
                 id: stepUp
                 objectName: "stepUp"
-                Layout.preferredWidth: 34
-                Layout.preferredHeight: 34
+                Layout.preferredWidth: d.stepKeySize
+                Layout.preferredHeight: d.stepKeySize
                 Layout.alignment: Qt.AlignVCenter
                 transport: true
                 iconOnly: true

@@ -22,6 +22,7 @@ Item {
         readonly property int borderMs: 100
         readonly property int fadeMs: 90
         readonly property int cardHeight: 220
+        readonly property int chipHeight: 23
     }
 
     // A rounded readout of the field card's header.
@@ -29,7 +30,7 @@ Item {
         property alias text: chipText.text
         property alias textColor: chipText.color
 
-        height: 23
+        height: d.chipHeight
         radius: 7
         border.width: 1
 
@@ -211,7 +212,7 @@ Item {
                         FieldChip {
                             objectName: "timeChip"
                             Layout.preferredWidth: root.panel.reverbMode ? 88 : 92
-                            Layout.preferredHeight: 23
+                            Layout.preferredHeight: d.chipHeight
                             color: "#061014"
                             border.color: "#17333A"
                             textColor: Theme.accent
@@ -224,7 +225,7 @@ Item {
                             objectName: "preChip"
                             visible: root.panel.reverbMode
                             Layout.preferredWidth: 70
-                            Layout.preferredHeight: 23
+                            Layout.preferredHeight: d.chipHeight
                             color: "#070D10"
                             border.color: "#24333A"
                             textColor: Theme.textSoft
@@ -234,7 +235,7 @@ Item {
                         FieldChip {
                             objectName: "levelChip"
                             Layout.preferredWidth: 70
-                            Layout.preferredHeight: 23
+                            Layout.preferredHeight: d.chipHeight
                             color: "#0D0B05"
                             border.color: "#392D10"
                             textColor: Theme.amber

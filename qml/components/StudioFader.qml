@@ -16,35 +16,37 @@ Item {
     property bool selected: false
     property real step: 0.5
 
-    signal valueEdited(real newValue)
-    signal activated()
-
     // Working state, written only by the fader.
     property real previewValue: value
     property real dragRawValue: value
-    property real dragLastY: 0
     property bool dragging: false
     // A disabled fader shows no hover or active look (Qt still reports the hover).
     property bool hovered: enabled && pointer.containsMouse
+
+    signal valueEdited(real newValue)
+    signal activated()
 
     readonly property bool interactionActive: enabled && (dragging || activeFocus)
     readonly property bool highlighted: interactionActive
     readonly property bool hoverPreview: hovered && !interactionActive
 
     implicitWidth: 48
-    implicitHeight: 160
-    Layout.preferredHeight: 160
-    Layout.minimumHeight: 160
-    Layout.maximumHeight: 160
+    implicitHeight: d.faderHeight
+    Layout.preferredHeight: d.faderHeight
+    Layout.minimumHeight: d.faderHeight
+    Layout.maximumHeight: d.faderHeight
     activeFocusOnTab: true
 
     QtObject {
         id: d
+        readonly property int faderHeight: 160
         readonly property int fadeMs: 75
         readonly property int colorMs: 75
         readonly property int growMs: 70
         readonly property int capMs: 65
         readonly property int capColorMs: 70
+        // Pointer position of the last drag step; a drag moves by the distance from it.
+        property real dragLastY: 0
         // 0 dragging, 1 active, 2 hover preview, 3 idle: the columns of the look table.
         readonly property int state: (root.enabled && root.dragging) ? 0 : (root.interactionActive ? 1 : (root.hoverPreview ? 2 : 3))
     }
@@ -86,8 +88,8 @@ Item {
 
     function dragTo(yPos, fine) {
         const travel = Math.max(32, height - 16 - cap.height);
-        const dy = yPos - dragLastY;
-        dragLastY = yPos;
+        const dy = yPos - d.dragLastY;
+        d.dragLastY = yPos;
         const sensitivity = fine ? 0.20 : 1.0;
         const raw = StudioMath.clamp(dragRawValue - (dy / travel) * (to - from) * sensitivity, from, to);
         if (isFinite(raw))
@@ -279,7 +281,7 @@ Item {
         onPressed: (mouse) => {
             root.activate();
             root.dragging = true;
-            root.dragLastY = mouse.y;
+            d.dragLastY = mouse.y;
             root.dragRawValue = root.previewValue;
             mouse.accepted = true;
         }

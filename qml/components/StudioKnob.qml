@@ -22,12 +22,13 @@ Item {
     property bool editable: true
     property color accentColor: Theme.accent
 
-    signal valueEdited(real newValue)
-
     property real previewValue: value
     property bool dragging: false
     // A disabled knob shows no hover, drag or focus look (Qt still reports the hover).
     property bool hovered: enabled && editable && pointer.containsMouse
+
+    signal valueEdited(real newValue)
+
     readonly property bool highlighted: enabled && editable && (hovered || dragging || activeFocus)
 
     implicitWidth: premium ? 92 : (compact ? 72 : 80)

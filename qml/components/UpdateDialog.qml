@@ -119,7 +119,6 @@ FloatingCard {
                     }
                 }
                 SoftButton {
-                    id: closeButton
                     objectName: "closeButton"
                     Layout.preferredWidth: 34
                     Layout.preferredHeight: 30
