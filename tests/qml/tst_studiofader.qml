@@ -330,12 +330,18 @@ Item {
             return [
                 { tag: "empty range", from: 5, to: 5, start: 5 },
                 { tag: "value not a number", from: -60, to: 10, start: NaN },
+                { tag: "step not a number", from: -60, to: 10, start: -6, step: NaN, moves: true },
+                { tag: "infinite step", from: -60, to: 10, start: -6, step: Infinity, moves: true },
             ];
         }
 
+        // A step that is not a positive finite number snaps nothing: the drag moves the
+        // value unsnapped rather than turning it into NaN.
         function test_noNonFiniteValueFromDrags(data) {
             fader.from = data.from;
             fader.to = data.to;
+            if (data.step !== undefined)
+                fader.step = data.step;
             scene.model = data.start;
             TestEvents.press(fader, 24, 80);
             for (const y of [70, 40, 120, 200])
@@ -345,6 +351,8 @@ Item {
             for (const v of edits())
                 verify(isFinite(v), "reported " + v);
             verify(isFinite(findChild(fader, "cap").y));
+            if (data.moves)
+                verify(edits().length > 0, "the drag moved nothing");
         }
 
         function test_looks_data() {
