@@ -47,6 +47,8 @@ StudioPanel {
         id: d
         readonly property int margin: 10
         readonly property int gap: 7
+        // Keys of one row take equal shares of it: equal preferred widths, all filling.
+        readonly property int equalShare: 10
         readonly property var tabNames: ["VELQUART BANK", "LOCAL FOLDER"]
         readonly property string folder: root.bridge ? PresetEntries.text(root.bridge.presetFolder) : ""
     }
@@ -84,7 +86,7 @@ StudioPanel {
                         readonly property bool current: root.page.pcLibraryTab === index
                         objectName: "libraryTab" + index
                         Layout.fillWidth: true
-                        Layout.preferredWidth: 10
+                        Layout.preferredWidth: d.equalShare
                         Layout.preferredHeight: 28
                         radius: 6
                         color: current ? "#15252A" : "#0B0F13"
@@ -245,7 +247,7 @@ StudioPanel {
                 SoftButton {
                     objectName: "openKey"
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 10
+                    Layout.preferredWidth: d.equalShare
                     compact: true
                     text: "Open file"
                     enabled: !!root.bridge
@@ -254,7 +256,7 @@ StudioPanel {
                 SoftButton {
                     objectName: "saveAsKey"
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 10
+                    Layout.preferredWidth: d.equalShare
                     compact: true
                     text: "Save as"
                     enabled: root.bridgeLoaded
@@ -263,7 +265,7 @@ StudioPanel {
                 SoftButton {
                     objectName: "previewUploadKey"
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 10
+                    Layout.preferredWidth: d.equalShare
                     compact: true
                     text: root.page.offlineFileMode ? (root.page.offlineEditMode ? "Preview again" : "Preview")
                                                     : (root.storeBusy ? "Uploading…" : "Upload")
@@ -273,7 +275,7 @@ StudioPanel {
                 SoftButton {
                     objectName: "massKey"
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 10
+                    Layout.preferredWidth: d.equalShare
                     compact: true
                     text: root.storeBusy ? "Uploading…" : "Mass"
                     enabled: !!root.bridge && (!root.manager || root.manager.busy !== true)

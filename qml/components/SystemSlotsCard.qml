@@ -25,6 +25,8 @@ StudioPanel {
         readonly property int minRowHeight: 27
         readonly property int wellMinimum: 311
         readonly property int progressMaxWidth: 180
+        // Keys of one row take equal shares of it: equal preferred widths, all filling.
+        readonly property int equalShare: 10
     }
 
     accentTop: false
@@ -222,7 +224,7 @@ StudioPanel {
                 SoftButton {
                     objectName: "recallKey"
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 10
+                    Layout.preferredWidth: d.equalShare
                     compact: true
                     text: root.manager && root.manager.recallBusy === true ? "Recalling…" : "Recall"
                     enabled: root.page.deviceConnected && !!root.manager && !root.busy
@@ -231,7 +233,7 @@ StudioPanel {
                 SoftButton {
                     objectName: "saveKey"
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 10
+                    Layout.preferredWidth: d.equalShare
                     compact: true
                     text: root.manager && root.manager.storeBusy === true ? "Saving…" : "Save"
                     enabled: !!root.manager && root.manager.usbStoreAvailable === true && !root.busy
@@ -240,7 +242,7 @@ StudioPanel {
                 SoftButton {
                     objectName: "resetAllKey"
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 10
+                    Layout.preferredWidth: d.equalShare
                     compact: true
                     text: "Reset all"
                     enabled: false

@@ -14,6 +14,12 @@ Rectangle {
 
     readonly property bool keysEnabled: !!deviceManager && deviceManager.connected
 
+    QtObject {
+        id: d
+        readonly property int keyWidth: 27
+        readonly property int inset: 4
+    }
+
     objectName: "playerGroup"
     radius: 9
     color: "#080D11"
@@ -54,12 +60,12 @@ Rectangle {
     // rather than leaving the spare width after the mute key.
     Row {
         anchors.centerIn: parent
-        height: parent.height - 8
+        height: parent.height - 2 * d.inset
         spacing: 3
 
         SoftButton {
             objectName: "rewindKey"
-            width: 27
+            width: d.keyWidth
             height: parent.height
             transport: true
             toolbar: true
@@ -87,7 +93,7 @@ Rectangle {
         }
         SoftButton {
             objectName: "forwardKey"
-            width: 27
+            width: d.keyWidth
             height: parent.height
             transport: true
             toolbar: true
@@ -105,7 +111,7 @@ Rectangle {
         }
         SoftButton {
             objectName: "muteKey"
-            width: 27
+            width: d.keyWidth
             height: parent.height
             transport: true
             toolbar: true
