@@ -24,7 +24,7 @@ Item {
         id: d
         // Levels are limited to 0..1 for drawing; a level that is not a number draws as 0.
         function unit(v) {
-            return isNaN(v) ? 0 : Math.max(0, Math.min(1, v));
+            return isNaN(v) ? 0 : Math.max(0, Math.min(1, v))
         }
         readonly property color levelColor: root.displayLevel > 0.94 ? Theme.red
                                           : root.displayLevel > 0.82 ? Theme.amber : root.normalColor

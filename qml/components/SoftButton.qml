@@ -75,19 +75,19 @@ Rectangle {
     border.width: 1
     border.color: {
         if (mixerSelect) {
-            if (mixerLit) return "#7BFAFD";
-            if (primaryAction) return "#259BA3";
-            if (d.focused) return "#60737D";
-            if (d.hovered) return "#566772";
-            return "#34434C";
+            if (mixerLit) return "#7BFAFD"
+            if (primaryAction) return "#259BA3"
+            if (d.focused) return "#60737D"
+            if (d.hovered) return "#566772"
+            return "#34434C"
         }
-        if (d.focused) return resolvedAccent;
-        if (danger) return "#71323A";
-        if (activeAccent) return StudioMath.alpha(resolvedAccent, activeBorderAlpha);
-        if (d.hovered && toolbar) return "#46545E";
-        if (d.hovered) return "#3B4851";
-        if (toolbar) return "#263139";
-        return "#11171C";
+        if (d.focused) return resolvedAccent
+        if (danger) return "#71323A"
+        if (activeAccent) return StudioMath.alpha(resolvedAccent, activeBorderAlpha)
+        if (d.hovered && toolbar) return "#46545E"
+        if (d.hovered) return "#3B4851"
+        if (toolbar) return "#263139"
+        return "#11171C"
     }
     Behavior on border.color { ColorAnimation { duration: d.borderMs } }
 
@@ -96,36 +96,36 @@ Rectangle {
             position: 0
             color: {
                 if (root.mixerSelect) {
-                    if (root.mixerLit) return d.pressed ? "#45E6EA" : "#6AF7F9";
-                    if (root.primaryAction) return d.pressed ? "#15262C" : "#284149";
-                    if (d.pressed) return "#12191E";
-                    if (d.hovered) return "#303B43";
-                    return "#263139";
+                    if (root.mixerLit) return d.pressed ? "#45E6EA" : "#6AF7F9"
+                    if (root.primaryAction) return d.pressed ? "#15262C" : "#284149"
+                    if (d.pressed) return "#12191E"
+                    if (d.hovered) return "#303B43"
+                    return "#263139"
                 }
-                if (root.danger) return "#31181E";
-                if (root.activeAccent) return root.amber ? "#2B2818" : "#193B40";
-                if (d.pressed) return "#171D22";
-                if (d.hovered) return root.toolbar ? "#313A42" : "#343E45";
-                return root.toolbar ? "#252E35" : "#2C353C";
+                if (root.danger) return "#31181E"
+                if (root.activeAccent) return root.amber ? "#2B2818" : "#193B40"
+                if (d.pressed) return "#171D22"
+                if (d.hovered) return root.toolbar ? "#313A42" : "#343E45"
+                return root.toolbar ? "#252E35" : "#2C353C"
             }
         }
         GradientStop {
             position: 0.46
             color: {
                 if (root.mixerSelect)
-                    return root.mixerLit ? "#31E0E5" : (root.primaryAction ? "#122128" : "#141C21");
-                if (root.danger) return "#231218";
-                if (root.activeAccent) return root.amber ? "#18170E" : "#132D32";
-                if (d.hovered) return "#283139";
-                return root.toolbar ? "#1A2228" : "#222A30";
+                    return root.mixerLit ? "#31E0E5" : (root.primaryAction ? "#122128" : "#141C21")
+                if (root.danger) return "#231218"
+                if (root.activeAccent) return root.amber ? "#18170E" : "#132D32"
+                if (d.hovered) return "#283139"
+                return root.toolbar ? "#1A2228" : "#222A30"
             }
         }
         GradientStop {
             position: 1
             color: {
                 if (root.mixerSelect)
-                    return root.mixerLit ? "#14B4BC" : (root.primaryAction ? "#070C10" : "#060A0D");
-                return root.danger ? "#070507" : "#080C10";
+                    return root.mixerLit ? "#14B4BC" : (root.primaryAction ? "#070C10" : "#060A0D")
+                return root.danger ? "#070507" : "#080C10"
             }
         }
     }
@@ -253,12 +253,12 @@ Rectangle {
             strokeWidth: root.opticalStroke
             filled: root.toolbar ? false : root.iconFilled
             color: {
-                if (root.mixerLit) return "#021012";
-                if (root.primaryAction) return Theme.accent;
-                if (root.danger) return "#FFD8D8";
-                if (root.activeAccent || root.accentIcon) return root.resolvedAccent;
-                if (root.toolbar) return "#C3CFD5";
-                return "#D5DDE1";
+                if (root.mixerLit) return "#021012"
+                if (root.primaryAction) return Theme.accent
+                if (root.danger) return "#FFD8D8"
+                if (root.activeAccent || root.accentIcon) return root.resolvedAccent
+                if (root.toolbar) return "#C3CFD5"
+                return "#D5DDE1"
             }
         }
 
@@ -275,17 +275,17 @@ Rectangle {
                        : root.labelHighlighted ? Font.DemiBold : Font.Medium
             color: {
                 if (root.mixerSelect) {
-                    if (root.mixerLit) return "#021012";
-                    if (root.primaryAction) return "#9EF9FB";
-                    return "#EFF5F7";
+                    if (root.mixerLit) return "#021012"
+                    if (root.primaryAction) return "#9EF9FB"
+                    return "#EFF5F7"
                 }
-                if (root.danger) return "#FFD8D8";
-                if (root.contextHighlighted) return root.resolvedAccent;
-                if (root.amber && root.activeAccent) return Theme.amber;
-                if (root.checked) return "#EEF5F6";
-                if (root.activeAccent) return "#DDF9F6";
-                if (root.toolbar) return "#D2DADF";
-                return "#D8DFE4";
+                if (root.danger) return "#FFD8D8"
+                if (root.contextHighlighted) return root.resolvedAccent
+                if (root.amber && root.activeAccent) return Theme.amber
+                if (root.checked) return "#EEF5F6"
+                if (root.activeAccent) return "#DDF9F6"
+                if (root.toolbar) return "#D2DADF"
+                return "#D8DFE4"
             }
             style: (!root.mixerSelect && root.contextHighlighted) ? Text.Outline : Text.Normal
             styleColor: (!root.mixerSelect && root.contextHighlighted) ? StudioMath.alpha(root.resolvedAccent, 0.32)
@@ -307,8 +307,8 @@ Rectangle {
 
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            root.clicked();
-            event.accepted = true;
+            root.clicked()
+            event.accepted = true
         }
     }
 }

@@ -27,16 +27,16 @@ ComboBox {
 
     function indexOfValue(v) {
         if (Array.isArray(model))
-            return model.indexOf(v);
+            return model.indexOf(v)
         for (let i = 0; i < count; ++i) {
             if (textAt(i) === v)
-                return i;
+                return i
         }
-        return -1;
+        return -1
     }
 
     function followValue() {
-        currentIndex = Math.max(0, indexOfValue(value));
+        currentIndex = Math.max(0, indexOfValue(value))
     }
 
     onValueChanged: followValue()

@@ -52,87 +52,87 @@ Item {
     }
 
     function valueToNorm(v) {
-        const n = StudioMath.clamp((v - from) / (to - from), 0, 1);
+        const n = StudioMath.clamp((v - from) / (to - from), 0, 1)
         // An empty range has no position; a preview equal to its only value sits at the bottom.
-        return isNaN(n) ? 0 : n;
+        return isNaN(n) ? 0 : n
     }
 
     function normToValue(n) {
-        return from + StudioMath.clamp(n, 0, 1) * (to - from);
+        return from + StudioMath.clamp(n, 0, 1) * (to - from)
     }
 
     function quantize(v, fine) {
-        return StudioMath.quantize(v, fine ? step / 5 : step, from, to);
+        return StudioMath.quantize(v, fine ? step / 5 : step, from, to)
     }
 
     function activate() {
-        forceActiveFocus();
-        activated();
+        forceActiveFocus()
+        activated()
     }
 
     function commitPreview(next) {
-        next = StudioMath.clamp(next, from, to);
+        next = StudioMath.clamp(next, from, to)
         if (!isFinite(next))
-            return;
+            return
         if (Math.abs(next - previewValue) < 0.000001)
-            return;
-        previewValue = next;
-        valueEdited(next);
+            return
+        previewValue = next
+        valueEdited(next)
     }
 
     function nudge(direction, fine) {
-        const amount = fine ? step / 5 : step;
-        commitPreview(quantize(previewValue + direction * amount, fine));
-        dragRawValue = previewValue;
+        const amount = fine ? step / 5 : step
+        commitPreview(quantize(previewValue + direction * amount, fine))
+        dragRawValue = previewValue
     }
 
     function dragTo(yPos, fine) {
-        const travel = Math.max(32, height - 16 - cap.height);
-        const dy = yPos - d.dragLastY;
-        d.dragLastY = yPos;
-        const sensitivity = fine ? 0.20 : 1.0;
-        const raw = StudioMath.clamp(dragRawValue - (dy / travel) * (to - from) * sensitivity, from, to);
+        const travel = Math.max(32, height - 16 - cap.height)
+        const dy = yPos - d.dragLastY
+        d.dragLastY = yPos
+        const sensitivity = fine ? 0.20 : 1.0
+        const raw = StudioMath.clamp(dragRawValue - (dy / travel) * (to - from) * sensitivity, from, to)
         if (isFinite(raw))
-            dragRawValue = raw;
-        commitPreview(quantize(dragRawValue, fine));
+            dragRawValue = raw
+        commitPreview(quantize(dragRawValue, fine))
     }
 
     function resetToDefault() {
         if (!isFinite(defaultValue))
-            return;
-        previewValue = defaultValue;
-        dragRawValue = defaultValue;
-        valueEdited(defaultValue);
+            return
+        previewValue = defaultValue
+        dragRawValue = defaultValue
+        valueEdited(defaultValue)
     }
 
     onValueChanged: {
         if (!dragging) {
-            previewValue = value;
-            dragRawValue = value;
+            previewValue = value
+            dragRawValue = value
         }
     }
 
     Keys.onPressed: (event) => {
-        const fine = (event.modifiers & Qt.ShiftModifier) !== 0;
+        const fine = (event.modifiers & Qt.ShiftModifier) !== 0
         switch (event.key) {
         case Qt.Key_Up:
         case Qt.Key_Right:
-            activate();
-            nudge(1, fine);
-            break;
+            activate()
+            nudge(1, fine)
+            break
         case Qt.Key_Down:
         case Qt.Key_Left:
-            activate();
-            nudge(-1, fine);
-            break;
+            activate()
+            nudge(-1, fine)
+            break
         case Qt.Key_Home:
-            activate();
-            resetToDefault();
-            break;
+            activate()
+            resetToDefault()
+            break
         default:
-            return;
+            return
         }
-        event.accepted = true;
+        event.accepted = true
     }
 
     Rectangle {
@@ -279,41 +279,41 @@ Item {
         cursorShape: Qt.SizeVerCursor
 
         onPressed: (mouse) => {
-            root.activate();
-            root.dragging = true;
-            d.dragLastY = mouse.y;
-            root.dragRawValue = root.previewValue;
-            mouse.accepted = true;
+            root.activate()
+            root.dragging = true
+            d.dragLastY = mouse.y
+            root.dragRawValue = root.previewValue
+            mouse.accepted = true
         }
         onPositionChanged: (mouse) => {
             if (pressed)
-                root.dragTo(mouse.y, (mouse.modifiers & Qt.ShiftModifier) !== 0);
+                root.dragTo(mouse.y, (mouse.modifiers & Qt.ShiftModifier) !== 0)
         }
         onReleased: (mouse) => {
-            root.dragging = false;
-            root.dragRawValue = root.previewValue;
-            mouse.accepted = true;
+            root.dragging = false
+            root.dragRawValue = root.previewValue
+            mouse.accepted = true
         }
         onCanceled: {
-            root.dragging = false;
-            root.dragRawValue = root.previewValue;
+            root.dragging = false
+            root.dragRawValue = root.previewValue
         }
         onDoubleClicked: (mouse) => {
-            root.activate();
-            root.resetToDefault();
-            mouse.accepted = true;
+            root.activate()
+            root.resetToDefault()
+            mouse.accepted = true
         }
         onWheel: (wheel) => {
-            root.activate();
-            let delta = wheel.angleDelta.y;
+            root.activate()
+            let delta = wheel.angleDelta.y
             if (delta === 0)
-                delta = wheel.pixelDelta.y;
+                delta = wheel.pixelDelta.y
             if (delta === 0) {
-                wheel.accepted = false;
-                return;
+                wheel.accepted = false
+                return
             }
-            root.nudge(delta > 0 ? 1 : -1, (wheel.modifiers & Qt.ShiftModifier) !== 0);
-            wheel.accepted = true;
+            root.nudge(delta > 0 ? 1 : -1, (wheel.modifiers & Qt.ShiftModifier) !== 0)
+            wheel.accepted = true
         }
     }
 }
