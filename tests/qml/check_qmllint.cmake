@@ -2,8 +2,6 @@
 # info that is not one of the Qt 6.4 reports qml/.qmllint.ini turns into infos:
 #   - "Unqualified access" to a name that the same file declares as an id (a delegate or
 #     popup reading an id of its document: 6.4 cannot bind a component to its document);
-#   - a file handing its root to a property typed as its own type (6.4 sees the root id as
-#     the base type);
 #   - the gaps of 6.4's type information listed in `allowed` below.
 # Everything else those categories report (an unknown name, a wrong type) still fails.
 #   cmake -DBUILD_DIR=<build> -P check_qmllint.cmake
@@ -52,12 +50,8 @@ foreach(line IN LISTS lines)
     set(file "${CMAKE_MATCH_1}")
     set(column "${CMAKE_MATCH_3}")
     set(message "${CMAKE_MATCH_4}")
-    get_filename_component(own_type "${file}" NAME_WE)
     if(message STREQUAL "Unqualified access")
       set(pending "${file};${column}")
-    elseif(message MATCHES "^Cannot assign binding of type [A-Za-z]+ to ${own_type}$")
-      # A file handing its own root to a part typed as that file's type: 6.4 types the
-      # root id as the root element's base type.
     else()
       set(known FALSE)
       foreach(pattern IN LISTS allowed)
