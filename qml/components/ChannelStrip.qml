@@ -23,6 +23,7 @@ Item {
 
     QtObject {
         id: d
+        readonly property int columnWidth: 72
         readonly property int colorMs: 75
         readonly property int fadeMs: 110
         readonly property real level: root.muted ? 0 : root.meterLevel
@@ -112,7 +113,7 @@ Item {
             id: trimKnob
             objectName: "trimKnob"
             Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: 72
+            Layout.preferredWidth: d.columnWidth
             Layout.preferredHeight: 78
             compact: true
             title: "TRIM"
@@ -158,7 +159,7 @@ Item {
         Rectangle {
             objectName: "faderReadoutBox"
             Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: 72
+            Layout.preferredWidth: d.columnWidth
             Layout.preferredHeight: 22
             radius: 4
             color: "#080C10"

@@ -29,6 +29,7 @@ Item {
 
     QtObject {
         id: d
+        readonly property int faderHeight: 160
         readonly property int colorMs: 75
         // The strip's highlight is the fader's: dragged or holding active focus.
         readonly property bool highlighted: inputFader.highlighted
@@ -88,9 +89,9 @@ Item {
             objectName: "inputFader"
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 48
-            Layout.preferredHeight: 160
-            Layout.minimumHeight: 160
-            Layout.maximumHeight: 160
+            Layout.preferredHeight: d.faderHeight
+            Layout.minimumHeight: d.faderHeight
+            Layout.maximumHeight: d.faderHeight
             value: root.value
             from: root.from
             to: root.to

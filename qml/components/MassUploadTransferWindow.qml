@@ -21,6 +21,7 @@ Window {
 
     QtObject {
         id: d
+        readonly property int listWidth: 410
         readonly property int revealMs: 50
         readonly property int margin: 18
         readonly property int gap: 12
@@ -217,7 +218,7 @@ Window {
                     transfer: root
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.preferredWidth: 410
+                    Layout.preferredWidth: d.listWidth
                     onFolderRequested: folderDialog.open()
                 }
 
@@ -269,7 +270,7 @@ Window {
                     transfer: root
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.preferredWidth: 410
+                    Layout.preferredWidth: d.listWidth
                 }
             }
 

@@ -14,6 +14,7 @@ StudioPanel {
 
     QtObject {
         id: d
+        readonly property int channelWidth: 48
         readonly property int fixedWidth: 216
         readonly property int colorMs: 75
         // The processor's volume scale; the engine itself accepts up to 100.
@@ -94,7 +95,7 @@ StudioPanel {
                 Item {
                     objectName: "labelBox"
                     Layout.alignment: Qt.AlignHCenter
-                    Layout.preferredWidth: 48
+                    Layout.preferredWidth: d.channelWidth
                     Layout.preferredHeight: 25
 
                     Text {
@@ -125,7 +126,7 @@ StudioPanel {
                     id: fader
                     objectName: "fader"
                     Layout.alignment: Qt.AlignHCenter
-                    Layout.preferredWidth: 48
+                    Layout.preferredWidth: d.channelWidth
                     value: channel.liveValue
                     from: 0
                     to: d.scaleTop

@@ -28,6 +28,8 @@ StudioPanel {
 
     QtObject {
         id: d
+        readonly property int cellMinimumWidth: 72
+        readonly property int cellMinimumHeight: 92
         readonly property int headerHeight: 35
         readonly property int graphHeight: 227
         readonly property int curveInset: 7
@@ -88,8 +90,8 @@ StudioPanel {
         defaultValue: Curve.clamp(resetValue, from, to)
         Layout.fillWidth: true
         Layout.fillHeight: true
-        Layout.minimumWidth: 72
-        Layout.minimumHeight: 92
+        Layout.minimumWidth: d.cellMinimumWidth
+        Layout.minimumHeight: d.cellMinimumHeight
         compact: true
         logarithmic: false
         decimals: 0
@@ -270,8 +272,8 @@ StudioPanel {
                     visible: root.includeGate
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.minimumWidth: 72
-                    Layout.minimumHeight: 92
+                    Layout.minimumWidth: d.cellMinimumWidth
+                    Layout.minimumHeight: d.cellMinimumHeight
                 }
             }
         }

@@ -19,6 +19,7 @@ Item {
 
     QtObject {
         id: d
+        readonly property int knobRowWidth: 318
         readonly property int borderMs: 100
         readonly property int fadeMs: 90
         readonly property int cardHeight: 220
@@ -68,9 +69,9 @@ Item {
             // Never wider than its preferred width, so the field slot takes the rest; a
             // short row shrinks it towards its minimum first.
             Layout.fillWidth: true
-            Layout.preferredWidth: 318
+            Layout.preferredWidth: d.knobRowWidth
             Layout.minimumWidth: 288
-            Layout.maximumWidth: 318
+            Layout.maximumWidth: d.knobRowWidth
             Layout.fillHeight: true
             spacing: 3
 

@@ -25,6 +25,7 @@ ColumnLayout {
 
     QtObject {
         id: d
+        readonly property int channelWidth: 48
         readonly property int colorMs: 75
         readonly property color accentOutline: StudioMath.alpha(channel.panel.accentColor, 0.34)
     }
@@ -39,8 +40,8 @@ ColumnLayout {
     objectName: "channel" + index
     Layout.fillWidth: true
     Layout.fillHeight: true
-    Layout.minimumWidth: 48
-    Layout.preferredWidth: 48
+    Layout.minimumWidth: d.channelWidth
+    Layout.preferredWidth: d.channelWidth
     // A column layout stops at its widest child unless allowed further.
     Layout.maximumWidth: Infinity
     spacing: 3
@@ -142,7 +143,7 @@ ColumnLayout {
         id: fader
         objectName: "rackFader"
         Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: 48
+        Layout.preferredWidth: d.channelWidth
         Layout.preferredHeight: channel.panel.faderHeight
         Layout.minimumHeight: channel.panel.faderHeight
         Layout.maximumHeight: channel.panel.faderHeight

@@ -12,6 +12,8 @@ Item {
 
     QtObject {
         id: d
+        readonly property int micKeyHeight: 27
+        readonly property int toolHeight: 28
 
         readonly property int count: header.eq.bands ? header.eq.bands.count : 0
         readonly property int abMs: 110
@@ -149,7 +151,7 @@ Item {
             SoftButton {
                 objectName: "micAKey"
                 Layout.preferredWidth: 58
-                Layout.preferredHeight: 27
+                Layout.preferredHeight: d.micKeyHeight
                 compact: true
                 text: "Mic A"
                 checked: header.eq.micChannel === 0
@@ -159,7 +161,7 @@ Item {
             SoftButton {
                 objectName: "micBKey"
                 Layout.preferredWidth: 58
-                Layout.preferredHeight: 27
+                Layout.preferredHeight: d.micKeyHeight
                 compact: true
                 text: "Mic B"
                 checked: header.eq.micChannel === 1
@@ -169,7 +171,7 @@ Item {
             HeaderSwitch {
                 objectName: "eqLinkToggle"
                 Layout.preferredWidth: 104
-                Layout.preferredHeight: 27
+                Layout.preferredHeight: d.micKeyHeight
                 radius: 7
                 on: header.eq.eqLinked
                 label: "EQ LINK"
@@ -197,7 +199,7 @@ Item {
             HeaderSwitch {
                 objectName: "eqBypassToggle"
                 Layout.preferredWidth: 116
-                Layout.preferredHeight: 28
+                Layout.preferredHeight: d.toolHeight
                 radius: 8
                 on: header.eq.eqBypassActive
                 label: "EQ BYPASS"
@@ -224,7 +226,7 @@ Item {
             SoftButton {
                 objectName: "eqResetKey"
                 Layout.preferredWidth: 80
-                Layout.preferredHeight: 28
+                Layout.preferredHeight: d.toolHeight
                 compact: true
                 amber: true
                 text: "EQ RESET"
@@ -236,7 +238,7 @@ Item {
 
                 objectName: "abToggle"
                 Layout.preferredWidth: 86
-                Layout.preferredHeight: 28
+                Layout.preferredHeight: d.toolHeight
                 radius: 8
                 color: abMouse.containsMouse ? "#111A20" : "#0B1014"
                 border.width: 1

@@ -13,6 +13,11 @@ ColumnLayout {
 
     readonly property bool connected: page.deviceConnected
 
+    QtObject {
+        id: d
+        readonly property int identityCardHeight: 212
+    }
+
     function nameText(key) {
         if (!connected)
             return "CONNECT T388 TO READ"
@@ -61,9 +66,9 @@ ColumnLayout {
     StudioPanel {
         objectName: "identityCard"
         Layout.fillWidth: true
-        Layout.preferredHeight: 212
-        Layout.minimumHeight: 212
-        Layout.maximumHeight: 212
+        Layout.preferredHeight: d.identityCardHeight
+        Layout.minimumHeight: d.identityCardHeight
+        Layout.maximumHeight: d.identityCardHeight
         accentTop: false
 
         ColumnLayout {

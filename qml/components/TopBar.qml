@@ -71,6 +71,7 @@ StudioPanel {
 
     QtObject {
         id: d
+        readonly property int keyHeight: 30
         readonly property color errorColor: "#FF6B75"
         readonly property color wellFill: "#080D11"
         readonly property int tipMs: 350
@@ -326,7 +327,7 @@ StudioPanel {
             SoftButton {
                 objectName: "connectKey"
                 Layout.preferredWidth: 94
-                Layout.preferredHeight: 30
+                Layout.preferredHeight: d.keyHeight
                 compact: true
                 toolbar: true
                 mixerSelect: true
@@ -389,7 +390,7 @@ StudioPanel {
         SoftButton {
             objectName: "aboutKey"
             Layout.preferredWidth: 32
-            Layout.preferredHeight: 30
+            Layout.preferredHeight: d.keyHeight
             Layout.alignment: Qt.AlignVCenter
             compact: true
             toolbar: true
@@ -407,7 +408,7 @@ StudioPanel {
         SoftButton {
             objectName: "supportKey"
             Layout.preferredWidth: 94
-            Layout.preferredHeight: 30
+            Layout.preferredHeight: d.keyHeight
             Layout.alignment: Qt.AlignVCenter
             compact: true
             toolbar: true
