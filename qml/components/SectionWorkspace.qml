@@ -23,6 +23,12 @@ Item {
     QtObject {
         id: d
         readonly property int spacing: 12
+        property bool rackRequested: false
+
+        function requestRackWhenShown() {
+            if (root.visible)
+                rackRequested = true
+        }
     }
 
     function groupValue(group, key, fallback) {
@@ -59,8 +65,13 @@ Item {
         micEqLinked = Boolean(groupValue("mic", "eqLink", false))
     }
 
-    Component.onCompleted: followEqLink()
+    Component.onCompleted: {
+        followEqLink()
+        // Deferred: the stack that holds the page hides it only after it has completed.
+        Qt.callLater(d.requestRackWhenShown)
+    }
     onEngineChanged: followEqLink()
+    onVisibleChanged: d.requestRackWhenShown()
 
     Connections {
         target: root.engine
@@ -93,46 +104,19 @@ Item {
                     onEqLinkRequested: (linked) => root.micEqLinked = linked
                 }
 
-                // Below the rack's minimum width (a narrow window) the rack scrolls
-                // sideways instead of letting its panels overlap.
-                Flickable {
-                    id: rackView
-                    objectName: "rackView"
+                // Built the first time the workspace is shown, then kept: start-up pays only
+                // for the EQ host, which must exist from the start. Built in one step, so
+                // the frame that first shows the page shows the whole rack.
+                Loader {
+                    id: rackLoader
+                    objectName: "rackLoader"
                     Layout.fillWidth: true
                     Layout.preferredHeight: root.lowerRackHeight
                     Layout.minimumHeight: root.lowerRackHeight
                     Layout.maximumHeight: root.lowerRackHeight
-                    contentWidth: Math.max(width, rack.minimumWidth + d.spacing + root.rightPanelWidth)
-                    contentHeight: height
-                    interactive: false
-                    clip: contentWidth > width
-                    ScrollBar.horizontal: ScrollBar {
-                        policy: rackView.contentWidth > rackView.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-                    }
-
-                    RowLayout {
-                        objectName: "lowerRack"
-                        width: rackView.contentWidth
-                        height: root.lowerRackHeight
-                        spacing: d.spacing
-
-                        SectionRack {
-                            id: rack
-                            objectName: "lowerStack"
-                            Layout.fillWidth: true
-                            Layout.fillHeight: true
-                            workspace: root
-                        }
-
-                        MasterStripPanel {
-                            objectName: "masterStrip"
-                            Layout.preferredWidth: root.rightPanelWidth
-                            Layout.minimumWidth: root.rightPanelWidth
-                            Layout.maximumWidth: root.rightPanelWidth
-                            Layout.fillHeight: true
-                            engine: root.engine
-                        }
-                    }
+                    active: d.rackRequested
+                    asynchronous: false
+                    sourceComponent: lowerRackComponent
                 }
             }
         }
@@ -140,6 +124,48 @@ Item {
         SystemWorkspace {
             objectName: "systemWorkspace"
             engine: root.engine
+        }
+    }
+
+    // Below the rack's minimum width (a narrow window) the rack scrolls sideways instead
+    // of letting its panels overlap.
+    Component {
+        id: lowerRackComponent
+
+        Flickable {
+            id: rackView
+            objectName: "rackView"
+            contentWidth: Math.max(width, rack.minimumWidth + d.spacing + root.rightPanelWidth)
+            contentHeight: height
+            interactive: false
+            clip: contentWidth > width
+            ScrollBar.horizontal: ScrollBar {
+                policy: rackView.contentWidth > rackView.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
+
+            RowLayout {
+                objectName: "lowerRack"
+                width: rackView.contentWidth
+                height: root.lowerRackHeight
+                spacing: d.spacing
+
+                SectionRack {
+                    id: rack
+                    objectName: "lowerStack"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    workspace: root
+                }
+
+                MasterStripPanel {
+                    objectName: "masterStrip"
+                    Layout.preferredWidth: root.rightPanelWidth
+                    Layout.minimumWidth: root.rightPanelWidth
+                    Layout.maximumWidth: root.rightPanelWidth
+                    Layout.fillHeight: true
+                    engine: root.engine
+                }
+            }
         }
     }
 }

@@ -10,7 +10,10 @@
 #include "state/StudioEngine.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+
+#include <cstdio>
 
 using namespace window_test;
 
@@ -171,6 +174,49 @@ TEST_F(MainPagesTest, EveryDrawerEntrySelectsItsPage)
     // The pages were never rebuilt.
     EXPECT_EQ(harness.object("sectionWorkspace"), workspace);
     EXPECT_EQ(harness.object("musicPage"), musicPage);
+}
+
+// The workspace's rack is built on the workspace's first showing and kept; the EQ host is
+// there from the start. Prints how long the first switches take to their next frame.
+TEST_F(MainPagesTest, TheSectionRackIsBuiltOnFirstShowAndKept)
+{
+    QQuickWindow *window = harness.window();
+    EXPECT_NE(harness.object("sectionEqHost"), nullptr);
+    EXPECT_EQ(findNamedObject(window, QStringLiteral("lowerStack")), nullptr);
+    EXPECT_EQ(findNamedObject(window, QStringLiteral("systemWorkspaceImpl")), nullptr);
+
+    // From the click to the frame that shows the page.
+    auto timedSwitch = [&](int entry) {
+        QElapsedTimer clock;
+        bool swapped = false;
+        const QMetaObject::Connection frames =
+            QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swapped = true; });
+        clock.start();
+        harness.click(QStringLiteral("drawerEntry%1").arg(entry));
+        EXPECT_TRUE(WindowHarness::waitUntil([&] { return swapped; }));
+        QObject::disconnect(frames);
+        return clock.elapsed();
+    };
+
+    const qint64 firstSection = timedSwitch(4);
+    QObject *rack = findNamedObject(window, QStringLiteral("lowerStack"));
+    ASSERT_NE(rack, nullptr);
+    EXPECT_EQ(rack->property("currentIndex").toInt(), 3);
+    EXPECT_TRUE(harness.item("mainRack")->isVisible());
+    EXPECT_EQ(harness.item("masterStrip")->width(), 216);
+    EXPECT_EQ(harness.item("rackView")->width(), harness.item("sectionEqHost")->width());
+
+    const qint64 firstSystem = timedSwitch(8);
+    EXPECT_NE(findNamedObject(window, QStringLiteral("systemWorkspaceImpl")), nullptr);
+    const qint64 again = timedSwitch(6);
+    std::printf("first switch to a section page %lld ms, to the System page %lld ms; a later switch %lld ms\n",
+                firstSection, firstSystem, again);
+
+    for (int entry : {0, 2, 8, 7}) {
+        harness.click(QStringLiteral("drawerEntry%1").arg(entry));
+        EXPECT_EQ(findNamedObject(window, QStringLiteral("lowerStack")), rack) << entry;
+    }
+    EXPECT_EQ(rack->property("currentIndex").toInt(), 6);
 }
 
 // Every file of the module sees the module's types and the Theme singleton, wherever it
