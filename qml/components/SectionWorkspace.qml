@@ -23,6 +23,8 @@ Item {
     QtObject {
         id: d
         readonly property int spacing: 12
+        // Long enough for the window's first frame to be out before the rack is built.
+        readonly property int backgroundBuildMs: 1000
         property bool rackRequested: false
 
         function requestRackWhenShown() {
@@ -73,6 +75,14 @@ Item {
     onEngineChanged: followEqLink()
     onVisibleChanged: d.requestRackWhenShown()
 
+    // Builds the rack while the page is still hidden, in slices between frames, so the
+    // first switch to a section finds it ready.
+    Timer {
+        interval: d.backgroundBuildMs
+        running: !d.rackRequested
+        onTriggered: d.rackRequested = true
+    }
+
     Connections {
         target: root.engine
         function onDeviceStateChanged() { root.followEqLink() }
@@ -104,9 +114,11 @@ Item {
                     onEqLinkRequested: (linked) => root.micEqLinked = linked
                 }
 
-                // Built the first time the workspace is shown, then kept: start-up pays only
-                // for the EQ host, which must exist from the start. Built in one step, so
-                // the frame that first shows the page shows the whole rack.
+                // Built after start-up or on the workspace's first showing, whichever comes
+                // first, then kept: start-up pays only for the EQ host, which must exist
+                // from the start. Built in one step while shown (showing it finishes a
+                // build in progress), so the frame that first shows the page shows the
+                // whole rack.
                 Loader {
                     id: rackLoader
                     objectName: "rackLoader"
@@ -115,7 +127,7 @@ Item {
                     Layout.minimumHeight: root.lowerRackHeight
                     Layout.maximumHeight: root.lowerRackHeight
                     active: d.rackRequested
-                    asynchronous: false
+                    asynchronous: !root.visible
                     sourceComponent: lowerRackComponent
                 }
             }

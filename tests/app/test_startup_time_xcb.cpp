@@ -30,6 +30,10 @@ TEST(StartupTime, FirstFrameOfTheMainWindow)
         ASSERT_FALSE(qml.rootObjects().isEmpty());
         auto *window = qobject_cast<QQuickWindow *>(qml.rootObjects().first());
         ASSERT_NE(window, nullptr);
+        // The pages a user has not opened yet are not part of start-up; the EQ host is.
+        EXPECT_NE(window->findChild<QObject *>(QStringLiteral("sectionEqHost")), nullptr);
+        EXPECT_EQ(window->findChild<QObject *>(QStringLiteral("lowerStack")), nullptr);
+        EXPECT_EQ(window->findChild<QObject *>(QStringLiteral("systemWorkspaceImpl")), nullptr);
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
             if (firstFrameMs < 0) {
                 firstFrameMs = clock.elapsed();

@@ -176,13 +176,19 @@ TEST_F(MainPagesTest, EveryDrawerEntrySelectsItsPage)
     EXPECT_EQ(harness.object("musicPage"), musicPage);
 }
 
-// The workspace's rack is built on the workspace's first showing and kept; the EQ host is
-// there from the start. Prints how long the first switches take to their next frame.
-TEST_F(MainPagesTest, TheSectionRackIsBuiltOnFirstShowAndKept)
+// The workspace's rack is not part of start-up: it is built while the page is still
+// hidden, or at its first showing, and kept; the EQ host is there from the start. Prints
+// how long the first switches take to their next frame.
+TEST_F(MainPagesTest, TheSectionRackIsBuiltInTheBackgroundAndKept)
 {
     QQuickWindow *window = harness.window();
     EXPECT_NE(harness.object("sectionEqHost"), nullptr);
-    EXPECT_EQ(findNamedObject(window, QStringLiteral("lowerStack")), nullptr);
+    QObject *loader = harness.object("rackLoader");
+    ASSERT_NE(loader, nullptr);
+    ASSERT_TRUE(WindowHarness::waitUntil([&] { return loader->property("item").value<QObject *>() != nullptr; }));
+    QObject *rack = findNamedObject(window, QStringLiteral("lowerStack"));
+    ASSERT_NE(rack, nullptr);
+    EXPECT_FALSE(harness.item("rackView")->isVisible());
     EXPECT_EQ(findNamedObject(window, QStringLiteral("systemWorkspaceImpl")), nullptr);
 
     // From the click to the frame that shows the page.
@@ -199,8 +205,7 @@ TEST_F(MainPagesTest, TheSectionRackIsBuiltOnFirstShowAndKept)
     };
 
     const qint64 firstSection = timedSwitch(4);
-    QObject *rack = findNamedObject(window, QStringLiteral("lowerStack"));
-    ASSERT_NE(rack, nullptr);
+    EXPECT_EQ(findNamedObject(window, QStringLiteral("lowerStack")), rack);
     EXPECT_EQ(rack->property("currentIndex").toInt(), 3);
     EXPECT_TRUE(harness.item("mainRack")->isVisible());
     EXPECT_EQ(harness.item("masterStrip")->width(), 216);
