@@ -1,7 +1,9 @@
 // Start-up probe: the studio's own start-up (as main() runs it), or a bare Qt Quick window
 // of the same size with "--bare", ending the process at the first rendered frame. Timed
 // from outside (process start to exit) it gives start-up to first frame; it also prints
-// the milliseconds from entering main() to that frame.
+// the milliseconds from entering main() to the core objects, the loaded window and that
+// frame. "--main FILE" starts the studio with another window file (the floors the
+// start-up test times, or a trimmed window when looking for where the time goes).
 
 #include "app/StartupDefaults.h"
 #include "app/StudioMain.h"
@@ -53,6 +55,13 @@ int main(int argc, char *argv[])
     }
     StudioRunOptions options;
     options.arguments = {QStringLiteral("velquart-t388")};
+    const QStringList arguments = QCoreApplication::arguments();
+    const int mainAt = arguments.indexOf(QStringLiteral("--main"));
+    if (mainAt > 0 && mainAt + 1 < arguments.size())
+        options.mainUrl = QUrl::fromLocalFile(arguments.at(mainAt + 1));
+    options.coreCreated = [](StudioEngine &, T388Controller &, T388DeviceManager &) {
+        std::printf("studio window: fonts and core objects ready %lld ms after main()\n", g_clock.elapsed());
+    };
     options.qmlLoaded = [](QQmlApplicationEngine &qml) {
         std::printf("studio window: loaded %lld ms after main()\n", g_clock.elapsed());
         endAtFirstFrame(qml, "studio window");

@@ -80,24 +80,38 @@ double median(std::vector<double> values)
 } // namespace
 
 // Process start to first frame: the studio against a bare window, in turns so that a
-// drift of the machine's speed touches both. The goal is a ratio of 1.3 or less.
+// drift of the machine's speed touches both. The goal is a ratio of 1.3 or less. Two
+// floors are timed in the same turns: the studio's empty window (fonts, style,
+// background) and that window with only the top bar and the drawer.
 TEST(StartupTime, FirstFramePairedWithABareWindow)
 {
     constexpr int kPairs = 7;
-    std::vector<double> studio, bare, ratios;
+    const QString data = QString::fromLocal8Bit(qgetenv("T388_SOURCE_DIR")) + QStringLiteral("/tests/app/data/");
+    const QStringList emptyWindow{QStringLiteral("--main"), data + QStringLiteral("StartupEmptyWindow.qml")};
+    const QStringList chrome{QStringLiteral("--main"), data + QStringLiteral("StartupChrome.qml")};
+    std::vector<double> studio, bare, ratios, empty, chromeOnly;
     (void)probeRunMs({}); // warm the file cache
     for (int i = 0; i < kPairs; ++i) {
         const double a = probeRunMs({});
         const double b = probeRunMs({QStringLiteral("--bare")});
+        const double e = probeRunMs(emptyWindow);
+        const double c = probeRunMs(chrome);
         ASSERT_GT(a, 0) << "the studio probe did not reach its first frame";
         ASSERT_GT(b, 0) << "the bare probe did not reach its first frame";
+        ASSERT_GT(e, 0) << "the empty window did not reach its first frame";
+        ASSERT_GT(c, 0) << "the top bar and drawer did not reach their first frame";
         studio.push_back(a);
         bare.push_back(b);
         ratios.push_back(a / b);
+        empty.push_back(e);
+        chromeOnly.push_back(c);
     }
     std::printf("start-up to first frame (median of %d pairs): studio %.0f ms, bare window %.0f ms, "
                 "ratio %.2f (min %.2f, max %.2f)\n",
                 kPairs, median(studio), median(bare), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
                 *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("floors in the same turns: empty studio window %.0f ms (%.2f x bare), top bar and drawer only "
+                "%.0f ms (%.2f x bare)\n",
+                median(empty), median(empty) / median(bare), median(chromeOnly), median(chromeOnly) / median(bare));
     EXPECT_LT(median(ratios), 10.0);
 }
