@@ -3,8 +3,10 @@ import QtQuick.Shapes
 import VelquartStudio
 
 // One stroked line icon, drawn by name from the 24 x 24 box of the Lucide icon set.
-// Ten names have a precision layer of their own; every other name is drawn by the
-// single-path fallback layer from the line icon table, or as the default glyph.
+// Ten names have precision drawings of several paths; every other name is drawn as one
+// path from the line icon table, or as the default glyph. One shape with a few path slots
+// draws any of them: a window holds dozens of icons, and a shape per drawing in each of
+// them made up half of the window's objects.
 Item {
     id: root
 
@@ -58,6 +60,61 @@ Item {
         }
     }
 
+    // The paths the current name draws, in order, each [fills when filled, path data].
+    readonly property var parts: precisionIcon ? d.precisionParts(name) : [[true, pathData]]
+
+    QtObject {
+        id: d
+
+        function precisionParts(name) {
+            switch (name) {
+            case "bluetooth":
+                return [[false, "m7 7 10 10-5 5V2l5 5L7 17"]]
+            case "usb":
+                return [[false, "M11 7 A1 1 0 1 1 9 7 A1 1 0 1 1 11 7"],
+                        [false, "M5 20 A1 1 0 1 1 3 20 A1 1 0 1 1 5 20"],
+                        [false, "M4.7 19.3 19 5"],
+                        [false, "m21 3-3 1 2 2Z"],
+                        [false, "M9.26 7.68 5 12l2 5"],
+                        [false, "m10 14 5 2 3.5-3.5"],
+                        [false, "m18 12 1-1 1 1-1 1Z"]]
+            case "cable":
+                return [[false, "M17 19a1 1 0 0 1-1-1v-2a2 2 0 0 1 2-2h2a2 2 0 0 1 2 2v2a1 1 0 0 1-1 1z"],
+                        [false, "M17 21v-2"],
+                        [false, "M19 14V6.5a1 1 0 0 0-7 0v11a1 1 0 0 1-7 0V10"],
+                        [false, "M21 21v-2"],
+                        [false, "M3 5V3"],
+                        [false, "M4 10a2 2 0 0 1-2-2V6a1 1 0 0 1 1-1h4a1 1 0 0 1 1 1v2a2 2 0 0 1-2 2z"],
+                        [false, "M7 5V3"]]
+            case "upload":
+                return [[false, "M12 3v12"],
+                        [false, "m17 8-5-5-5 5"],
+                        [false, "M21 15v4a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2v-4"]]
+            case "download":
+                return [[false, "M12 15V3"],
+                        [false, "m17 10-5 5-5-5"],
+                        [false, "M21 15v4a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2v-4"]]
+            case "play":
+                return [[true, "M5 5a2 2 0 0 1 3.008-1.728l11.997 6.998a2 2 0 0 1 .003 3.458l-12 7A2 2 0 0 1 5 19z"]]
+            case "pause":
+                return [[true, "M15 3h3a1 1 0 0 1 1 1v16a1 1 0 0 1-1 1h-3a1 1 0 0 1-1-1V4a1 1 0 0 1 1-1z"],
+                        [true, "M6 3h3a1 1 0 0 1 1 1v16a1 1 0 0 1-1 1H6a1 1 0 0 1-1-1V4a1 1 0 0 1 1-1z"]]
+            case "skip-back":
+                return [[true, "M17.971 4.285A2 2 0 0 1 21 6v12a2 2 0 0 1-3.029 1.715l-9.997-5.998a2 2 0 0 1-.003-3.432z"],
+                        [false, "M3 20V4"]]
+            case "skip-forward":
+                return [[false, "M21 4v16"],
+                        [true, "M6.029 4.285A2 2 0 0 0 3 6v12a2 2 0 0 0 3.029 1.715l9.997-5.998a2 2 0 0 0 .003-3.432z"]]
+            case "volume-x":
+                return [[false, "M11 4.702a.705.705 0 0 0-1.203-.498L6.413 7.587A1.4 1.4 0 0 1 5.416 8H3a1 1 0 0 0-1 1v6a1 1 0 0 0 1 1h2.416a1.4 1.4 0 0 1 .997.413l3.383 3.384A.705.705 0 0 0 11 19.298z"],
+                        [false, "M22 9l-6 6"],
+                        [false, "M16 9l6 6"]]
+            default:
+                return []
+            }
+        }
+    }
+
     implicitWidth: 16
     implicitHeight: 16
 
@@ -65,106 +122,32 @@ Item {
     layer.enabled: true
     layer.samples: 4
 
-    component IconLayer: Shape {
-        property string iconName
-        width: 24
-        height: 24
-        anchors.centerIn: parent
-        scale: Math.min(root.width, root.height) / 24
-        visible: root.name === iconName
-    }
-
+    // One path slot: the slot-th path of the current drawing, or nothing past its end.
     component IconPath: ShapePath {
-        property bool fillable: false
-        property alias path: svg.path
-        strokeColor: root.color
+        required property int slot
+        readonly property var part: slot < root.parts.length ? root.parts[slot] : null
+        strokeColor: part ? root.color : "transparent"
         strokeWidth: root.strokeWidth
         capStyle: ShapePath.RoundCap
         joinStyle: ShapePath.RoundJoin
-        fillColor: fillable && root.filled ? root.color : "transparent"
-        PathSvg { id: svg }
+        fillColor: part && part[0] && root.filled ? root.color : "transparent"
+        PathSvg { path: part ? part[1] : "" }
     }
 
     Shape {
-        objectName: "fallbackLayer"
+        objectName: "drawing"
         width: 24
         height: 24
         anchors.centerIn: parent
         scale: Math.min(root.width, root.height) / 24
         transformOrigin: Item.Center
-        visible: !root.precisionIcon
-        IconPath { fillable: true; path: root.pathData }
-    }
-
-    IconLayer {
-        objectName: "layer-bluetooth"
-        iconName: "bluetooth"
-        IconPath { path: "m7 7 10 10-5 5V2l5 5L7 17" }
-    }
-    IconLayer {
-        objectName: "layer-usb"
-        iconName: "usb"
-        IconPath { path: "M11 7 A1 1 0 1 1 9 7 A1 1 0 1 1 11 7" }
-        IconPath { path: "M5 20 A1 1 0 1 1 3 20 A1 1 0 1 1 5 20" }
-        IconPath { path: "M4.7 19.3 19 5" }
-        IconPath { path: "m21 3-3 1 2 2Z" }
-        IconPath { path: "M9.26 7.68 5 12l2 5" }
-        IconPath { path: "m10 14 5 2 3.5-3.5" }
-        IconPath { path: "m18 12 1-1 1 1-1 1Z" }
-    }
-    IconLayer {
-        objectName: "layer-cable"
-        iconName: "cable"
-        IconPath { path: "M17 19a1 1 0 0 1-1-1v-2a2 2 0 0 1 2-2h2a2 2 0 0 1 2 2v2a1 1 0 0 1-1 1z" }
-        IconPath { path: "M17 21v-2" }
-        IconPath { path: "M19 14V6.5a1 1 0 0 0-7 0v11a1 1 0 0 1-7 0V10" }
-        IconPath { path: "M21 21v-2" }
-        IconPath { path: "M3 5V3" }
-        IconPath { path: "M4 10a2 2 0 0 1-2-2V6a1 1 0 0 1 1-1h4a1 1 0 0 1 1 1v2a2 2 0 0 1-2 2z" }
-        IconPath { path: "M7 5V3" }
-    }
-    IconLayer {
-        objectName: "layer-upload"
-        iconName: "upload"
-        IconPath { path: "M12 3v12" }
-        IconPath { path: "m17 8-5-5-5 5" }
-        IconPath { path: "M21 15v4a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2v-4" }
-    }
-    IconLayer {
-        objectName: "layer-download"
-        iconName: "download"
-        IconPath { path: "M12 15V3" }
-        IconPath { path: "m17 10-5 5-5-5" }
-        IconPath { path: "M21 15v4a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2v-4" }
-    }
-    IconLayer {
-        objectName: "layer-play"
-        iconName: "play"
-        IconPath { fillable: true; path: "M5 5a2 2 0 0 1 3.008-1.728l11.997 6.998a2 2 0 0 1 .003 3.458l-12 7A2 2 0 0 1 5 19z" }
-    }
-    IconLayer {
-        objectName: "layer-pause"
-        iconName: "pause"
-        IconPath { fillable: true; path: "M15 3h3a1 1 0 0 1 1 1v16a1 1 0 0 1-1 1h-3a1 1 0 0 1-1-1V4a1 1 0 0 1 1-1z" }
-        IconPath { fillable: true; path: "M6 3h3a1 1 0 0 1 1 1v16a1 1 0 0 1-1 1H6a1 1 0 0 1-1-1V4a1 1 0 0 1 1-1z" }
-    }
-    IconLayer {
-        objectName: "layer-skip-back"
-        iconName: "skip-back"
-        IconPath { fillable: true; path: "M17.971 4.285A2 2 0 0 1 21 6v12a2 2 0 0 1-3.029 1.715l-9.997-5.998a2 2 0 0 1-.003-3.432z" }
-        IconPath { path: "M3 20V4" }
-    }
-    IconLayer {
-        objectName: "layer-skip-forward"
-        iconName: "skip-forward"
-        IconPath { path: "M21 4v16" }
-        IconPath { fillable: true; path: "M6.029 4.285A2 2 0 0 0 3 6v12a2 2 0 0 0 3.029 1.715l9.997-5.998a2 2 0 0 0 .003-3.432z" }
-    }
-    IconLayer {
-        objectName: "layer-volume-x"
-        iconName: "volume-x"
-        IconPath { path: "M11 4.702a.705.705 0 0 0-1.203-.498L6.413 7.587A1.4 1.4 0 0 1 5.416 8H3a1 1 0 0 0-1 1v6a1 1 0 0 0 1 1h2.416a1.4 1.4 0 0 1 .997.413l3.383 3.384A.705.705 0 0 0 11 19.298z" }
-        IconPath { path: "M22 9l-6 6" }
-        IconPath { path: "M16 9l6 6" }
+        // As many slots as the largest drawing has paths.
+        IconPath { slot: 0 }
+        IconPath { slot: 1 }
+        IconPath { slot: 2 }
+        IconPath { slot: 3 }
+        IconPath { slot: 4 }
+        IconPath { slot: 5 }
+        IconPath { slot: 6 }
     }
 }

@@ -84,27 +84,39 @@ Item {
         name: "LucideIcon"
         when: windowShown
 
-        function layers(item) {
+        function drawings(item) {
             const result = [];
             for (let i = 0; i < item.children.length; ++i) {
-                const child = item.children[i];
-                if (child.objectName === "fallbackLayer" || child.objectName.startsWith("layer-"))
-                    result.push(child);
+                if (item.children[i].objectName === "drawing")
+                    result.push(item.children[i]);
             }
             return result;
         }
 
-        function visibleLayerNames(item) {
-            return layers(item).filter(l => l.visible).map(l => l.objectName);
-        }
-
-        function shapePaths(layer) {
+        function shapePaths(shape) {
             const result = [];
-            for (let i = 0; i < layer.data.length; ++i) {
-                if (layer.data[i].strokeWidth !== undefined && layer.data[i].fillColor !== undefined)
-                    result.push(layer.data[i]);
+            for (let i = 0; i < shape.data.length; ++i) {
+                if (shape.data[i].strokeWidth !== undefined && shape.data[i].fillColor !== undefined)
+                    result.push(shape.data[i]);
             }
             return result;
+        }
+
+        // The paths the icon draws: the slots that hold path data. The others must draw nothing.
+        function drawnPaths(item) {
+            const shapes = drawings(item);
+            compare(shapes.length, 1, "one drawing");
+            const all = shapePaths(shapes[0]);
+            const drawn = all.filter(p => p.pathElements[0].path !== "");
+            for (const p of all.filter(p => p.pathElements[0].path === "")) {
+                verify(Qt.colorEqual(p.strokeColor, "transparent"), "an empty slot strokes nothing");
+                verify(Qt.colorEqual(p.fillColor, "transparent"), "an empty slot fills nothing");
+            }
+            return drawn;
+        }
+
+        function drawnPathData(item) {
+            return drawnPaths(item).map(p => p.pathElements[0].path);
         }
 
         function cleanup() {
@@ -125,7 +137,7 @@ Item {
             compare(icon.height, 16);
             compare(icon.precisionIcon, false);
             compare(icon.pathData, scene.defaultGlyph);
-            compare(layers(icon).length, 11);
+            compare(drawnPathData(icon), [scene.defaultGlyph]);
         }
 
         function test_lineTable_data() {
@@ -136,10 +148,7 @@ Item {
             icon.name = data.name;
             compare(icon.precisionIcon, false);
             compare(icon.pathData, scene.lineTable[data.name]);
-            compare(visibleLayerNames(icon), ["fallbackLayer"]);
-            const paths = shapePaths(findChild(icon, "fallbackLayer"));
-            compare(paths.length, 1);
-            compare(paths[0].pathElements[0].path, scene.lineTable[data.name]);
+            compare(drawnPathData(icon), [scene.lineTable[data.name]]);
         }
 
         function test_precisionLayers_data() {
@@ -150,9 +159,9 @@ Item {
             icon.name = data.name;
             compare(icon.precisionIcon, true);
             compare(icon.pathData, scene.defaultGlyph);
-            compare(visibleLayerNames(icon), ["layer-" + data.name]);
-            const paths = shapePaths(findChild(icon, "layer-" + data.name));
+            const paths = drawnPaths(icon);
             compare(paths.length, scene.precisionCounts[data.name]);
+            verify(drawnPathData(icon).indexOf(scene.defaultGlyph) < 0, "no default glyph under a precision drawing");
             const fills = scene.fillable[data.name] || [];
             for (let pass = 0; pass < 2; ++pass) {
                 icon.filled = pass === 1;
@@ -186,24 +195,28 @@ Item {
             icon.name = data.name;
             compare(icon.precisionIcon, false);
             compare(icon.pathData, scene.defaultGlyph);
-            compare(visibleLayerNames(icon), ["fallbackLayer"]);
+            compare(drawnPathData(icon), [scene.defaultGlyph]);
         }
 
-        function test_switchingNameKeepsExactlyOneLayer() {
-            const sequence = ["music-2", "play", "pause", "music-2", "volume-x", "", "cable", "chevron-down"];
+        // A name switched from a longer drawing to a shorter one leaves nothing of the longer.
+        function test_switchingNameDrawsOnlyThatName() {
+            const sequence = ["music-2", "play", "pause", "music-2", "volume-x", "", "cable", "chevron-down", "usb",
+                              "bluetooth"];
             for (const n of sequence) {
                 icon.name = n;
-                const shown = visibleLayerNames(icon);
-                compare(shown.length, 1, n);
-                compare(shown[0], scene.precisionNames.indexOf(n) >= 0 ? "layer-" + n : "fallbackLayer");
+                const drawn = drawnPathData(icon);
+                if (scene.precisionNames.indexOf(n) >= 0)
+                    compare(drawn.length, scene.precisionCounts[n], n);
+                else
+                    compare(drawn, [scene.lineTable[n] || scene.defaultGlyph], n);
             }
             icon.name = "music-2";
-            compare(findChild(icon, "fallbackLayer").data[0].pathElements[0].path, scene.lineTable["music-2"]);
+            compare(drawnPathData(icon), [scene.lineTable["music-2"]]);
         }
 
         function test_fallbackFillFollowsFilledAndColor() {
             icon.name = "speaker";
-            const path = shapePaths(findChild(icon, "fallbackLayer"))[0];
+            const path = drawnPaths(icon)[0];
             verify(Qt.colorEqual(path.fillColor, "transparent"));
             icon.filled = true;
             verify(Qt.colorEqual(path.fillColor, icon.color));
@@ -225,7 +238,8 @@ Item {
         function test_scaleAndPlacement(data) {
             icon.width = data.w;
             icon.height = data.h;
-            for (const layer of layers(icon)) {
+            compare(drawings(icon).length, 1);
+            for (const layer of drawings(icon)) {
                 fuzzyCompare(layer.scale, data.scale, 1e-9);
                 compare(layer.width, 24);
                 compare(layer.height, 24);
