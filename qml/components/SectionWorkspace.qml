@@ -23,8 +23,6 @@ Item {
     QtObject {
         id: d
         readonly property int spacing: 12
-        // Long enough for the window's first frame to be out before the rack is built.
-        readonly property int backgroundBuildMs: 1000
         property bool rackRequested: false
 
         function requestRackWhenShown() {
@@ -75,14 +73,6 @@ Item {
     onEngineChanged: followEqLink()
     onVisibleChanged: d.requestRackWhenShown()
 
-    // Builds the rack while the page is still hidden, in slices between frames, so the
-    // first switch to a section finds it ready.
-    Timer {
-        interval: d.backgroundBuildMs
-        running: !d.rackRequested
-        onTriggered: d.rackRequested = true
-    }
-
     Connections {
         target: root.engine
         function onDeviceStateChanged() { root.followEqLink() }
@@ -114,11 +104,10 @@ Item {
                     onEqLinkRequested: (linked) => root.micEqLinked = linked
                 }
 
-                // Built after start-up or on the workspace's first showing, whichever comes
-                // first, then kept: start-up pays only for the EQ host, which must exist
-                // from the start. Built in one step while shown (showing it finishes a
-                // build in progress), so the frame that first shows the page shows the
-                // whole rack.
+                // Built the first time the workspace is shown, then kept: start-up pays only
+                // for the EQ host, which must exist from the start. Built in one step: an
+                // incubated canvas (a knob's dial) paints nothing until its value changes,
+                // and the frame that first shows the page shows the whole rack.
                 Loader {
                     id: rackLoader
                     objectName: "rackLoader"
@@ -127,7 +116,7 @@ Item {
                     Layout.minimumHeight: root.lowerRackHeight
                     Layout.maximumHeight: root.lowerRackHeight
                     active: d.rackRequested
-                    asynchronous: !root.visible
+                    asynchronous: false
                     sourceComponent: lowerRackComponent
                 }
             }

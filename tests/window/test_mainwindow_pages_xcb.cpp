@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace window_test;
@@ -176,44 +177,62 @@ TEST_F(MainPagesTest, EveryDrawerEntrySelectsItsPage)
     EXPECT_EQ(harness.object("musicPage"), musicPage);
 }
 
-// The workspace's rack is not part of start-up: it is built while the page is still
-// hidden, or at its first showing, and kept; the EQ host is there from the start. Prints
-// how long the first switches take to their next frame.
-TEST_F(MainPagesTest, TheSectionRackIsBuiltInTheBackgroundAndKept)
+// Pixels of the item in a grab of the window brighter than the dark panels around it.
+static int brightPixels(QQuickWindow *window, QQuickItem *item)
+{
+    const QImage shot = window->grabWindow();
+    const QRect box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+    int bright = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            bright += std::max({c.red(), c.green(), c.blue()}) > 70 ? 1 : 0;
+        }
+    return bright;
+}
+
+// The workspace's rack is not part of start-up: it is built at the workspace's first
+// showing, complete in the frame that shows it, and kept; the EQ host is there from the
+// start. Prints how long the first switches take to their next frame.
+TEST_F(MainPagesTest, TheSectionRackIsBuiltOnFirstShowAndKept)
 {
     QQuickWindow *window = harness.window();
     EXPECT_NE(harness.object("sectionEqHost"), nullptr);
-    QObject *loader = harness.object("rackLoader");
-    ASSERT_NE(loader, nullptr);
-    ASSERT_TRUE(WindowHarness::waitUntil([&] { return loader->property("item").value<QObject *>() != nullptr; }));
-    QObject *rack = findNamedObject(window, QStringLiteral("lowerStack"));
-    ASSERT_NE(rack, nullptr);
-    EXPECT_FALSE(harness.item("rackView")->isVisible());
+    EXPECT_EQ(findNamedObject(window, QStringLiteral("lowerStack")), nullptr);
     EXPECT_EQ(findNamedObject(window, QStringLiteral("systemWorkspaceImpl")), nullptr);
 
-    // From the click to the frame that shows the page.
+    // From the click to the frame that shows the page. The count outlives every frame
+    // signal queued from the render thread.
+    int frames = 0;
+    QObject counter;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &counter, [&frames] { ++frames; });
     auto timedSwitch = [&](int entry) {
         QElapsedTimer clock;
-        bool swapped = false;
-        const QMetaObject::Connection frames =
-            QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swapped = true; });
+        const int before = frames;
         clock.start();
         harness.click(QStringLiteral("drawerEntry%1").arg(entry));
-        EXPECT_TRUE(WindowHarness::waitUntil([&] { return swapped; }));
-        QObject::disconnect(frames);
+        EXPECT_TRUE(WindowHarness::waitUntil([&] { return frames > before; }));
         return clock.elapsed();
     };
 
-    const qint64 firstSection = timedSwitch(4);
-    EXPECT_EQ(findNamedObject(window, QStringLiteral("lowerStack")), rack);
-    EXPECT_EQ(rack->property("currentIndex").toInt(), 3);
-    EXPECT_TRUE(harness.item("mainRack")->isVisible());
+    const qint64 firstSection = timedSwitch(1);
+    QObject *rack = findNamedObject(window, QStringLiteral("lowerStack"));
+    ASSERT_NE(rack, nullptr);
+    EXPECT_EQ(rack->property("currentIndex").toInt(), 0);
     EXPECT_EQ(harness.item("masterStrip")->width(), 216);
     EXPECT_EQ(harness.item("rackView")->width(), harness.item("sectionEqHost")->width());
+    // A dial whose value never changed since the rack was built is painted too.
+    auto *attack = qobject_cast<QQuickItem *>(harness.objectIn("micRack", "attackKnob"));
+    ASSERT_NE(attack, nullptr);
+    auto *dial = qobject_cast<QQuickItem *>(findNamedObject(attack, QStringLiteral("dial")));
+    ASSERT_NE(dial, nullptr);
+    EXPECT_EQ(attack->property("value").toReal(), 10);
+    harness.settle();
+    EXPECT_GT(brightPixels(window, dial), 30);
 
     const qint64 firstSystem = timedSwitch(8);
     EXPECT_NE(findNamedObject(window, QStringLiteral("systemWorkspaceImpl")), nullptr);
-    const qint64 again = timedSwitch(6);
+    const qint64 again = timedSwitch(4);
     std::printf("first switch to a section page %lld ms, to the System page %lld ms; a later switch %lld ms\n",
                 firstSection, firstSystem, again);
 
