@@ -124,6 +124,7 @@ Item {
 
     // One path slot: the slot-th path of the current drawing, or nothing past its end.
     component IconPath: ShapePath {
+        id: slotPath
         required property int slot
         readonly property var part: slot < root.parts.length ? root.parts[slot] : null
         strokeColor: part ? root.color : "transparent"
@@ -131,7 +132,7 @@ Item {
         capStyle: ShapePath.RoundCap
         joinStyle: ShapePath.RoundJoin
         fillColor: part && part[0] && root.filled ? root.color : "transparent"
-        PathSvg { path: part ? part[1] : "" }
+        PathSvg { path: slotPath.part ? slotPath.part[1] : "" }
     }
 
     Shape {
