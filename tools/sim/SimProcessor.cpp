@@ -1,7 +1,6 @@
 #include "sim/SimProcessor.h"
 
-#include "link/Frames.h"
-#include "link/ResponseParser.h"
+#include "sim/SimLiveFrames.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -29,21 +28,46 @@ int word(const QByteArray &bytes, int at)
     return quint8(bytes.at(at)) | (quint8(bytes.at(at + 1)) << 8);
 }
 
-// Image byte of a device address (8..150 and 152..239).
-int imageByte(int address)
+// The two's complement of the 8-bit sum of the bytes from `from` on.
+quint8 checksumOf(const QByteArray &bytes, int from)
 {
-    return address <= 150 ? address - 8 : address - 9;
+    quint8 sum = 0;
+    for (int i = from; i < bytes.size(); ++i)
+        sum = quint8(sum + quint8(bytes.at(i)));
+    return quint8(-sum);
+}
+
+// A command frame as the processor accepts it: AA, at least a length, a code and the
+// checksum, and every byte after AA summing to 0 modulo 256.
+bool commandChecksumOk(const QByteArray &frame)
+{
+    return frame.size() >= 4 && quint8(frame.at(0)) == 0xAA && checksumOf(frame, 1) == 0;
+}
+
+// An answer: 55, the length of code and payload (16-bit little-endian), the code, the
+// payload and the checksum over every byte after 55.
+QByteArray responseFrame(quint8 code, const QByteArray &payload)
+{
+    const int length = int(payload.size()) + 1;
+    QByteArray frame;
+    frame.append(char(0x55));
+    frame.append(char(length & 0xFF));
+    frame.append(char((length >> 8) & 0xFF));
+    frame.append(char(code));
+    frame.append(payload);
+    frame.append(char(checksumOf(frame, 1)));
+    return frame;
 }
 
 void putByte(QByteArray &image, int address, int value)
 {
-    image[imageByte(address)] = char(quint8(value));
+    image[imageByteOfAddress(address)] = char(quint8(value));
 }
 
 void putWord(QByteArray &image, int address, int value)
 {
-    image[imageByte(address)] = char(quint8(value & 0xFF));
-    image[imageByte(address + 1)] = char(quint8((value >> 8) & 0xFF));
+    image[imageByteOfAddress(address)] = char(quint8(value & 0xFF));
+    image[imageByteOfAddress(address + 1)] = char(quint8((value >> 8) & 0xFF));
 }
 
 void putText(QByteArray &image, int at, int length, const char *text)
@@ -128,7 +152,7 @@ SimReaction SimProcessor::receiveFrame(SimTransport transport, const QByteArray 
         frame.command = quint8(raw.at(header));
         frame.arguments = raw.mid(header + 1, std::max(length - 1, 0));
     }
-    frame.checksumOk = frameChecksumOk(raw);
+    frame.checksumOk = commandChecksumOk(raw);
     m_frames.append(frame);
 
     SimReaction reaction;
@@ -150,7 +174,7 @@ void SimProcessor::answer(QList<QByteArray> &answers, quint8 code, const QByteAr
     ++m_answersSinceFaults;
     if (m_faults.dropAnswer > 0 && m_answersSinceFaults == m_faults.dropAnswer)
         return;
-    QByteArray frame = buildResponseFrame(code, payload);
+    QByteArray frame = responseFrame(code, payload);
     if (m_faults.badChecksum)
         frame[frame.size() - 1] = char(quint8(frame.back()) ^ 0x5A);
     answers.append(frame);
@@ -209,7 +233,8 @@ QList<QByteArray> SimProcessor::execute(const SimFrame &frame)
             m_slots[std::min<int>(quint8(args.at(0)), kSlotCount - 1)] = m_storeBuffer;
         answer(answers, quint8(~kStoreCommit), {});
         break;
-    default: // live-control frames are not answered
+    default: // live-control frames are not answered; what they set is kept where it has a place
+        applyLiveFrame(m_memory, frame.command, args);
         break;
     }
     return answers;

@@ -8,7 +8,9 @@
 
 // The simulated T388 processor: one protocol core that front ends (a pseudo-terminal for
 // the Bluetooth serial link, a fake hidraw device for USB HID) feed with the frames they
-// receive and that tells them what to answer.
+// receive and that tells them what to answer. Like the processor it answers no
+// live-control frame and keeps what each one sets in its active memory, so a readback
+// after edits shows them (SimLiveFrames.h says which frames have a place there).
 //
 // Tests create it in-process, set its memory and slots, flip fault switches and read the
 // record of every frame received. Everything runs on the thread the object lives on.

@@ -6,7 +6,6 @@
 // answers as the processor until SIGINT or SIGTERM; then removes the link it made. As root, "--link /dev/rfcomm200"
 // makes the studio list the simulator as port COM200.
 
-#include "link/Frames.h"
 #include "sim/SimProcessor.h"
 #include "sim/SimPty.h"
 
@@ -111,7 +110,7 @@ int main(int argc, char **argv)
         if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
             return fail(QStringLiteral("cannot write %1").arg(log.fileName()));
         QObject::connect(&processor, &t388sim::SimProcessor::frameReceived, &app, [&log](const t388sim::SimFrame &f) {
-            log.write(f.timeUtc.toString(Qt::ISODateWithMs).toUtf8() + ' ' + hexBytes(f.raw).toUtf8() + '\n');
+            log.write(f.timeUtc.toString(Qt::ISODateWithMs).toUtf8() + ' ' + f.raw.toHex(' ').toUpper() + '\n');
             log.flush();
         });
     }
