@@ -480,8 +480,8 @@ Item {
             compare([g.selectedIndex, g.selectedFreq, g.selectedGain, g.selectedQ], [3, 500, 0, 1])
         }
 
-        // A key clicked earlier (EQ RESET) lets go of the keyboard once the user presses
-        // anywhere on the card: Space, Return and Enter then reset nothing.
+        // A key clicked earlier (EQ RESET, RESET BAND) lets go of the keyboard once the user
+        // presses anywhere on the card: Space, Return and Enter then reset nothing.
         function test_pressOnTheCardTakesTheKeyboard_data() {
             return [
                 { tag: "bare plot", item: "graph", x: 300, y: 60 },
@@ -492,13 +492,14 @@ Item {
                 { tag: "A/B switch", item: "abToggle", x: 10 },
                 { tag: "EQ LINK switch", item: "eqLinkToggle", props: { showMicSelector: true } },
                 { tag: "inspector field", item: "gainField", fieldFocus: true },
+                { tag: "bare plot after RESET BAND", key: "resetBand", item: "graph", x: 300, y: 60 },
             ]
         }
 
         function test_pressOnTheCardTakesTheKeyboard(data) {
             const g = make(data.props)
             g.bands.setBand(3, 1250, 8.5, 2)
-            const key = findChild(g, "eqResetKey")
+            const key = findChild(g, data.key || "eqResetKey")
             const resets = createTemporaryObject(signalSpyComponent, scene, { target: key, signalName: "clicked" })
             mouseClick(key)
             compare(resets.count, 1)
