@@ -108,8 +108,8 @@ StudioPanel {
     // Selection and single edits.
     function repaint() { curve.requestPaint() }
 
-    // A press anywhere on the plot makes the card the keyboard's target, so a key clicked
-    // earlier (EQ RESET) no longer acts on a later Space or Return.
+    // A press on the plot, a node, a guide, a pill or a switch makes the card the keyboard's
+    // target, so a key clicked earlier (EQ RESET) no longer acts on a later Space or Return.
     function takeKeyboard() { forceActiveFocus(Qt.MouseFocusReason) }
 
     function selectBand(i) {
