@@ -253,14 +253,22 @@ Item {
             root.emitValue(root.quantize(root.normToValue(n), false))
         }
 
+        // The readout only shows the value: a stray click on it must not send the top of
+        // the range (a high-pass at 20 kHz silences the music). The gap keeps that rule.
+        function overReadout(px) {
+            return px + pointer.x >= readout.x
+        }
+
         onPressed: (mouse) => {
             root.forceActiveFocus()
-            root.dragging = true
-            setFromX(mouse.x)
+            if (!overReadout(mouse.x)) {
+                root.dragging = true
+                setFromX(mouse.x)
+            }
             mouse.accepted = true
         }
         onPositionChanged: (mouse) => {
-            if (pressed)
+            if (pressed && root.dragging)
                 setFromX(mouse.x)
         }
         onReleased: (mouse) => {
@@ -270,7 +278,8 @@ Item {
         onCanceled: root.dragging = false
         onDoubleClicked: (mouse) => {
             root.forceActiveFocus()
-            root.emitValue(root.defaultValue)
+            if (!overReadout(mouse.x))
+                root.emitValue(root.defaultValue)
             mouse.accepted = true
         }
         onWheel: (wheel) => {

@@ -187,6 +187,7 @@ Item {
         cursorShape: Qt.SizeAllCursor
         preventStealing: true
         onPressed: (mouse) => {
+            bandNode.eq.takeKeyboard()
             bandNode.eq.selectBand(bandNode.index)
             const p = mapToItem(bandNode.frame, mouse.x, mouse.y)
             bandNode.dragLastX = p.x

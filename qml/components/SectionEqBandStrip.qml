@@ -100,6 +100,7 @@ RowLayout {
                 anchors.fill: parent
                 acceptedButtons: Qt.LeftButton
                 cursorShape: Qt.PointingHandCursor
+                onPressed: strip.eq.takeKeyboard()
                 onClicked: strip.eq.selectBand(bandPill.index)
             }
         }

@@ -140,7 +140,10 @@ Item {
         objectName: "guideMouse"
         anchors.fill: parent
         cursorShape: Qt.SizeHorCursor
-        onPressed: guide.eq.selectCrossover(guide.kind)
+        onPressed: {
+            guide.eq.takeKeyboard()
+            guide.eq.selectCrossover(guide.kind)
+        }
         onPositionChanged: (mouse) => {
             if (!pressed || !guide.eq.bands)
                 return

@@ -108,6 +108,10 @@ StudioPanel {
     // Selection and single edits.
     function repaint() { curve.requestPaint() }
 
+    // A press on the plot, a node, a guide, a pill or a switch makes the card the keyboard's
+    // target, so a key clicked earlier (EQ RESET) no longer acts on a later Space or Return.
+    function takeKeyboard() { forceActiveFocus(Qt.MouseFocusReason) }
+
     function selectBand(i) {
         if (!bands || d.count <= 0)
             return
@@ -320,6 +324,13 @@ StudioPanel {
                 border.width: 1
                 border.color: "#010203"
                 clip: true
+
+                // Beneath everything: a press on the bare plot only takes the keyboard.
+                MouseArea {
+                    objectName: "plotMouse"
+                    anchors.fill: parent
+                    onPressed: root.takeKeyboard()
+                }
 
                 WheelHandler {
                     id: peqWheelHandler

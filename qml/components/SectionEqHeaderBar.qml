@@ -46,6 +46,7 @@ Item {
         readonly property int knobColorMs: 90
         property alias mouseName: switchMouse.objectName
 
+        signal pressed()
         signal clicked()
 
         color: on ? litColor : (hoverTracking && switchMouse.containsMouse ? hoverColor : offColor)
@@ -102,6 +103,7 @@ Item {
             anchors.fill: parent
             hoverEnabled: sw.hoverTracking
             cursorShape: Qt.PointingHandCursor
+            onPressed: sw.pressed()
             onClicked: sw.clicked()
         }
     }
@@ -188,6 +190,7 @@ Item {
                 knobSize: 11
                 knobOffColor: "#76838C"
                 knobMs: 90
+                onPressed: header.eq.takeKeyboard()
                 onClicked: header.eq.eqLinkRequested(!header.eq.eqLinked)
             }
         }
@@ -220,6 +223,7 @@ Item {
                 knobSize: 12
                 knobOffColor: "#77858E"
                 knobMs: 100
+                onPressed: header.eq.takeKeyboard()
                 onClicked: header.eq.setEqBypass(!header.eq.eqBypassActive)
             }
 
@@ -286,6 +290,7 @@ Item {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
+                    onPressed: header.eq.takeKeyboard()
                     onClicked: (mouse) => header.eq.selectCompareSide(mouse.x < abToggle.width / 2 ? "A" : "B")
                 }
             }

@@ -294,8 +294,11 @@ TEST(EqCurveItemCaches, AThousandRandomEditsKeepTheTotalEqualToCrossoverPlusBand
             model.setBand(row, uniform(20, 20000), uniform(-24, 24), uniform(0.1, 30));
             break;
         }
+        // After every edit: a crossover edit re-sums the total and would hide a band edit
+        // that left it stale.
+        expectCachesMatchTheModel(item, model);
+        ASSERT_FALSE(HasFailure()) << "after edit " << edit;
     }
-    expectCachesMatchTheModel(item, model);
 
     EqCurveItem rebuilt;
     setBandModel(rebuilt, &model);

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import VelquartStudio
 import StudioTest
+import "frequencyField.js" as FrequencyField
 
 // The band inspector on its own over a real engine model: texts, the type list writing the
 // model, and the value fields only reporting.
@@ -175,6 +176,15 @@ Item {
             mouseRelease(box, 30, 10)
             compare(scene.log, ["gain 2.1"])
             compare(c.gain, 2)
+        }
+
+        function test_frequencyStepsAndRange_data() { return FrequencyField.stepRows() }
+
+        function test_frequencyStepsAndRange(data) {
+            const c = make({ frequency: data.f })
+            findChild(c, "freqField").forceActiveFocus()
+            keyClick(data.key, data.shift ? Qt.ShiftModifier : Qt.NoModifier)
+            compare(scene.log, ["freq " + data.sent])
         }
 
         function test_frequencyShowsWholeHertz() {

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import VelquartStudio
 import StudioTest
+import "frequencyField.js" as FrequencyField
 
 // The crossover inspector on its own: edge texts, the type list per side, and edits that
 // are only reported.
@@ -126,6 +127,15 @@ Item {
         function test_frequencyTexts(data) {
             const c = make({ frequency: data.f })
             compare(findChild(findChild(c, "freqField"), "valueText").text, data.text)
+        }
+
+        function test_frequencyStepsAndRange_data() { return FrequencyField.stepRows() }
+
+        function test_frequencyStepsAndRange(data) {
+            const c = make({ frequency: data.f })
+            findChild(c, "freqField").forceActiveFocus()
+            keyClick(data.key, data.shift ? Qt.ShiftModifier : Qt.NoModifier)
+            compare(scene.log, ["freq " + data.sent])
         }
 
         function test_homeAndDoubleClickReportTheFrequency() {

@@ -123,6 +123,34 @@ TestCase {
         compare(part(s, "numberText").text, data.text)
     }
 
+    // A click on a readout changes nothing, so no edit reaches the controller (a high-pass
+    // at 20 kHz would cut the music); a click in the gap before the readout sends the top of
+    // the range. The window test watches the processor's side.
+    function test_clickRightOfTheTrack_data() {
+        return [
+            { tag: "hpf readout", name: "hpfSlider", at: "readout", sent: [] },
+            { tag: "lpf readout", name: "lpfSlider", at: "readout", sent: [] },
+            { tag: "hpf gap", name: "hpfSlider", at: "gap", path: "eq.music.crossover.hpfHz", sent: [20000] },
+            { tag: "lpf gap", name: "lpfSlider", at: "gap", path: "eq.music.crossover.lpfHz", sent: [20000] },
+        ]
+    }
+
+    function test_clickRightOfTheTrack(data) {
+        const rig = makeRig()
+        rig.engine.lpfHz = 8000
+        rig.harness.clear()
+        const s = part(rig.panel, data.name)
+        const track = part(s, "track")
+        const readout = part(s, "readout")
+        const x = data.at === "gap" ? (track.x + track.width + readout.x) / 2 : readout.x + readout.width / 2
+        TestEvents.click(s, x, s.height / 2)
+        verify(s.activeFocus)
+        compare(rig.harness.count, data.sent.length)
+        if (data.path)
+            compare(rig.harness.valuesFor(data.path), data.sent)
+        compare(part(s, "numberText").text, data.sent.length > 0 ? "20.0k" : (data.name === "lpfSlider" ? "8.00k" : "20"))
+    }
+
     function test_pickType_data() {
         return [
             { tag: "high-pass bypass", list: "hpTypeList", index: 0, label: "Bypass", path: "eq.music.crossover.hpType", property: "hpType" },

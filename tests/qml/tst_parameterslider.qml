@@ -207,12 +207,42 @@ TestCase {
         compare(owner.edits, [data.edit])
     }
 
-    function test_pressOnGapAndReadoutSendsTop() {
+    // Right of the track: a press in the gap sends the top of the range; the readout only
+    // shows the value, so a press, a drag or a double click on it sends nothing (it still
+    // takes the focus, so a key clicked before lets go of the keyboard).
+    function test_pressRightOfTheTrack_data() {
+        return [
+            { tag: "gap", x: (t, r) => t.x + t.width + 4, y: 16, edits: [12] },
+            { tag: "gap next to the readout", x: (t, r) => r.x - 0.5, y: 16, edits: [12] },
+            { tag: "readout left edge", x: (t, r) => r.x, y: 16, edits: [] },
+            { tag: "readout number", x: (t, r) => r.x + r.width / 2, y: 16, edits: [] },
+            { tag: "readout column above the box", x: (t, r) => r.x + r.width - 10, y: 2, edits: [] },
+        ]
+    }
+
+    function test_pressRightOfTheTrack(data) {
+        const owner = makeOwner(corner, 200)
+        const x = data.x(part(owner, "track"), part(owner, "readout"))
+        TestEvents.press(owner.slider, x, data.y)
+        compare(owner.slider.dragging, data.edits.length > 0)
+        verify(owner.slider.activeFocus)
+        // A drag from the press onto the track.
+        TestEvents.move(owner.slider, trackX(owner, 0.5), 16)
+        TestEvents.release(owner.slider, trackX(owner, 0.5), 16)
+        compare(owner.edits, data.edits.length > 0 ? [20000, 630] : [])
+        TestEvents.doubleClick(owner.slider, x, data.y)
+        compare(owner.edits.length, data.edits.length > 0 ? 5 : 0)
+        compare(owner.model, data.edits.length > 0 ? owner.slider.defaultValue : 200)
+        verify(!owner.slider.dragging)
+    }
+
+    // A press on the track dragged onto the readout still follows the pointer to the top.
+    function test_dragFromTheTrackOntoTheReadout() {
         const owner = makeOwner(toneLevel, 0)
-        const track = part(owner, "track")
-        TestEvents.click(owner.slider, track.x + track.width + 4, 16)
-        TestEvents.click(owner.slider, 240, 2)
-        compare(owner.edits, [12, 12])
+        TestEvents.press(owner.slider, trackX(owner, 0.5), 16)
+        TestEvents.move(owner.slider, part(owner, "readout").x + 20, 16)
+        TestEvents.release(owner.slider, part(owner, "readout").x + 20, 16)
+        compare(owner.edits, [0, 12])
     }
 
     function test_pressOnCaptionDoesNothing() {

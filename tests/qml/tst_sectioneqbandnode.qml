@@ -171,6 +171,39 @@ Item {
             compare(band(4)[1], 0.2)
         }
 
+        // A readback in the middle of a Shift drag: the next move goes on from the read-back
+        // band (440 Hz), not from the position carried before it (about 760 Hz).
+        function test_fineDragAfterAReadbackGoesOnFromTheReadback() {
+            const g = scene.graph
+            setBand(0, 700, 0, 1)
+            const c = centre(0)
+            TestEvents.press(frame(), c.x, c.y)
+            TestEvents.move(frame(), c.x + 20, c.y, Qt.ShiftModifier)
+            const carried = band(0)[0]
+            verify(carried > 700, "moved right: " + carried)
+            // Mic A band 1 read back at 440 Hz, -3.5 dB, Q 2.0.
+            scene.rig.engine.hydrateFromDeviceMemory(scene.rig.imageWithBand(231, 0, 440, 20, 0x80, 35))
+            compare([g.selectedFreq, g.selectedGain, g.selectedQ], [440, -3.5, 2])
+            TestEvents.move(frame(), c.x + 24, c.y, Qt.ShiftModifier)
+            const f = band(0)[0]
+            verify(f >= 440 && f < 460, "went on from 440 Hz: " + f)
+            compare(band(0)[1], -3.5)
+        }
+
+        // The carried position stays inside the plot: back from past the left edge, a Shift
+        // drag leaves 20 Hz at once.
+        function test_fineDragBackFromPastTheEdge() {
+            const g = scene.graph
+            setBand(0, 100, 0, 1)
+            const c = centre(0)
+            TestEvents.press(frame(), c.x, c.y)
+            TestEvents.move(frame(), c.x - 2000, c.y, Qt.ShiftModifier)
+            compare(band(0)[0], 20)
+            TestEvents.move(frame(), c.x - 2000 + 40, c.y, Qt.ShiftModifier)
+            compare(band(0)[0], g.freqForX(g.leftPad + 10))
+            verify(band(0)[0] > 20)
+        }
+
         function test_slowQDragMoves_data() {
             return [
                 { tag: "ctrl", mods: Qt.ControlModifier, events: 12, expect: 0.11 },

@@ -270,6 +270,32 @@ Item {
             compare(memory(g.compareA), a)
         }
 
+        // A readback and EQ BYPASS in one turn: the readback's step a turn later finds the
+        // bypass engaged and primes nothing, so neither memory takes the 0 dB bands. B keeps
+        // the earlier readback and brings band 1 back at -3.5 dB.
+        function test_readbackAndBypassInOneTurn() {
+            const g = make()
+            readback()
+            tryCompare(g, "compareSide", "A")
+            tryVerify(() => g.compareB.bands[0].gain === -3.5, 1000)
+            const earlier = memory(g.compareB)
+            // The same band at Q 3.0: a second readback that changes a row.
+            scene.rig.engine.hydrateFromDeviceMemory(scene.rig.imageWithBand(231, 0, 440, 30, 0x80, 35))
+            g.setEqBypass(true)
+            compare(g.bands.get(0).gain, 0)
+            wait(0)
+            wait(0)
+            compare(memory(g.compareB), earlier)
+            compare(g.compareA.bands[0].gain, -3.5)
+            compare(g.compareA.bands[0].q, 3)
+            edits.clear()
+            abKey(g, "B")
+            verify(!g.eqBypassActive)
+            compare(g.compareSide, "B")
+            compare(stream(), ["0 440/-3.5/3/BELL", "0 440/-3.5/2/BELL"])
+            compare(g.bands.get(0).gain, -3.5)
+        }
+
         // A readback while bypassed changes no memory; the release writes the pre-bypass bands.
         function test_readbackWhileBypassed() {
             const g = make()

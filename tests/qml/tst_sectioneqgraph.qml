@@ -155,6 +155,7 @@ Item {
                 { tag: "bandDb low shelf 20 Hz", fn: "bandDb", args: [{ freq: 100, gain: 6, q: 1, typeName: "LOW SHELF" }, 20], expect: 5.99, tol: 0.005 },
                 { tag: "bandDb low shelf corner", fn: "bandDb", args: [{ freq: 100, gain: 6, q: 1, typeName: "LOW SHELF" }, 100], expect: 3.00, tol: 0.005 },
                 { tag: "bandDb low shelf 1 kHz", fn: "bandDb", args: [{ freq: 100, gain: 6, q: 1, typeName: "LOW SHELF" }, 1000], expect: 0.00, tol: 0.005 },
+                { tag: "bandDb LS is a low shelf", fn: "bandDb", args: [{ freq: 100, gain: 6, q: 1, typeName: "LS" }, 100], expect: 3.00, tol: 0.005 },
                 { tag: "bandDb high shelf mirrors", fn: "bandDb", args: [{ freq: 10000, gain: -6, q: 1, typeName: "HS" }, 10000], expect: -3.00, tol: 0.01 },
                 { tag: "bandDb tiny gain is flat", fn: "bandDb", args: [{ freq: 1000, gain: 0.0005, q: 1, typeName: "BELL" }, 1000], expect: 0 },
                 { tag: "bandDb missing band", fn: "bandDb", args: [undefined, 1000], expect: 0 },
@@ -477,6 +478,45 @@ Item {
             g.bands.resetAll()
             compare(bandSpy.count, 0)
             compare([g.selectedIndex, g.selectedFreq, g.selectedGain, g.selectedQ], [3, 500, 0, 1])
+        }
+
+        // A key clicked earlier (EQ RESET, RESET BAND) lets go of the keyboard once the user
+        // presses anywhere on the card: Space, Return and Enter then reset nothing.
+        function test_pressOnTheCardTakesTheKeyboard_data() {
+            return [
+                { tag: "bare plot", item: "graph", x: 300, y: 60 },
+                { tag: "band node", item: "graph", node: 3 },
+                { tag: "crossover guide", item: "hpfGuide" },
+                { tag: "band pill", item: "bandPill2" },
+                { tag: "EQ BYPASS switch", item: "eqBypassToggle" },
+                { tag: "A/B switch", item: "abToggle", x: 10 },
+                { tag: "EQ LINK switch", item: "eqLinkToggle", props: { showMicSelector: true } },
+                { tag: "inspector field", item: "gainField", fieldFocus: true },
+                { tag: "bare plot after RESET BAND", key: "resetBand", item: "graph", x: 300, y: 60 },
+            ]
+        }
+
+        function test_pressOnTheCardTakesTheKeyboard(data) {
+            const g = make(data.props)
+            g.bands.setBand(3, 1250, 8.5, 2)
+            const key = findChild(g, data.key || "eqResetKey")
+            const resets = createTemporaryObject(signalSpyComponent, scene, { target: key, signalName: "clicked" })
+            mouseClick(key)
+            compare(resets.count, 1)
+            verify(key.activeFocus)
+            g.bands.setBand(3, 1250, 8.5, 2)
+            const target = findChild(g, data.item)
+            verify(target, data.item)
+            const x = data.node !== undefined ? g.xFor(1250) : (data.x !== undefined ? data.x : target.width / 2)
+            const y = data.node !== undefined ? g.yFor(8.5) : (data.y !== undefined ? data.y : target.height / 2)
+            TestEvents.click(target, x, y)
+            verify(!key.activeFocus)
+            verify(data.fieldFocus ? target.activeFocus : g.activeFocus)
+            const before = g.bands.get(3)
+            for (const k of [Qt.Key_Space, Qt.Key_Return, Qt.Key_Enter])
+                keyClick(k)
+            compare(resets.count, 1)
+            compare(g.bands.get(3), before)
         }
 
         // The Q wheel over the plot frame.
