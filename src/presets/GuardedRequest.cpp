@@ -32,13 +32,18 @@ QNetworkReply *startGuardedGet(QNetworkAccessManager *network, QNetworkRequest r
                          reply->abort();
                      });
     if (bodyCap > 0) {
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                         [reply, bodyCap](qint64 received, qint64 total) {
-                             if (received > bodyCap || total > bodyCap) {
-                                 reply->setProperty(kTooLargeProperty, true);
-                                 reply->abort();
-                             }
-                         });
+        const auto refuseBeyondCap = [reply, bodyCap](qint64 received, qint64 announced) {
+            if (received <= bodyCap && announced <= bodyCap)
+                return;
+            reply->setProperty(kTooLargeProperty, true);
+            reply->abort();
+        };
+        // Qt throttles the progress signal, so the bytes that arrive just before a stall may
+        // never be reported by it: every arrival of data is checked as well. Capped replies
+        // are read only once finished, so what the reply holds is all that arrived.
+        QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                         [reply, refuseBeyondCap] { refuseBeyondCap(reply->bytesAvailable(), -1); });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, refuseBeyondCap);
     }
     return reply;
 }

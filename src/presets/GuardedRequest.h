@@ -19,7 +19,9 @@ constexpr int kTransferTimeoutMs = 30000;
 // Sends `request` as a GET. Every redirect is vetted with `trusted` before it is followed,
 // so no request leaves the trusted places; no cookie or stored credential goes with it; the
 // transfer is given up after `timeoutMs` without data; a body larger than `bodyCap` bytes
-// (0: no cap) is aborted. Both refusals mark the reply (see below) before aborting it.
+// (0: no cap) is aborted on the arrival that passes the cap. Both refusals mark the reply
+// (see below) before aborting it. The cap counts the bytes the reply holds, so a capped
+// reply is read only once it has finished.
 QNetworkReply *startGuardedGet(QNetworkAccessManager *network, QNetworkRequest request,
                                std::function<bool(const QUrl &)> trusted, qint64 bodyCap, int timeoutMs);
 

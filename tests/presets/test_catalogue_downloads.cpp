@@ -1,7 +1,9 @@
 // Downloads of single catalogue files that go wrong: each keeps the cached copy and its
 // recorded hashes, reports its own text, and the sync goes on with the next file.
 #include "CatalogueFixture.h"
+#include "presets/GuardedRequest.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 using namespace presettest;
@@ -111,6 +113,36 @@ TEST_F(CatalogueTest, FailedDownloadsKeepTheCachedCopy)
         for (const t388test::HttpRequest &request : server->requests())
             EXPECT_NE(request.host, QByteArray("127.0.0.9")) << "a refused redirect is never followed";
     }
+}
+
+// A whole valid preset file and a few bytes more, no length announced, then silence: the
+// bytes alone pass the cap, and the download ends on them, not by the transfer time-out.
+TEST_F(CatalogueTest, BodyPastTheCapEndsAtOnceWhenTheServerFallsSilent)
+{
+    const QByteArray oldRock = makePreset("OLD ROCK", 1);
+    const QByteArray newRock = makePreset("NEW ROCK", 2);
+    HttpResponse overThenSilent = HttpResponse::ok(newRock + QByteArray(56, 'z'));
+    overThenSilent.announceLength = false;
+    overThenSilent.stallAfterBodyBytes = overThenSilent.body.size();
+    seedCache(kRock, oldRock, QStringLiteral("old-sha"));
+    server->setRoute(filePath(kRock).toUtf8(), overThenSilent);
+    serveListing({entry(kRock, gitSha(newRock), rawUrl(kRock).toString())});
+    T388PresetFileBridge::setTransferTimeoutOverride(0); // the shipped time-out
+
+    auto bridge = makeBridge();
+    QElapsedTimer clock;
+    clock.start();
+    bridge->syncOfficialPresets();
+    ASSERT_TRUE(settle(*bridge, t388net::kTransferTimeoutMs / 2)) << "still waiting for the stalled file";
+    // Far below the time-out, yet loose enough for a loaded machine and a sanitizer build.
+    EXPECT_LT(clock.elapsed(), t388net::kTransferTimeoutMs / 3);
+
+    EXPECT_EQ(bridge->officialSyncError(),
+              QStringLiteral("04_ROCK.t388 failed T388 size/checksum validation; cached copy was kept."));
+    EXPECT_EQ(bridge->officialSyncStatus(), QStringLiteral("Preset sync completed with fallback · 10 official ready"));
+    EXPECT_EQ(readFile(cachePath(kRock)), oldRock);
+    EXPECT_EQ(gitShaSetting(kRock), QStringLiteral("old-sha"));
+    EXPECT_EQ(sha256Setting(kRock), sha256(oldRock));
 }
 
 TEST_F(CatalogueTest, ServerErrorOnAFileIsNamed)

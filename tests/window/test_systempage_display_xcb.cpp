@@ -86,9 +86,12 @@ TEST_F(DisplayTest, NamesAreDecodedFromTheImageAndTheOfflineTextsReturnOnADiscon
     EXPECT_EQ(boxText("adminBox"), QString("OFFLINE"));
 
     // BT: blanks around, a control byte and a high byte inside, the end at the first NUL.
-    poke(901, QByteArray("  MY\x01 T3\x80"
-                         "88 \0TAIL",
-                         19));
+    // The 19-byte field is built explicitly: these 17 bytes, then NUL padding.
+    QByteArray btName("  MY\x01 T3\x80"
+                      "88 \0TAIL",
+                      17);
+    btName.append(QByteArray(19 - btName.size(), '\0'));
+    poke(901, btName);
     // BLE: only blanks and bytes outside printable ASCII.
     poke(920, QByteArray("  \x7F\x05\xFF   ", 9) + QByteArray(10, '\0'));
     ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
