@@ -26,9 +26,6 @@ ApplicationWindow {
         readonly property int inputPanelMinimum: 440
         readonly property int tonePanelWidth: 316
         readonly property int tonePanelMinimum: 224
-        // Below this the rack scrolls sideways instead of squeezing its panels.
-        readonly property int rackMinimumWidth: inputPanelMinimum + tonePanelMinimum + 2 * window.rightPanelWidth
-                                                + 3 * spacing
         readonly property int initialCheckMs: 2500
         readonly property int periodicCheckMs: 6 * 60 * 60 * 1000
         // The value the workspace's flag takes while the window is built is not forwarded.
@@ -109,60 +106,70 @@ ApplicationWindow {
                         lpfFreq: window.studioEngine.lpfHz
                     }
 
-                    Flickable {
-                        id: rackView
-                        objectName: "musicRackView"
+                    // The music rack: its first three panels scroll sideways in a narrow
+                    // window, the master strip stays in view at the right end.
+                    RowLayout {
+                        objectName: "musicRackRow"
                         Layout.fillWidth: true
-                        Layout.preferredHeight: window.lowerRackHeight
-                        Layout.minimumHeight: window.lowerRackHeight
-                        Layout.maximumHeight: window.lowerRackHeight
-                        contentWidth: Math.max(width, d.rackMinimumWidth)
-                        contentHeight: height
-                        interactive: false
-                        clip: contentWidth > width
-                        ScrollBar.horizontal: ScrollBar {
-                            policy: rackView.contentWidth > rackView.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                        Layout.preferredHeight: rackView.implicitHeight
+                        Layout.minimumHeight: rackView.implicitHeight
+                        Layout.maximumHeight: rackView.implicitHeight
+                        spacing: d.spacing
+
+                        RackScroller {
+                            id: rackView
+                            objectName: "musicRackView"
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            panelHeight: window.lowerRackHeight
+                            minimumContentWidth: inputPanel.Layout.minimumWidth + tonePanel.Layout.minimumWidth
+                                                 + window.rightPanelWidth + 2 * d.spacing
+
+                            RowLayout {
+                                id: musicRack
+                                objectName: "musicRack"
+                                width: rackView.contentWidth
+                                height: window.lowerRackHeight
+                                spacing: d.spacing
+
+                                MusicInputPanel {
+                                    id: inputPanel
+                                    objectName: "musicInputPanel"
+                                    Layout.fillWidth: true
+                                    Layout.fillHeight: true
+                                    Layout.preferredWidth: d.inputPanelWidth
+                                    Layout.minimumWidth: d.inputPanelMinimum
+                                    engine: window.studioEngine
+                                }
+                                MusicTonePanel {
+                                    id: tonePanel
+                                    objectName: "musicTonePanel"
+                                    Layout.fillWidth: true
+                                    Layout.fillHeight: true
+                                    Layout.preferredWidth: d.tonePanelWidth
+                                    // Never narrower than what the card holds.
+                                    Layout.minimumWidth: Math.max(d.tonePanelMinimum, implicitWidth)
+                                    engine: window.studioEngine
+                                }
+                                FilterPanel {
+                                    objectName: "filterPanel"
+                                    Layout.fillHeight: true
+                                    Layout.preferredWidth: window.rightPanelWidth
+                                    Layout.minimumWidth: window.rightPanelWidth
+                                    Layout.maximumWidth: window.rightPanelWidth
+                                    engine: window.studioEngine
+                                }
+                            }
                         }
 
-                        RowLayout {
-                            id: musicRack
-                            objectName: "musicRack"
-                            width: rackView.contentWidth
-                            height: window.lowerRackHeight
-                            spacing: d.spacing
-
-                            MusicInputPanel {
-                                objectName: "musicInputPanel"
-                                Layout.fillWidth: true
-                                Layout.fillHeight: true
-                                Layout.preferredWidth: d.inputPanelWidth
-                                Layout.minimumWidth: d.inputPanelMinimum
-                                engine: window.studioEngine
-                            }
-                            MusicTonePanel {
-                                objectName: "musicTonePanel"
-                                Layout.fillWidth: true
-                                Layout.fillHeight: true
-                                Layout.preferredWidth: d.tonePanelWidth
-                                Layout.minimumWidth: d.tonePanelMinimum
-                                engine: window.studioEngine
-                            }
-                            FilterPanel {
-                                objectName: "filterPanel"
-                                Layout.fillHeight: true
-                                Layout.preferredWidth: window.rightPanelWidth
-                                Layout.minimumWidth: window.rightPanelWidth
-                                Layout.maximumWidth: window.rightPanelWidth
-                                engine: window.studioEngine
-                            }
-                            MasterStripPanel {
-                                objectName: "masterStripPanel"
-                                Layout.fillHeight: true
-                                Layout.preferredWidth: window.rightPanelWidth
-                                Layout.minimumWidth: window.rightPanelWidth
-                                Layout.maximumWidth: window.rightPanelWidth
-                                engine: window.studioEngine
-                            }
+                        MasterStripPanel {
+                            objectName: "masterStripPanel"
+                            Layout.alignment: Qt.AlignTop
+                            Layout.preferredHeight: window.lowerRackHeight
+                            Layout.preferredWidth: window.rightPanelWidth
+                            Layout.minimumWidth: window.rightPanelWidth
+                            Layout.maximumWidth: window.rightPanelWidth
+                            engine: window.studioEngine
                         }
                     }
                 }

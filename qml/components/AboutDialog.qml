@@ -146,7 +146,7 @@ FloatingCard {
             compact: true
             toolbar: true
             text: ""
-            ToolTip.visible: closeHover.containsMouse
+            ToolTip.visible: closeHover.hovered
             ToolTip.delay: d.tooltipDelayMs
             ToolTip.text: "Close"
             onClicked: root.close()
@@ -158,12 +158,10 @@ FloatingCard {
                 color: Theme.textSoft
                 strokeWidth: 1.9
             }
-            MouseArea {
+            // A handler shares the hover with the key, which keeps its own hover face.
+            HoverHandler {
                 id: closeHover
                 objectName: "closeHover"
-                anchors.fill: parent
-                hoverEnabled: true
-                acceptedButtons: Qt.NoButton
             }
         }
 

@@ -16,6 +16,8 @@ Item {
 
     signal keyEdited(int newKey)
 
+    // The narrowest control whose five marks stay inside the tape window between the keys.
+    implicitWidth: 2 * (d.stepKeySize + d.rowSpacing) + 5 * d.markWidth
     implicitHeight: 62
     activeFocusOnTab: true
 
@@ -29,6 +31,7 @@ Item {
         readonly property int markWidth: 38
         readonly property int markHeight: 28
         readonly property int stepKeySize: 34
+        readonly property int rowSpacing: 8
         // The faint amber strip behind the centre mark of the tape.
         readonly property int centreGlowWidth: 34
     }
@@ -104,7 +107,7 @@ Item {
             Layout.fillHeight: true
             Layout.preferredHeight: 40
             Layout.minimumHeight: 0
-            spacing: 8
+            spacing: d.rowSpacing
 
             SoftButton {
                 id: stepDown

@@ -17,7 +17,14 @@ StudioPanel {
         onValueEdited: (newValue) => { root.engine[field] = newValue }
     }
 
+    QtObject {
+        id: d
+        readonly property int margin: 12
+    }
+
     accentTop: false
+    // The narrowest card that holds the key control's marks inside its tape window.
+    implicitWidth: body.implicitWidth + 2 * d.margin
     implicitHeight: 304
 
     PanelHeader {
@@ -31,9 +38,10 @@ StudioPanel {
     }
 
     ColumnLayout {
+        id: body
         anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
+        anchors.leftMargin: d.margin
+        anchors.rightMargin: d.margin
         anchors.topMargin: header.height + 10
         anchors.bottomMargin: 10
         spacing: 6

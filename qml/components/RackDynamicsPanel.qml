@@ -32,7 +32,13 @@ StudioPanel {
         readonly property int cellMinimumHeight: 92
         readonly property int headerHeight: 35
         readonly property int graphHeight: 227
+        // The frame does not fill its row, so it keeps this width and the card counts it whole.
+        readonly property int graphWidth: root.includeGate ? 194 : 184
         readonly property int curveInset: 7
+        readonly property int bodySideMargin: 12
+        readonly property int bodySpacing: 10
+        readonly property int columnSpacing: 4
+        readonly property int columns: root.includeGate ? 3 : 2
     }
 
     function studioContext() {
@@ -80,6 +86,9 @@ StudioPanel {
     }
 
     accentTop: false
+    // The narrowest card that shows the graph and every knob cell at its minimum width.
+    implicitWidth: 2 * d.bodySideMargin + d.graphWidth + d.bodySpacing + d.columns * d.cellMinimumWidth
+                   + (d.columns - 1) * d.columnSpacing
 
     onThresholdChanged: curve.requestPaint()
     onRatioChanged: curve.requestPaint()
@@ -153,16 +162,16 @@ StudioPanel {
         RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.leftMargin: 12
-            Layout.rightMargin: 12
+            Layout.leftMargin: d.bodySideMargin
+            Layout.rightMargin: d.bodySideMargin
             Layout.topMargin: 8
             Layout.bottomMargin: 10
-            spacing: 10
+            spacing: d.bodySpacing
 
             Rectangle {
                 objectName: "graphFrame"
                 Layout.alignment: Qt.AlignTop
-                Layout.preferredWidth: root.includeGate ? 194 : 184
+                Layout.preferredWidth: d.graphWidth
                 Layout.minimumWidth: 164
                 Layout.maximumWidth: 216
                 Layout.preferredHeight: d.graphHeight
@@ -187,8 +196,8 @@ StudioPanel {
                 objectName: "knobGrid"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                columns: root.includeGate ? 3 : 2
-                columnSpacing: 4
+                columns: d.columns
+                columnSpacing: d.columnSpacing
                 rowSpacing: 5
 
                 DynamicsKnob {

@@ -25,6 +25,11 @@ StudioPanel {
     readonly property real fxLevelNorm: StudioMath.clamp(fxVisual0 / 100, 0, 1)
     readonly property bool fxVisualActive: fxVisual0 > 0.0001
 
+    QtObject {
+        id: d
+        readonly property int mixerSideMargin: 10
+    }
+
     function syncFxVisuals() {
         if (!compactCluster || !channels || !(channels.length >= 3))
             return
@@ -115,6 +120,8 @@ StudioPanel {
     }
 
     accentTop: false
+    // The narrowest card that shows every strip at its minimum width, or the whole effect face.
+    implicitWidth: compactCluster ? fxRow.implicitWidth : mixerRow.implicitWidth + 2 * d.mixerSideMargin
 
     onChannelsChanged: syncFxVisuals()
     // A title switched together with its list may reach the list first.
@@ -155,10 +162,11 @@ StudioPanel {
         anchors.bottom: parent.bottom
 
         RowLayout {
+            id: mixerRow
             objectName: "mixerRow"
             anchors.fill: parent
-            anchors.leftMargin: 10
-            anchors.rightMargin: 10
+            anchors.leftMargin: d.mixerSideMargin
+            anchors.rightMargin: d.mixerSideMargin
             anchors.topMargin: 10
             anchors.bottomMargin: 8
             spacing: 2
@@ -175,6 +183,7 @@ StudioPanel {
         }
 
         RackFxSurface {
+            id: fxRow
             objectName: "fxRow"
             anchors.fill: parent
             visible: root.compactCluster

@@ -13,13 +13,21 @@ Item {
     // each other, which the engine refuses.
     required property var panel
 
-    // The knob row and the field slot need about 640 px; a narrower panel cuts the field
-    // card at its own edge instead of drawing over the card beside it.
+    // The narrowest surface that shows the knobs and the whole field card header.
+    implicitWidth: 2 * d.sideMargin + d.knobRowMinimum + d.spacing + d.fieldMinimum
+    // Kept as a last guard: an owner narrower than the surface cuts the field card at its
+    // own edge instead of letting it draw over the card beside it.
     clip: true
 
     QtObject {
         id: d
+        readonly property int sideMargin: 14
+        readonly property int spacing: 14
         readonly property int knobRowWidth: 318
+        readonly property int knobRowMinimum: 288
+        readonly property int cardPadding: 12
+        // The field card keeps its chips and titles in full: no narrower than its header.
+        readonly property real fieldMinimum: Math.max(310, fieldHeader.implicitWidth + 2 * cardPadding)
         readonly property int borderMs: 100
         readonly property int fadeMs: 90
         readonly property int cardHeight: 220
@@ -58,11 +66,11 @@ Item {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 14
-        anchors.rightMargin: 14
+        anchors.leftMargin: d.sideMargin
+        anchors.rightMargin: d.sideMargin
         anchors.topMargin: 10
         anchors.bottomMargin: 10
-        spacing: 14
+        spacing: d.spacing
 
         RowLayout {
             objectName: "knobRow"
@@ -70,7 +78,7 @@ Item {
             // short row shrinks it towards its minimum first.
             Layout.fillWidth: true
             Layout.preferredWidth: d.knobRowWidth
-            Layout.minimumWidth: 288
+            Layout.minimumWidth: d.knobRowMinimum
             Layout.maximumWidth: d.knobRowWidth
             Layout.fillHeight: true
             spacing: 3
@@ -125,7 +133,7 @@ Item {
             objectName: "fieldSlot"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.minimumWidth: 310
+            Layout.minimumWidth: d.fieldMinimum
 
             Rectangle {
                 id: fieldCard
@@ -167,13 +175,14 @@ Item {
 
                 ColumnLayout {
                     anchors.fill: parent
-                    anchors.leftMargin: 12
-                    anchors.rightMargin: 12
+                    anchors.leftMargin: d.cardPadding
+                    anchors.rightMargin: d.cardPadding
                     anchors.topMargin: 9
                     anchors.bottomMargin: 9
                     spacing: 3
 
                     RowLayout {
+                        id: fieldHeader
                         objectName: "fieldHeader"
                         Layout.fillWidth: true
                         Layout.preferredHeight: 27

@@ -26,6 +26,8 @@ ColumnLayout {
     QtObject {
         id: d
         readonly property int channelWidth: 48
+        readonly property int capsuleWidth: 58
+        readonly property int capsuleInset: 2
         readonly property int colorMs: 75
         readonly property color accentOutline: StudioMath.alpha(channel.panel.accentColor, 0.34)
     }
@@ -161,42 +163,53 @@ ColumnLayout {
         }
     }
 
-    Rectangle {
-        objectName: "readout"
-        Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: 58
+    // The capsule keeps its width where the strip has room and narrows with a narrow strip,
+    // so neighbouring capsules never touch. Sized inside a cell of its own: a width bound to
+    // the column's would feed back into the layout that sets it.
+    Item {
+        objectName: "readoutCell"
+        Layout.fillWidth: true
+        Layout.leftMargin: d.capsuleInset
+        Layout.rightMargin: d.capsuleInset
         Layout.preferredHeight: 23
-        radius: 8
-        border.width: 1
-        color: channel.muted ? "#171208" : (channel.highlighted ? "#081013" : "#05080A")
-        border.color: channel.muted ? Theme.amber : (channel.highlighted ? channel.panel.accentColor : "#020304")
-        Behavior on border.color { ColorAnimation { duration: d.colorMs } }
 
-        Row {
+        Rectangle {
+            objectName: "readout"
             anchors.centerIn: parent
-            spacing: 3
+            width: Math.min(d.capsuleWidth, parent.width)
+            height: parent.height
+            radius: 8
+            border.width: 1
+            color: channel.muted ? "#171208" : (channel.highlighted ? "#081013" : "#05080A")
+            border.color: channel.muted ? Theme.amber : (channel.highlighted ? channel.panel.accentColor : "#020304")
+            Behavior on border.color { ColorAnimation { duration: d.colorMs } }
 
-            Text {
-                id: number
-                objectName: "readoutValue"
-                textFormat: Text.PlainText
-                text: channel.localValue.toFixed(entry.decimals)
-                color: Theme.amber
-                font.family: Theme.monoFamily
-                font.pixelSize: 9
-                font.weight: Font.Bold
-            }
+            Row {
+                anchors.centerIn: parent
+                spacing: 3
 
-            Text {
-                objectName: "readoutUnit"
-                visible: entry.unit !== ""
-                anchors.baseline: number.baseline
-                textFormat: Text.PlainText
-                text: entry.unit
-                color: channel.highlighted ? Theme.textSoft : Theme.textDim
-                font.family: Theme.monoFamily
-                font.pixelSize: 7
-                Behavior on color { ColorAnimation { duration: d.colorMs } }
+                Text {
+                    id: number
+                    objectName: "readoutValue"
+                    textFormat: Text.PlainText
+                    text: channel.localValue.toFixed(entry.decimals)
+                    color: Theme.amber
+                    font.family: Theme.monoFamily
+                    font.pixelSize: 9
+                    font.weight: Font.Bold
+                }
+
+                Text {
+                    objectName: "readoutUnit"
+                    visible: entry.unit !== ""
+                    anchors.baseline: number.baseline
+                    textFormat: Text.PlainText
+                    text: entry.unit
+                    color: channel.highlighted ? Theme.textSoft : Theme.textDim
+                    font.family: Theme.monoFamily
+                    font.pixelSize: 7
+                    Behavior on color { ColorAnimation { duration: d.colorMs } }
+                }
             }
         }
     }

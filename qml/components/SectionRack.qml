@@ -18,7 +18,8 @@ Item {
     required property var workspace
     readonly property int currentIndex: Math.max(0, Math.min(6, Math.floor(workspace.sectionIndex - 1)))
     // The shown page's panels at their minimum widths, with the gaps between them.
-    readonly property int minimumWidth: d.minimumWidths[currentIndex]
+    readonly property real minimumWidth: [micPage, reverbPage, echoPage, mainPage, surroundPage, centerPage,
+                                          subPage][currentIndex].minimumWidth
 
     QtObject {
         id: d
@@ -29,11 +30,6 @@ Item {
         readonly property int effectFaderMinimum: 360
         readonly property int busFaderMinimum: 310
         readonly property int busDynamicsMinimum: 340
-        readonly property int micMinimum: micFaderMinimum + micDynamicsMinimum + filterWidth + 2 * spacing
-        readonly property int effectMinimum: effectFaderMinimum + filterWidth + spacing
-        readonly property int busMinimum: busFaderMinimum + busDynamicsMinimum + filterWidth + 2 * spacing
-        readonly property var minimumWidths: [micMinimum, effectMinimum, effectMinimum, busMinimum, busMinimum,
-                                              busMinimum, busMinimum]
         // The user's Surround delay edits, shown until the next readback ([L, R]; null: none).
         property var surroundDelayEdits: [null, null]
         // Counts readbacks. Every channel entry carries it, so each readback hands the fader
@@ -110,6 +106,11 @@ Item {
             model.setLpfHz(value)
     }
 
+    // A panel's minimum width: the page table's, or more where the card holds more.
+    function minimumOf(tableMinimum, panel) {
+        return Math.max(tableMinimum, panel.implicitWidth)
+    }
+
     function applyDynamics() {
         for (const panel of [micDynamics, mainPage.dynamics, surroundPage.dynamics, centerPage.dynamics,
                              subPage.dynamics])
@@ -171,9 +172,12 @@ Item {
 
     component Page: Item {
         property int pageIndex: 0
+        // The page's panels at their minimum widths, with the gaps between them.
+        property real minimumWidth: 0
         anchors.fill: parent
         visible: rack.currentIndex === pageIndex
     }
+
 
     component EffectPage: Page {
         id: effectPage
@@ -181,6 +185,7 @@ Item {
         property string title: ""
         property var channels: []
         property var model: null
+        minimumWidth: effectFaders.Layout.minimumWidth + d.spacing + d.filterWidth
         RowLayout {
             anchors.fill: parent
             spacing: d.spacing
@@ -189,7 +194,7 @@ Item {
                 objectName: "faderPanel"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.minimumWidth: d.effectFaderMinimum
+                Layout.minimumWidth: rack.minimumOf(d.effectFaderMinimum, effectFaders)
                 title: effectPage.title
                 channels: effectPage.channels
             }
@@ -216,6 +221,7 @@ Item {
         property var delays: []
         property var model: null
         readonly property int bandIndex: delays.length
+        minimumWidth: busFaders.Layout.minimumWidth + busDynamics.Layout.minimumWidth + d.filterWidth + 2 * d.spacing
 
         RowLayout {
             anchors.fill: parent
@@ -226,7 +232,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 348
-                Layout.minimumWidth: d.busFaderMinimum
+                Layout.minimumWidth: rack.minimumOf(d.busFaderMinimum, busFaders)
                 title: page.title
                 channels: rack.busChannels(page.bus, page.levels, page.sends)
             }
@@ -234,7 +240,7 @@ Item {
                 id: busDynamics
                 objectName: "dynamicsPanel"
                 Layout.preferredWidth: 440
-                Layout.minimumWidth: d.busDynamicsMinimum
+                Layout.minimumWidth: rack.minimumOf(d.busDynamicsMinimum, busDynamics)
                 title: "Output Compressor"
                 fallbacks: page.compressor
                 bus: page.bus
@@ -255,17 +261,20 @@ Item {
     }
 
     Page {
+        id: micPage
         objectName: "micRack"
         pageIndex: 0
+        minimumWidth: micFaders.Layout.minimumWidth + micDynamics.Layout.minimumWidth + d.filterWidth + 2 * d.spacing
         RowLayout {
             anchors.fill: parent
             spacing: d.spacing
             RackFaderPanel {
+                id: micFaders
                 objectName: "faderPanel"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 284
-                Layout.minimumWidth: d.micFaderMinimum
+                Layout.minimumWidth: rack.minimumOf(d.micFaderMinimum, micFaders)
                 title: "Mic Inputs"
                 channels: [
                     rack.channel("MIC A", rack.mic("micAVol", 96), 0, 100, 1, "", 0),
@@ -277,7 +286,7 @@ Item {
                 id: micDynamics
                 objectName: "dynamicsPanel"
                 Layout.preferredWidth: 520
-                Layout.minimumWidth: d.micDynamicsMinimum
+                Layout.minimumWidth: rack.minimumOf(d.micDynamicsMinimum, micDynamics)
                 title: "Vocal Dynamics"
                 includeGate: true
                 fallbacks: ({ gate: -70, threshold: -12, ratio: 3, attack: 10, release: 0.2 })
@@ -293,6 +302,7 @@ Item {
     }
 
     EffectPage {
+        id: reverbPage
         objectName: "reverbRack"
         pageIndex: 1
         title: "Reverb"
@@ -305,6 +315,7 @@ Item {
     }
 
     EffectPage {
+        id: echoPage
         objectName: "echoRack"
         pageIndex: 2
         title: "Echo"

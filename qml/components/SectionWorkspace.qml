@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import VelquartStudio
 
@@ -24,6 +23,8 @@ Item {
         id: d
         readonly property int spacing: 12
         property bool rackRequested: false
+        readonly property real rackAreaHeight: rackLoader.status === Loader.Ready ? rackLoader.implicitHeight
+                                                                                  : root.lowerRackHeight
 
         function requestRackWhenShown() {
             if (root.visible)
@@ -112,9 +113,10 @@ Item {
                     id: rackLoader
                     objectName: "rackLoader"
                     Layout.fillWidth: true
-                    Layout.preferredHeight: root.lowerRackHeight
-                    Layout.minimumHeight: root.lowerRackHeight
-                    Layout.maximumHeight: root.lowerRackHeight
+                    // The rack, and below it the scroll bar while the rack scrolls.
+                    Layout.preferredHeight: d.rackAreaHeight
+                    Layout.minimumHeight: d.rackAreaHeight
+                    Layout.maximumHeight: d.rackAreaHeight
                     active: d.rackRequested
                     asynchronous: false
                     sourceComponent: lowerRackComponent
@@ -128,44 +130,40 @@ Item {
         }
     }
 
-    // Below the rack's minimum width (a narrow window) the rack scrolls sideways instead
-    // of letting its panels overlap.
+    // Below the rack's minimum width (a narrow window) the rack pages scroll sideways instead
+    // of letting their panels overlap; the master strip stays in view at the right end.
     Component {
         id: lowerRackComponent
 
-        Flickable {
-            id: rackView
-            objectName: "rackView"
-            contentWidth: Math.max(width, rack.minimumWidth + d.spacing + root.rightPanelWidth)
-            contentHeight: height
-            interactive: false
-            clip: contentWidth > width
-            ScrollBar.horizontal: ScrollBar {
-                policy: rackView.contentWidth > rackView.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-            }
+        RowLayout {
+            objectName: "lowerRack"
+            spacing: d.spacing
 
-            RowLayout {
-                objectName: "lowerRack"
-                width: rackView.contentWidth
-                height: root.lowerRackHeight
-                spacing: d.spacing
+            RackScroller {
+                id: rackView
+                objectName: "rackView"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                panelHeight: root.lowerRackHeight
+                minimumContentWidth: rack.minimumWidth
 
                 SectionRack {
                     id: rack
                     objectName: "lowerStack"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
+                    width: rackView.contentWidth
+                    height: root.lowerRackHeight
                     workspace: root
                 }
+            }
 
-                MasterStripPanel {
-                    objectName: "masterStrip"
-                    Layout.preferredWidth: root.rightPanelWidth
-                    Layout.minimumWidth: root.rightPanelWidth
-                    Layout.maximumWidth: root.rightPanelWidth
-                    Layout.fillHeight: true
-                    engine: root.engine
-                }
+            MasterStripPanel {
+                objectName: "masterStrip"
+                Layout.alignment: Qt.AlignTop
+                Layout.preferredHeight: root.lowerRackHeight
+                Layout.preferredWidth: root.rightPanelWidth
+                Layout.minimumWidth: root.rightPanelWidth
+                Layout.maximumWidth: root.rightPanelWidth
+                engine: root.engine
             }
         }
     }

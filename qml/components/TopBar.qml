@@ -136,21 +136,28 @@ StudioPanel {
         }
     }
 
-    // A hover-only area over its parent that shows a plain-text tooltip; presses pass through.
-    component TipArea: MouseArea {
+    // A hover-only area over its parent that shows a plain-text tooltip. The hover is taken
+    // by a handler on the parent itself, which shares the pointer with what the parent holds:
+    // a key keeps its own hover face and cursor, and takes every press.
+    component TipArea: Item {
         id: tipArea
         property alias tip: tipPopup.text
         property alias tipDelay: tipPopup.delay
         property alias tipName: tipPopup.objectName
+        property alias cursorShape: hover.cursorShape
+        readonly property alias containsMouse: hover.hovered
 
         anchors.fill: parent
-        hoverEnabled: true
-        acceptedButtons: Qt.NoButton
+
+        HoverHandler {
+            id: hover
+            parent: tipArea.parent
+        }
 
         PlainToolTip {
             id: tipPopup
             delay: d.tipMs
-            visible: tipArea.containsMouse && text !== ""
+            visible: hover.hovered && text !== ""
         }
     }
 

@@ -410,6 +410,31 @@ TestCase {
         compare(captions.width, tape.width)
     }
 
+    // At its implicit width, the narrowest an owner should give it, the five marks stay
+    // inside the tape window between the step keys and the three captions stay apart.
+    function test_narrowestWidthHoldsItsMarks() {
+        const owner = makeOwner(0)
+        compare(owner.control.implicitWidth, 2 * (34 + 8) + 5 * 38)
+        owner.width = owner.control.implicitWidth
+        const tape = child(owner, "tapeWindow")
+        tryCompare(tape, "width", 190)
+        const row = child(owner, "marksRow")
+        tryCompare(row, "x", 0)
+        for (let i = 0; i < 5; ++i) {
+            const drawn = child(owner, "mark" + i).children[0]
+            const left = drawn.mapToItem(tape, 0, 0).x
+            verify(left >= 0 && left + drawn.width <= tape.width, "mark " + i + " inside the window")
+        }
+        const readout = child(owner, "keyReadout")
+        const captions = readout.parent
+        tryVerify(() => !isPolishScheduled(captions))
+        const down = captions.children[0]
+        const up = captions.children[4]
+        verify(readout.x - (down.x + down.contentWidth) >= 6, "KEY DOWN and the readout apart")
+        verify(up.x - (readout.x + readout.width) >= 6, "the readout and KEY UP apart")
+        verify(up.x + up.contentWidth <= captions.width, "KEY UP inside the row")
+    }
+
     function test_shrunkByOwner() {
         // The tone panel gives 56 px, less than the 59 px both rows ask for.
         const owner = makeOwner(0)

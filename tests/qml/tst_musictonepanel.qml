@@ -225,4 +225,16 @@ TestCase {
         compare(y - 6 + 10, 301)
         compare(findChild(rig.panel, "headerTitle").text, "PITCH SHIFTER")
     }
+    // The card is never narrower than its key control needs; there every slider keeps a track
+    // at least as long as at its own implicit width.
+    function test_narrowestCard() {
+        const rig = makeRig()
+        compare(rig.panel.implicitWidth, 274 + 24)
+        rig.panel.width = rig.panel.implicitWidth
+        const key = part(rig.panel, "keyControl")
+        tryVerify(() => !isPolishScheduled(key.parent))
+        compare(key.width, 274)
+        for (const name of ["noiseGateSlider", "bassSlider", "midSlider", "midFreqSlider", "trebleSlider"])
+            verify(part(part(rig.panel, name), "track").width >= 250 - 76 - 6 - 8 - 72, name)
+    }
 }

@@ -482,4 +482,39 @@ TestCase {
         fuzzyCompare(total, 680 - 10, 0.5)
         compare(part(rig.panel, "headerRule").opacity, 0.72)
     }
+    // A readout capsule is 58 px where its strip has room and narrows with a narrow strip,
+    // centred, so neighbouring capsules never touch; the widest readout still fits in it.
+    function test_capsuleWidth_data() {
+        return [
+            { tag: "room", title: "Main Bus", width: 700, capsule: 58 },
+            { tag: "default window", title: "Main Bus", width: 359, capsule: (359 - 20 - 10) / 6 - 4 },
+            { tag: "narrowest six", title: "Main Bus", width: 318, capsule: 44 },
+            { tag: "narrowest five", title: "Center Bus", width: 310, capsule: (310 - 20 - 8) / 5 - 4 },
+        ]
+    }
+
+    function test_capsuleWidth(data) {
+        const rig = makeRig(data.title)
+        rig.panel.channels = RackLists.forTitle(data.title, { outputs: { main: { lVolDb: -37.5 },
+                                                                           center: { outputVolDb: -37.5 } } })
+        rig.host.width = data.width
+        const row = part(rig.panel, "mixerRow")
+        tryVerify(() => !isPolishScheduled(row))
+        const count = data.title === "Main Bus" ? 6 : 5
+        let previousRight = -Infinity
+        for (let i = 0; i < count; ++i) {
+            const c = channel(rig.panel, i)
+            const readout = part(c, "readout")
+            // The layout places strips on whole pixels.
+            fuzzyCompare(readout.width, data.capsule, 1)
+            compare(readout.width, Math.min(58, c.width - 4), "capsule " + i + " inside its strip with a gap")
+            const left = readout.mapToItem(row, 0, 0).x
+            fuzzyCompare(left - c.mapToItem(row, 0, 0).x, (c.width - readout.width) / 2, 0.5)
+            verify(left - previousRight >= 6, "capsules " + (i - 1) + " and " + i + " stay apart")
+            previousRight = left + readout.width
+            const number = part(readout, "readoutValue")
+            verify(number.parent.width <= readout.width - 2, "readout " + number.text + " fits its capsule")
+        }
+        compare(part(channel(rig.panel, 0), "readoutValue").text, "-37.5")
+    }
 }

@@ -248,25 +248,44 @@ TestCase {
         compare(part(rig.panel, "headerTitle").text, "ECHO")
     }
 
+    // Widths relative to the surface's minimum: the knob row at 288 px beside a field card
+    // as wide as its header needs (at least 310 px), plus the three 14 px margins and gaps.
     function test_rowShares_data() {
         return [
-            { tag: "wide", width: 900, knobs: 318, slot: 900 - 28 - 318 - 14 },
-            { tag: "just fits", width: 640, knobs: 288, slot: 310 },
-            { tag: "between", width: 660, knobs: 308, slot: 310 },
-            { tag: "too narrow", width: 500, knobs: 288, slot: 310 },
+            { tag: "reverb wide", title: "Reverb", width: 900, knobs: 318 },
+            { tag: "reverb just fits", title: "Reverb", extra: 0, knobs: 288 },
+            { tag: "reverb between", title: "Reverb", extra: 20, knobs: 308 },
+            { tag: "reverb too narrow", title: "Reverb", width: 500, knobs: 288 },
+            { tag: "echo just fits", title: "Echo", extra: 0, knobs: 288 },
+            { tag: "echo wide", title: "Echo", width: 900, knobs: 318 },
         ]
     }
 
     function test_rowShares(data) {
-        const rig = makeRig("Reverb")
-        rig.host.width = data.width
+        const rig = makeRig(data.title)
+        const surface = part(rig.panel, "fxRow")
+        const minimum = surface.implicitWidth
+        const fieldMinimum = minimum - 3 * 14 - 288
+        verify(fieldMinimum >= 310)
+        compare(rig.panel.implicitWidth, minimum)
+        const width = data.width !== undefined ? data.width : minimum + data.extra
+        rig.host.width = width
         const knobRow = part(rig.panel, "knobRow")
         tryVerify(() => !isPolishScheduled(knobRow.parent))
         compare(knobRow.width, data.knobs)
-        compare(part(rig.panel, "fieldSlot").width, data.slot)
+        const slot = part(rig.panel, "fieldSlot")
+        compare(slot.width, Math.max(fieldMinimum, width - 3 * 14 - data.knobs))
+        // Every chip of the header lies inside the field card.
+        const card = part(rig.panel, "fieldCard")
+        for (const name of ["timeChip", "preChip", "levelChip"]) {
+            const chip = part(card, name)
+            if (!chip.visible)
+                continue
+            verify(chip.mapToItem(card, 0, 0).x + chip.width <= card.width - 12, name)
+        }
         // What does not fit is cut at the panel's edge, never drawn over a neighbour.
-        verify(part(rig.panel, "fxRow").clip)
-        compare(part(rig.panel, "fxRow").width, data.width)
+        verify(surface.clip)
+        compare(surface.width, width)
     }
 
     function test_cardHover() {

@@ -412,14 +412,16 @@ TestCase {
         compare(channelValues(rig.ws, "mainRack").MIC, 12)
     }
 
-    // In a narrow window the rack scrolls sideways; its panels never overlap.
+    // In a narrow window the rack pages scroll sideways, never narrower than what their cards
+    // hold; the master strip stays in view at the right end and the scroll bar stands below
+    // the panels.
     function test_narrowRackScrolls_data() {
         return [
-            { tag: "mic wide", section: 1, width: 1500, content: 1500 },
-            { tag: "mic narrow", section: 1, width: 1054, content: 886 + 12 + 216 },
-            { tag: "reverb narrow", section: 2, width: 1054, content: 1054 },
-            { tag: "main narrow", section: 4, width: 1054, content: 890 + 12 + 216 },
-            { tag: "sub narrow", section: 7, width: 1054, content: 890 + 12 + 216 },
+            { tag: "mic wide", section: 1, width: 1500, content: 1500 - 228 },
+            { tag: "mic narrow", section: 1, width: 1054, content: 246 + 452 + 216 + 24 },
+            { tag: "reverb narrow", section: 2, width: 1054, content: -1 },
+            { tag: "main narrow", section: 4, width: 1054, content: 318 + 366 + 216 + 24 },
+            { tag: "sub narrow", section: 7, width: 1054, content: 310 + 366 + 216 + 24 },
         ]
     }
 
@@ -427,18 +429,33 @@ TestCase {
         const rig = makeRig(data.section)
         rig.win.width = data.width
         const view = findChild(rig.ws, "rackView")
-        tryCompare(view, "width", data.width)
-        compare(view.contentWidth, data.content)
-        compare(view.clip, data.content > data.width)
+        tryCompare(view, "width", data.width - 12 - 216)
         const page = ["micRack", "reverbRack", "echoRack", "mainRack", "surroundRack", "centerRack", "subRack"][data.section - 1]
-        Frames.waitForFrame(rig.ws)
         const panels = ["faderPanel", "dynamicsPanel", "filterPanel"].map((n) => findChild(rackPage(rig.ws, page), n))
             .filter((p) => p !== null)
-        panels.push(findChild(rig.ws, "masterStrip"))
+        // The effect face's minimum follows its field card's header, so its own text metrics.
+        const content = data.content >= 0 ? data.content : panels[0].implicitWidth + 12 + 216
+        compare(view.contentWidth, content)
+        const scrolling = content > view.width
+        compare(view.clip, scrolling)
+        Frames.waitForFrame(rig.ws)
         for (let i = 1; i < panels.length; ++i) {
             const a = panels[i - 1].mapToItem(rig.ws, 0, 0).x + panels[i - 1].width
             const b = panels[i].mapToItem(rig.ws, 0, 0).x
             compare(b - a, 12, "gap before panel " + i)
+        }
+        const master = findChild(rig.ws, "masterStrip")
+        compare(master.mapToItem(rig.ws, 0, 0).x, view.mapToItem(rig.ws, 0, 0).x + view.width + 12)
+        compare(master.mapToItem(rig.ws, 0, 0).x + master.width, rig.ws.width)
+        compare(master.height, 304)
+        const bar = findChild(view, "rackScrollBar")
+        compare(bar.visible, scrolling)
+        if (scrolling) {
+            verify(bar.mapToItem(rig.ws, 0, 0).y >= panels[0].mapToItem(rig.ws, 0, 0).y + 304)
+            compare(findChild(rig.ws, "lowerRack").height, view.implicitHeight)
+            verify(view.implicitHeight > 304)
+        } else {
+            compare(findChild(rig.ws, "lowerRack").height, 304)
         }
     }
 

@@ -347,11 +347,11 @@ Item {
 
         function test_tooltips_data() {
             return [
-                { tag: "port label", hover: "statusHover", tip: "statusToolTip", label: "COM7 · Bluetooth SPP · LIVE", error: "", text: "COM7 · Bluetooth SPP · LIVE", delay: 350 },
-                { tag: "error wins", hover: "statusHover", tip: "statusToolTip", label: "T388 BT not found", error: "Port <b>busy</b>", text: "Port <b>busy</b>", delay: 350 },
-                { tag: "chip", hover: "presetContextHover", tip: "presetContextToolTip", label: "", error: "", text: "NO PRESET — OFFLINE", delay: 350 },
-                { tag: "about", hover: "aboutHover", tip: "aboutToolTip", label: "", error: "", text: "About Velquart T388", delay: 300 },
-                { tag: "support", hover: "supportHover", tip: "supportToolTip", label: "", error: "", text: "Export bounded T388 diagnostics", delay: 350 },
+                { tag: "port label", hover: "statusHover", tip: "statusToolTip", label: "COM7 · Bluetooth SPP · LIVE", error: "", text: "COM7 · Bluetooth SPP · LIVE", delay: 350, key: "" },
+                { tag: "error wins", hover: "statusHover", tip: "statusToolTip", label: "T388 BT not found", error: "Port <b>busy</b>", text: "Port <b>busy</b>", delay: 350, key: "" },
+                { tag: "chip", hover: "presetContextHover", tip: "presetContextToolTip", label: "", error: "", text: "NO PRESET — OFFLINE", delay: 350, key: "" },
+                { tag: "about", hover: "aboutHover", tip: "aboutToolTip", label: "", error: "", text: "About Velquart T388", delay: 300, key: "aboutKey" },
+                { tag: "support", hover: "supportHover", tip: "supportToolTip", label: "", error: "", text: "Export bounded T388 diagnostics", delay: 350, key: "supportKey" },
             ]
         }
 
@@ -360,9 +360,11 @@ Item {
             manager.lastError = data.error
             const tip = item(data.tip)
             compare(tip.delay, data.delay)
-            compare(item(data.hover).acceptedButtons, Qt.NoButton)
             mouseMove(item(data.hover))
             tryVerify(() => tip.visible, 2000)
+            // A key under the area keeps its own hover face as well.
+            if (data.key !== "")
+                verify(findChild(item(data.key), "mouse").containsMouse)
             compare(tip.text, data.text)
             const content = findChild(tip.contentItem.parent, "toolTipText") || tip.contentItem
             compare(content.textFormat, Text.PlainText)

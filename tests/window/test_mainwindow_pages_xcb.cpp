@@ -143,13 +143,23 @@ TEST_F(MainPagesTest, AtTheMinimumSizeTheRackScrollsInsteadOfOverlapping)
     window->resize(1260, 800);
     ASSERT_TRUE(harness.waitUntil([&] { return harness.item("pageStack")->width() == 1260 - 24 - 170 - 12; }));
     harness.settle();
+    // The master strip stays in view at the right end; the three panels before it scroll,
+    // the tone card no narrower than its key control needs (274 px and two margins of 12).
     QQuickItem *view = harness.item("musicRackView");
-    EXPECT_EQ(view->width(), 1054);
-    EXPECT_EQ(view->property("contentWidth").toReal(), 440 + 224 + 216 + 216 + 3 * 12);
+    EXPECT_EQ(view->width(), 1054 - 12 - 216);
+    EXPECT_EQ(view->property("contentWidth").toReal(), 440 + 298 + 216 + 2 * 12);
     EXPECT_TRUE(view->clip());
     EXPECT_GE(harness.item("musicInputPanel")->width(), 440);
-    EXPECT_GE(harness.item("musicTonePanel")->width(), 224);
-    EXPECT_EQ(harness.item("masterStripPanel")->width(), 216);
+    EXPECT_GE(harness.item("musicTonePanel")->width(), 298);
+    QQuickItem *master = harness.item("masterStripPanel");
+    EXPECT_EQ(master->width(), 216);
+    EXPECT_EQ(sceneRect(master).right(), sceneRect(harness.item("musicPage")).right());
+    // The scroll bar stands below the panels.
+    QQuickItem *bar = qobject_cast<QQuickItem *>(harness.objectIn("musicRackView", "rackScrollBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GE(sceneRect(bar).top(), sceneRect(harness.item("musicTonePanel")).bottom());
+    EXPECT_LE(sceneRect(bar).bottom(), sceneRect(harness.item("musicPage")).bottom());
     EXPECT_GT(harness.item("eqGraph")->height(), 0);
     harness.moveAway();
     EXPECT_FALSE(harness.screenshot(QStringLiteral("main-minimum-size")).isEmpty());
@@ -220,7 +230,7 @@ TEST_F(MainPagesTest, TheSectionRackIsBuiltOnFirstShowAndKept)
     ASSERT_NE(rack, nullptr);
     EXPECT_EQ(rack->property("currentIndex").toInt(), 0);
     EXPECT_EQ(harness.item("masterStrip")->width(), 216);
-    EXPECT_EQ(harness.item("rackView")->width(), harness.item("sectionEqHost")->width());
+    EXPECT_EQ(harness.item("rackView")->width() + 12 + 216, harness.item("sectionEqHost")->width());
     // A dial whose value never changed since the rack was built is painted too.
     auto *attack = qobject_cast<QQuickItem *>(harness.objectIn("micRack", "attackKnob"));
     ASSERT_NE(attack, nullptr);
