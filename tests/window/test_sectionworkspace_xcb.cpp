@@ -42,6 +42,16 @@ protected:
         return found;
     }
 
+    // A named part of a strip of the Main bus's mixer row ("channel0" is L).
+    QQuickItem *mainBusStripPart(const QString &channel, const QString &name)
+    {
+        QQuickItem *mixer = named(QStringLiteral("mainRack"), QStringLiteral("mixerRow"));
+        QObject *strip = mixer ? findNamedObject(mixer, channel) : nullptr;
+        auto *found = qobject_cast<QQuickItem *>(strip && !name.isEmpty() ? findNamedObject(strip, name) : strip);
+        EXPECT_NE(found, nullptr) << channel.toStdString() << "/" << name.toStdString();
+        return found;
+    }
+
     // A click gives the control the focus, as the user's would; the key then goes to it.
     void keyOn(QQuickItem *item, Qt::Key key)
     {
@@ -60,7 +70,7 @@ protected:
         return harness.engine().deviceState().value(QStringLiteral("outputs")).toMap().value(bus).toMap().value(key);
     }
 
-    WindowHarness harness{WindowOptions{Link::Usb, scaledTimings(), {}}};
+    WindowHarness harness{WindowOptions{Link::Usb, patientTimings(), {}}};
     SimulatedProcessor sim{Link::Usb};
 };
 
@@ -98,11 +108,7 @@ TEST_F(SectionWorkspaceWindowTest, MicSendOnTheMainBusLeavesAsAnOutputBlockFrame
 {
     connect();
     selectSection(4);
-    QQuickItem *mixer = named(QStringLiteral("mainRack"), QStringLiteral("mixerRow"));
-    ASSERT_NE(mixer, nullptr);
-    QQuickItem *micStrip = qobject_cast<QQuickItem *>(findNamedObject(mixer, QStringLiteral("channel2")));
-    ASSERT_NE(micStrip, nullptr);
-    QQuickItem *fader = qobject_cast<QQuickItem *>(findNamedObject(micStrip, QStringLiteral("rackFader")));
+    QQuickItem *fader = mainBusStripPart(QStringLiteral("channel2"), QStringLiteral("rackFader"));
     ASSERT_NE(fader, nullptr);
     const int before = outputValue(QStringLiteral("main"), QStringLiteral("micDirect")).toInt();
     EXPECT_EQ(fader->property("value").toInt(), before);

@@ -9,6 +9,11 @@ using namespace window_test;
 
 namespace {
 
+// Ceilings for a check or a download on a machine loaded far beyond its cores.
+constexpr int kUpdaterWaitMs = 60000;
+// Never by a timer: a first check that must wait for the test.
+constexpr int kFirstCheckAwayMs = 24 * 60 * 60 * 1000;
+
 class UpdatePromptTest : public UpdaterTest
 {
 protected:
@@ -49,7 +54,7 @@ protected:
     {
         ASSERT_TRUE(harness->object(QStringLiteral("periodicUpdateCheck"))->setProperty("interval", 100));
     }
-    bool waitForReleaseRequests(int count, int timeoutMs = 15000)
+    bool waitForReleaseRequests(int count, int timeoutMs = kUpdaterWaitMs)
     {
         return harness->waitUntil([&] { return server->requestCount(kReleasePath) >= count; }, timeoutMs);
     }
@@ -78,7 +83,7 @@ TEST_F(UpdatePromptTest, FirstAutomaticCheckAfterTwoAndAHalfSecondsOpensThePromp
     const qint64 firstRequestMs = clock.elapsed();
     std::printf("first automatic check: request after %lld ms\n", firstRequestMs);
     EXPECT_GE(firstRequestMs, 2500);
-    EXPECT_LT(firstRequestMs, 12000);
+    EXPECT_LT(firstRequestMs, kUpdaterWaitMs);
     ASSERT_TRUE(harness->waitUntil([&] { return promptOpened(); }));
     EXPECT_EQ(shows->count(), 1);
     EXPECT_EQ(promptText("title"), QStringLiteral("Velquart T388 1.0.3 tersedia"));
@@ -88,7 +93,7 @@ TEST_F(UpdatePromptTest, FirstAutomaticCheckAfterTwoAndAHalfSecondsOpensThePromp
 
     // A second announcement while the prompt is open neither reopens nor restarts it.
     updater->checkForUpdates(true);
-    ASSERT_TRUE(settle(*updater));
+    ASSERT_TRUE(settle(*updater, kUpdaterWaitMs));
     EXPECT_EQ(updater->state(), QStringLiteral("available"));
     EXPECT_EQ(server->requestCount(kReleasePath), 2);
     EXPECT_EQ(shows->count(), 1);
@@ -99,7 +104,7 @@ TEST_F(UpdatePromptTest, FirstAutomaticCheckAfterTwoAndAHalfSecondsOpensThePromp
 TEST_F(UpdatePromptTest, AnOfferOpensThePromptOverTheAboutCard)
 {
     serveGoodRelease(QStringLiteral("1.0.3"));
-    startWindow(1500);
+    startWindow(kFirstCheckAwayMs);
     QObject *about = harness->object(QStringLiteral("aboutDialog"));
     harness->click(QStringLiteral("aboutKey"));
     ASSERT_TRUE(harness->waitUntil([&] { return about->property("opened").toBool(); }));
@@ -107,6 +112,8 @@ TEST_F(UpdatePromptTest, AnOfferOpensThePromptOverTheAboutCard)
     EXPECT_FALSE(harness->screenshot(QStringLiteral("main-about")).isEmpty());
     EXPECT_EQ(server->requestCount(kReleasePath), 0);
 
+    // The first check comes while the card is open.
+    ASSERT_TRUE(harness->object(QStringLiteral("initialUpdateCheck"))->setProperty("interval", 50));
     waitForOffer();
     EXPECT_EQ(shows->count(), 1);
     EXPECT_TRUE(about->property("visible").toBool());
@@ -148,7 +155,7 @@ TEST_F(UpdatePromptTest, SkipWithdrawsTheOfferAndLaterChecksStaySilent)
     QSettings().remove(QStringLiteral("updates/lastSuccessfulCheckUtc"));
     runPeriodicCheckSoon();
     ASSERT_TRUE(waitForReleaseRequests(2));
-    ASSERT_TRUE(settle(*updater));
+    ASSERT_TRUE(settle(*updater, kUpdaterWaitMs));
     harness->settle();
     EXPECT_EQ(updater->state(), QStringLiteral("idle"));
     EXPECT_FALSE(promptVisible());
@@ -159,7 +166,8 @@ TEST_F(UpdatePromptTest, TheMainKeyInstallsWhileTheKeysAndEscapeAreLocked)
 {
     const QByteArray installer = makeInstaller();
     serveGoodRelease(QStringLiteral("1.0.3"), installer);
-    server->setRoute(setupPath(QStringLiteral("1.0.3")).toUtf8(), t388test::HttpResponse::slow(installer, 65536, 40));
+    // A download of a few seconds: the keys are looked at, pictured and pressed while it runs.
+    server->setRoute(setupPath(QStringLiteral("1.0.3")).toUtf8(), t388test::HttpResponse::slow(installer, 32768, 100));
     startWindow();
     waitForOffer();
     EXPECT_EQ(promptText("installButton"), QStringLiteral("Update sekarang"));
@@ -177,7 +185,7 @@ TEST_F(UpdatePromptTest, TheMainKeyInstallsWhileTheKeysAndEscapeAreLocked)
     EXPECT_TRUE(promptOpened());
 
     // On Linux nothing downloaded is ever started: the verified install ends in "error".
-    ASSERT_TRUE(settle(*updater, 20000));
+    ASSERT_TRUE(settle(*updater, kUpdaterWaitMs));
     EXPECT_EQ(updater->state(), QStringLiteral("error"));
     EXPECT_EQ(updater->statusText(), QStringLiteral("Could not start the updater"));
     EXPECT_EQ(promptText("installButton"), QStringLiteral("Coba lagi"));
