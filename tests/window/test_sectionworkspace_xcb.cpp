@@ -133,6 +133,46 @@ TEST_F(SectionWorkspaceWindowTest, MicSendOnTheMainBusLeavesAsAnOutputBlockFrame
               outputValue(QStringLiteral("main"), QStringLiteral("compThresholdDb")).toInt() + 50);
 }
 
+// The mute key of the Main bus's L strip, clicked: the level goes to the strip's floor,
+// -37.5 dB (level byte 0), and a second click brings back the level the strip shows.
+TEST_F(SectionWorkspaceWindowTest, MainBusMuteSendsTheFloorAndUnmuteTheShownLevel)
+{
+    connect();
+    selectSection(4);
+    QQuickItem *left = mainBusStripPart(QStringLiteral("channel0"), QString());
+    QQuickItem *muteKey = mainBusStripPart(QStringLiteral("channel0"), QStringLiteral("muteIconButton"));
+    ASSERT_TRUE(left && muteKey);
+    const double level = outputValue(QStringLiteral("main"), QStringLiteral("lVolDb")).toDouble();
+    ASSERT_GT(level, -37.5) << "the simulated processor's L level must lie above the floor";
+    QSignalSpy edits(&harness.engine(), &StudioEngine::stateEdited);
+
+    harness.click(muteKey);
+    ASSERT_TRUE(WindowHarness::waitUntil([&] { return left->property("muted").toBool(); }));
+    ASSERT_EQ(edits.count(), 1);
+    EXPECT_EQ(edits.at(0).at(0).toString(), QStringLiteral("outputs.main.lVolDb"));
+    EXPECT_EQ(edits.at(0).at(1).toDouble(), -37.5);
+    QList<t388sim::SimFrame> frames = sim.waitForCommand(T388Command::OutputBlock);
+    ASSERT_EQ(frames.size(), 1);
+    QByteArray args = frames.constFirst().arguments;
+    ASSERT_EQ(args.size(), 1 + kOutputBlockBytes);
+    EXPECT_EQ(int(quint8(args.at(0))), outputSectionCode(QStringLiteral("main")));
+    EXPECT_EQ(quint8(args.at(1)), levelByte(-37.5)) << "L at the floor";
+    EXPECT_EQ(quint8(args.at(1 + 2)), levelByte(outputValue(QStringLiteral("main"), QStringLiteral("rVolDb")).toDouble()))
+        << "R as read";
+
+    sim.processor().clearFrames();
+    harness.click(muteKey);
+    ASSERT_TRUE(WindowHarness::waitUntil([&] { return !left->property("muted").toBool(); }));
+    ASSERT_EQ(edits.count(), 2);
+    EXPECT_EQ(edits.at(1).at(0).toString(), QStringLiteral("outputs.main.lVolDb"));
+    EXPECT_EQ(edits.at(1).at(1).toDouble(), level);
+    frames = sim.waitForCommand(T388Command::OutputBlock);
+    ASSERT_EQ(frames.size(), 1);
+    args = frames.constFirst().arguments;
+    ASSERT_EQ(args.size(), 1 + kOutputBlockBytes);
+    EXPECT_EQ(quint8(args.at(1)), levelByte(level)) << "L back at its level";
+}
+
 TEST_F(SectionWorkspaceWindowTest, SurroundDelayLeavesInTheSurroundBlockAfterTheRows)
 {
     connect();

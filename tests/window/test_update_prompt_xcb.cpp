@@ -162,6 +162,23 @@ TEST_F(UpdatePromptTest, SkipWithdrawsTheOfferAndLaterChecksStaySilent)
     EXPECT_EQ(shows->count(), 1);
 }
 
+// The periodic check repeats for as long as the window is open. The feed answers with an
+// error, which stores no check time, so no firing is throttled and each one asks the feed.
+TEST_F(UpdatePromptTest, ThePeriodicCheckRepeats)
+{
+    startWindow(kFirstCheckAwayMs);
+    QObject *periodic = harness->object(QStringLiteral("periodicUpdateCheck"));
+    ASSERT_NE(periodic, nullptr);
+    QSignalSpy firings(periodic, SIGNAL(triggered()));
+    ASSERT_TRUE(periodic->setProperty("interval", 300));
+    EXPECT_TRUE(waitForReleaseRequests(3)) << server->requestCount(kReleasePath) << " request(s)";
+    EXPECT_GE(firings.count(), 3);
+    ASSERT_TRUE(periodic->setProperty("running", false));
+    ASSERT_TRUE(settle(*updater, kUpdaterWaitMs));
+    EXPECT_EQ(triple(*updater), QStringLiteral("idle||")) << "automatic checks fail silently";
+    EXPECT_FALSE(promptVisible());
+}
+
 TEST_F(UpdatePromptTest, TheMainKeyInstallsWhileTheKeysAndEscapeAreLocked)
 {
     const QByteArray installer = makeInstaller();
