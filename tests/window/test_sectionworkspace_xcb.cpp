@@ -157,8 +157,8 @@ TEST_F(SectionWorkspaceWindowTest, MainBusMuteSendsTheFloorAndUnmuteTheShownLeve
     ASSERT_EQ(args.size(), 1 + kOutputBlockBytes);
     EXPECT_EQ(int(quint8(args.at(0))), outputSectionCode(QStringLiteral("main")));
     EXPECT_EQ(quint8(args.at(1)), levelByte(-37.5)) << "L at the floor";
-    EXPECT_EQ(quint8(args.at(1 + 2)), levelByte(outputValue(QStringLiteral("main"), QStringLiteral("rVolDb")).toDouble()))
-        << "R as read";
+    const double right = outputValue(QStringLiteral("main"), QStringLiteral("rVolDb")).toDouble();
+    EXPECT_EQ(quint8(args.at(1 + 2)), levelByte(right)) << "R as read";
 
     sim.processor().clearFrames();
     harness.click(muteKey);

@@ -5,6 +5,8 @@
 #include "../app/UpdaterFixture.h"
 #include "WindowHarness.h"
 
+#include <QDateTime>
+
 using namespace window_test;
 
 namespace {
@@ -13,6 +15,7 @@ namespace {
 constexpr int kUpdaterWaitMs = 60000;
 // Never by a timer: a first check that must wait for the test.
 constexpr int kFirstCheckAwayMs = 24 * 60 * 60 * 1000;
+const QString kLastCheckKey = QStringLiteral("updates/lastSuccessfulCheckUtc");
 
 class UpdatePromptTest : public UpdaterTest
 {
@@ -23,19 +26,36 @@ protected:
         UpdaterTest::TearDown();
     }
 
-    // Builds the window; with a short first check unless the test wants the real one.
+    // Builds the window; with a first check after firstCheckMs unless the test wants the
+    // real one (-1). Until then automatic checks are throttled: a window slow to come up on
+    // a loaded machine may pass its 2.5 s before the test has set the first check.
     void startWindow(int firstCheckMs = 50)
     {
-        harness = std::make_unique<WindowHarness>();
+        WindowOptions options;
+        if (firstCheckMs >= 0)
+            options.beforeLoad = [](StudioCoreObjects &) {
+                QSettings().setValue(kLastCheckKey, QDateTime::currentDateTimeUtc());
+            };
+        harness = std::make_unique<WindowHarness>(options);
         ASSERT_NE(harness->window(), nullptr);
         if (firstCheckMs >= 0) {
-            ASSERT_TRUE(harness->object(QStringLiteral("initialUpdateCheck"))->setProperty("interval", firstCheckMs));
+            QSettings().remove(kLastCheckKey);
+            runFirstCheckAfter(firstCheckMs);
         }
         prompt = harness->object(QStringLiteral("updateDialog"));
         ASSERT_NE(prompt, nullptr);
         updater = qobject_cast<AppUpdateManager *>(prompt->property("updateManager").value<QObject *>());
         ASSERT_NE(updater, nullptr);
         shows = std::make_unique<QSignalSpy>(prompt, SIGNAL(aboutToShow()));
+    }
+
+    // (Re)starts the first automatic check, whether or not it has run out.
+    void runFirstCheckAfter(int ms)
+    {
+        QObject *initial = harness->object(QStringLiteral("initialUpdateCheck"));
+        ASSERT_NE(initial, nullptr);
+        ASSERT_TRUE(initial->setProperty("interval", ms));
+        ASSERT_TRUE(initial->setProperty("running", true));
     }
 
     bool promptOpened() const { return prompt->property("opened").toBool(); }
@@ -113,7 +133,7 @@ TEST_F(UpdatePromptTest, AnOfferOpensThePromptOverTheAboutCard)
     EXPECT_EQ(server->requestCount(kReleasePath), 0);
 
     // The first check comes while the card is open.
-    ASSERT_TRUE(harness->object(QStringLiteral("initialUpdateCheck"))->setProperty("interval", 50));
+    runFirstCheckAfter(50);
     waitForOffer();
     EXPECT_EQ(shows->count(), 1);
     EXPECT_TRUE(about->property("visible").toBool());
@@ -125,13 +145,13 @@ TEST_F(UpdatePromptTest, LaterPostponesClosesAndTheNextAutomaticCheckAnnouncesAg
     serveGoodRelease(QStringLiteral("1.0.3"));
     startWindow();
     waitForOffer();
-    EXPECT_TRUE(QSettings().contains(QStringLiteral("updates/lastSuccessfulCheckUtc")));
+    EXPECT_TRUE(QSettings().contains(kLastCheckKey));
 
     harness->click(promptPart("laterButton"));
     ASSERT_TRUE(harness->waitUntil([&] { return !promptVisible(); }));
     EXPECT_EQ(triple(*updater), QStringLiteral("available|Update postponed until the next launch|"));
     EXPECT_TRUE(updater->updateAvailable());
-    EXPECT_FALSE(QSettings().contains(QStringLiteral("updates/lastSuccessfulCheckUtc")));
+    EXPECT_FALSE(QSettings().contains(kLastCheckKey));
 
     runPeriodicCheckSoon();
     ASSERT_TRUE(waitForReleaseRequests(2));
@@ -152,7 +172,7 @@ TEST_F(UpdatePromptTest, SkipWithdrawsTheOfferAndLaterChecksStaySilent)
     EXPECT_EQ(QSettings().value(QStringLiteral("updates/skippedVersion")).toString(), QStringLiteral("1.0.3"));
 
     // Not throttled, so the periodic check asks the feed again and stays silent.
-    QSettings().remove(QStringLiteral("updates/lastSuccessfulCheckUtc"));
+    QSettings().remove(kLastCheckKey);
     runPeriodicCheckSoon();
     ASSERT_TRUE(waitForReleaseRequests(2));
     ASSERT_TRUE(settle(*updater, kUpdaterWaitMs));
