@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,11 +25,24 @@ namespace {
 constexpr int kProbeCeilingMs = 120000;
 constexpr int kDefaultRounds = 7;
 
+// The studio's settings and folders of this run stay in a home of its own.
+QProcessEnvironment privateHome(const QString &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), home + QStringLiteral("/Documents"));
+    return environment;
+}
+
 // Runs the start-up probe once; the whole process in milliseconds, or -1 when it did not
 // reach its first frame.
-double probeRunMs(const QStringList &arguments)
+double probeRunMs(const QProcessEnvironment &environment, const QStringList &arguments)
 {
     QProcess probe;
+    probe.setProcessEnvironment(environment);
     probe.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer clock;
     clock.start();
@@ -61,6 +76,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int rounds = roundsFrom(QCoreApplication::arguments());
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "no temporary folder for the probes' home\n");
+        return 1;
+    }
+    const QProcessEnvironment environment = privateHome(home.path());
     const QString data = QStringLiteral(T388_STARTUP_DATA);
     struct Probe
     {
@@ -75,10 +96,10 @@ int main(int argc, char *argv[])
         {"top bar and drawer", {QStringLiteral("--main"), data + QStringLiteral("StartupChrome.qml")}, {}},
     };
 
-    (void)probeRunMs({}); // warm the file cache
+    (void)probeRunMs(environment, {}); // warm the file cache
     for (int round = 0; round < rounds; ++round) {
         for (Probe &probe : probes) {
-            const double ms = probeRunMs(probe.arguments);
+            const double ms = probeRunMs(environment, probe.arguments);
             if (ms < 0) {
                 std::fprintf(stderr, "the %s probe did not reach its first frame\n", probe.name);
                 return 1;
