@@ -14,10 +14,3 @@ t388_cli_test(app_cli_engine_selftest xcb "--engine-self-test" 0
 t388_cli_test(app_cli_trace_engine_selftest xcb "--trace-t388|--engine-self-test" 0 "T388 unmapped music\\.bassDb")
 set_tests_properties(app_cli_engine_selftest app_cli_trace_engine_selftest PROPERTIES RESOURCE_LOCK t388_x11_focus)
 set_tests_properties(app_startup_time_xcb PROPERTIES RESOURCE_LOCK t388_x11_focus)
-
-# The start-up probe: the studio's start-up or a bare Qt Quick window, ending at the
-# first frame (the paired start-up test runs both; it can also be timed from outside).
-add_executable(startup_probe ${CMAKE_CURRENT_LIST_DIR}/startup_probe.cpp)
-target_link_libraries(startup_probe PRIVATE t388core VelquartStudioplugin Qt6::Quick Qt6::Qml)
-add_dependencies(app_startup_time_xcb startup_probe)
-target_compile_definitions(app_startup_time_xcb PRIVATE "T388_STARTUP_PROBE=\"$<TARGET_FILE:startup_probe>\"")

@@ -101,8 +101,9 @@ public:
             return usb->hid;
         return bt->pty;
     }
-    // Waits until at least count frames with this command arrived; returns them.
-    QList<t388sim::SimFrame> waitForCommand(quint8 command, int count = 1, int timeoutMs = 5000)
+    // Waits until at least count frames with this command arrived (a generous ceiling:
+    // the wait ends with the frame); returns them.
+    QList<t388sim::SimFrame> waitForCommand(quint8 command, int count = 1, int timeoutMs = 30000)
     {
         (void)QTest::qWaitFor([&] { return processor().frames(command).size() >= count; }, timeoutMs);
         return processor().frames(command);

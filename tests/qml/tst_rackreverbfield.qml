@@ -314,6 +314,49 @@ TestCase {
         compare(running(field), none)
     }
 
+    // How far the item stands from an angle, either way round, in degrees.
+    function angleFrom(item, angle) {
+        const d = ((item.rotation - angle) % 360 + 360) % 360
+        return Math.min(d, 360 - d)
+    }
+
+    function test_restartAfterDecayChange_data() {
+        return [{ tag: "page left", way: "page" }, { tag: "LEVEL 0", way: "level" }, { tag: "echo and back", way: "title" }]
+    }
+
+    function setShown(panel, way, shown) {
+        if (way === "page")
+            panel.visible = shown
+        else if (way === "level")
+            panel.fxVisual0 = shown ? 100 : 0
+        else
+            panel.title = shown ? "Reverb" : "Echo"
+    }
+
+    // A DECAY change carries each turn on from the angle it reached; hidden and shown again
+    // afterwards, every loop still starts over at its start angle.
+    function test_restartAfterDecayChange(data) {
+        const panel = makePanel(100, 0)
+        const field = part(panel, "reverbField")
+        const rings = [part(field, "ring0"), part(field, "ring1")]
+        const layer = part(field, "lateParticles")
+        const farRound = (item, start) => angleFrom(item, start) > 60
+        // Far enough round that a start from the angle reached would show.
+        tryVerify(() => rings.every((r) => farRound(r, r.startAngle)) && farRound(layer, 0), 30000,
+                  "the loops have turned")
+        panel.fxVisual1 = 5000
+        for (const r of rings)
+            verify(angleFrom(r, r.startAngle) > 40, r.objectName + " goes on from where it was")
+        verify(angleFrom(layer, 0) > 40, "the late field goes on from where it was")
+        setShown(panel, data.way, false)
+        compare(running(field), [false, false, false, false, false, false, false, false, false, false])
+        setShown(panel, data.way, true)
+        verify(rings[0].spinning && layer.spinning)
+        for (const r of rings)
+            verify(angleFrom(r, r.startAngle) < 20, r.objectName + " at " + r.rotation + ", starts at " + r.startAngle)
+        verify(angleFrom(layer, 0) < 20, "the late field at " + layer.rotation)
+    }
+
     // Turns at one turn in 10 s on the same animation clock as the field, which on a
     // display without vsync need not be the wall clock.
     Component {

@@ -110,21 +110,109 @@ TestCase {
         return { gate: p.gate, threshold: p.threshold, ratio: p.ratio, attack: p.attack, release: p.release }
     }
 
-    readonly property var fallbackChannels: ({
-        micRack: { "MIC A": 96, "MIC B": 96, "FBX": 7 },
-        reverbRack: { "LEVEL": 100, "DECAY": 1575, "PRE": 25 },
-        echoRack: { "LEVEL": 100, "REPEAT": 12, "DELAY": 400 },
-        mainRack: { "L": 12, "R": 12, "MIC": 100, "MUSIC": 100, "REV": 90, "ECHO": 95 },
-        surroundRack: { "L": 12, "R": 12, "MIC": 87, "MUSIC": 85, "REV": 80, "ECHO": 75 },
-        centerRack: { "CTR": 12, "MIC": 88, "MUSIC": 85, "REV": 87, "ECHO": 85 },
-        subRack: { "SUB": 12, "MIC": 0, "MUSIC": 88, "REV": 0, "ECHO": 0 }
+    // One table per rack page: each fader channel as the page gives it, in order, with its
+    // fallback (also the fader's reset value), range, step, unit, decimals and badge.
+    readonly property var pageChannels: ({
+        micRack: [
+            { label: "MIC A", value: 96, from: 0, to: 100, step: 1, unit: "", decimals: 0 },
+            { label: "MIC B", value: 96, from: 0, to: 100, step: 1, unit: "", decimals: 0 },
+            { label: "FBX", value: 7, from: 0, to: 20, step: 1, unit: "", decimals: 0, badge: "A+B" }
+        ],
+        reverbRack: [
+            { label: "LEVEL", value: 100, from: 0, to: 100, step: 1, unit: "%", decimals: 0 },
+            { label: "DECAY", value: 1575, from: 100, to: 5000, step: 5, unit: "ms", decimals: 0 },
+            { label: "PRE", value: 25, from: 0, to: 300, step: 1, unit: "ms", decimals: 0 }
+        ],
+        echoRack: [
+            { label: "LEVEL", value: 100, from: 0, to: 100, step: 1, unit: "%", decimals: 0 },
+            { label: "REPEAT", value: 12, from: 0, to: 100, step: 1, unit: "", decimals: 0 },
+            { label: "DELAY", value: 400, from: 0, to: 1000, step: 1, unit: "ms", decimals: 0 }
+        ],
+        mainRack: [
+            { label: "L", value: 12, from: -37.5, to: 24, step: 0.5, unit: "dB", decimals: 1 },
+            { label: "R", value: 12, from: -37.5, to: 24, step: 0.5, unit: "dB", decimals: 1 },
+            { label: "MIC", value: 100, from: 0, to: 100, step: 1, unit: "%", decimals: 0 },
+            { label: "MUSIC", value: 100, from: 0, to: 100, step: 1, unit: "%", decimals: 0 },
+            { label: "REV", value: 90, from: 0, to: 100, step: 1, unit: "%", decimals: 0 },
+            { label: "ECHO", value: 95, from: 0, to: 100, step: 1, unit: "%", decimals: 0 }
+        ],
+        surroundRack: [
+            { label: "L", value: 12, from: -37.5, to: 24, step: 0.5, unit: "dB", decimals: 1 },
+            { label: "R", value: 12, from: -37.5, to: 24, step: 0.5, unit: "dB", decimals: 1 },
+            { label: "MIC", value: 87, from: 0, to: 100, step: 1, unit: "%", decimals: 0 },
+            { label: "MUSIC", value: 85, from: 0, to: 100, step: 1, unit: "%", decimals: 0 },
+            { label: "REV", value: 80, from: 0, to: 100, step: 1, unit: "%", decimals: 0 },
+            { label: "ECHO", value: 75, from: 0, to: 100, step: 1, unit: "%", decimals: 0 }
+        ],
+        centerRack: [
+            { label: "CTR", value: 12, from: -37.5, to: 24, step: 0.5, unit: "dB", decimals: 1 },
+            { label: "MIC", value: 88, from: 0, to: 100, step: 1, unit: "%", decimals: 0 },
+            { label: "MUSIC", value: 85, from: 0, to: 100, step: 1, unit: "%", decimals: 0 },
+            { label: "REV", value: 87, from: 0, to: 100, step: 1, unit: "%", decimals: 0 },
+            { label: "ECHO", value: 85, from: 0, to: 100, step: 1, unit: "%", decimals: 0 }
+        ],
+        subRack: [
+            { label: "SUB", value: 12, from: -37.5, to: 24, step: 0.5, unit: "dB", decimals: 1 },
+            { label: "MIC", value: 0, from: 0, to: 100, step: 1, unit: "%", decimals: 0 },
+            { label: "MUSIC", value: 88, from: 0, to: 100, step: 1, unit: "%", decimals: 0 },
+            { label: "REV", value: 0, from: 0, to: 100, step: 1, unit: "%", decimals: 0 },
+            { label: "ECHO", value: 0, from: 0, to: 100, step: 1, unit: "%", decimals: 0 }
+        ]
     })
+
+    // The same for the filter rows; a value of null stands for the band model's own edge.
+    readonly property var pageFields: ({
+        micRack: [
+            { label: "HPF", value: null, from: 20, to: 20000, step: 1, unit: "Hz", decimals: 0, editable: true },
+            { label: "LPF", value: null, from: 20, to: 20000, step: 1, unit: "Hz", decimals: 0, editable: true }
+        ],
+        mainRack: [
+            { label: "L DELAY", value: 0, from: 0, to: 50, step: 1, unit: "ms", decimals: 0, editable: false },
+            { label: "R DELAY", value: 0, from: 0, to: 50, step: 1, unit: "ms", decimals: 0, editable: false },
+            { label: "HPF", value: null, from: 20, to: 20000, step: 1, unit: "Hz", decimals: 0, editable: true },
+            { label: "LPF", value: null, from: 20, to: 20000, step: 1, unit: "Hz", decimals: 0, editable: true }
+        ],
+        surroundRack: [
+            { label: "L DELAY", value: 3, from: 0, to: 50, step: 1, unit: "ms", decimals: 0, editable: true },
+            { label: "R DELAY", value: 4, from: 0, to: 50, step: 1, unit: "ms", decimals: 0, editable: true },
+            { label: "HPF", value: null, from: 20, to: 20000, step: 1, unit: "Hz", decimals: 0, editable: true },
+            { label: "LPF", value: null, from: 20, to: 20000, step: 1, unit: "Hz", decimals: 0, editable: true }
+        ],
+        centerRack: [
+            { label: "OUTPUT DELAY", value: 0, from: 0, to: 50, step: 1, unit: "ms", decimals: 0, editable: false },
+            { label: "HPF", value: null, from: 20, to: 20000, step: 1, unit: "Hz", decimals: 0, editable: true },
+            { label: "LPF", value: null, from: 20, to: 20000, step: 1, unit: "Hz", decimals: 0, editable: true }
+        ]
+    })
+
+    readonly property var pageSections: ({ micRack: 1, reverbRack: 2, echoRack: 3, mainRack: 4, surroundRack: 5,
+                                           centerRack: 6, subRack: 7 })
+
+    readonly property var bandModels: ({ micRack: "micAEqBands", reverbRack: "reverbEqBands", echoRack: "echoEqBands",
+                                         mainRack: "mainEqBands", surroundRack: "surroundEqBands",
+                                         centerRack: "centerEqBands", subRack: "subEqBands" })
+
+    function fieldsOf(page) {
+        switch (page) {
+        case "reverbRack":
+        case "echoRack": return pageFields.micRack
+        case "subRack": return pageFields.centerRack
+        default: return pageFields[page]
+        }
+    }
+
+    function fallbacksOf(page) {
+        const out = {}
+        for (const c of pageChannels[page])
+            out[c.label] = c.value
+        return out
+    }
 
     function test_fallbacks_data() {
         const rows = []
         for (const map of [["no map", undefined], ["empty map", {}], ["empty groups", { mic: {}, outputs: {}, effects: {} }],
                            ["null groups", { mic: null, outputs: { main: null }, effects: { reverb: null } }]]) {
-            for (const page in fallbackChannels)
+            for (const page in pageChannels)
                 rows.push({ tag: map[0] + " " + page, state: map[1], page: page })
         }
         return rows
@@ -132,7 +220,7 @@ TestCase {
 
     function test_fallbacks(data) {
         const rig = makeRig(1, data.state)
-        compare(channelValues(rig.ws, data.page), fallbackChannels[data.page])
+        compare(channelValues(rig.ws, data.page), fallbacksOf(data.page))
         const dyn = { micRack: { gate: -70, threshold: -12, ratio: 3, attack: 10, release: 200 },
                       mainRack: { threshold: -3, ratio: 18, attack: 7, release: 100 },
                       surroundRack: { threshold: -20, ratio: 100, attack: 1, release: 100 },
@@ -146,16 +234,92 @@ TestCase {
             compare([p.thresholdDefault, p.ratioDefault, p.attackDefault, p.releaseDefault],
                     [dyn.threshold, dyn.ratio, dyn.attack, dyn.release], "reset values")
         }
-        const fields = { micRack: { HPF: 20, LPF: 20000 }, reverbRack: { HPF: 20, LPF: 20000 },
-                         echoRack: { HPF: 20, LPF: 20000 },
-                         mainRack: { "L DELAY": 0, "R DELAY": 0, HPF: 20, LPF: 20000 },
-                         surroundRack: { "L DELAY": 3, "R DELAY": 4, HPF: 20, LPF: 20000 },
-                         centerRack: { "OUTPUT DELAY": 0, HPF: 20, LPF: 20000 },
-                         subRack: { "OUTPUT DELAY": 0, HPF: 20, LPF: 20000 } }[data.page]
         const got = fieldValues(rig.ws, data.page)
-        compare(Object.keys(got), Object.keys(fields), "rows in order")
-        for (const key in fields)
-            verify(typeof got[key] === "number", key)
+        compare(Object.keys(got), fieldsOf(data.page).map((f) => f.label), "rows in order")
+        for (const f of fieldsOf(data.page))
+            compare(got[f.label], edgeOr(rig, data.page, f), f.label)
+    }
+
+    // A field's fallback, or the band model's edge for the band-limit rows.
+    function edgeOr(rig, page, field) {
+        if (field.value !== null)
+            return field.value
+        const model = rig.engine[bandModels[page]]
+        return field.label === "HPF" ? model.hpfHz : model.lpfHz
+    }
+
+    function test_pageEntries_data() {
+        return Object.keys(pageChannels).map((page) => ({ tag: page, page: page }))
+    }
+
+    // Every channel and filter row of each page as its table gives it, in the list the page
+    // hands over and in the fader, knob and slider built from it.
+    function test_pageEntries(data) {
+        const rig = makeRig(pageSections[data.page])
+        const faders = panel(rig.ws, data.page, "faderPanel")
+        const channels = pageChannels[data.page]
+        compare(faders.channels.length, channels.length, "channel count")
+        for (let i = 0; i < channels.length; ++i) {
+            const want = channels[i]
+            const got = faders.channels[i]
+            const tag = data.page + " " + want.label
+            compare([got.label, got.value, got.from, got.to, got.step, got.unit, got.decimals, got.badge || ""],
+                    [want.label, want.value, want.from, want.to, want.step, want.unit, want.decimals, want.badge || ""],
+                    tag)
+            if (faders.compactCluster) {
+                const knob = findChild(findChild(faders, "knobCell" + i), "knob")
+                compare([knob.from, knob.to, knob.step, knob.defaultValue, knob.unit, knob.decimals],
+                        [want.from, want.to, want.step, want.value, want.unit, want.decimals], tag + " knob")
+            } else {
+                const strip = findChild(findChild(faders, "mixerRow"), "channel" + i)
+                const fader = findChild(strip, "rackFader")
+                compare([fader.from, fader.to, fader.step, fader.defaultValue],
+                        [want.from, want.to, want.step, want.value], tag + " fader")
+                compare(strip.muteFloor, want.from, tag + " mute floor")
+                compare(findChild(strip, "readoutValue").text, want.value.toFixed(want.decimals), tag + " readout")
+                compare(findChild(strip, "readoutUnit").visible, want.unit !== "", tag + " unit shown")
+                compare(findChild(strip, "readoutUnit").text, want.unit, tag + " unit")
+            }
+        }
+        const filter = panel(rig.ws, data.page, "filterPanel")
+        const fields = fieldsOf(data.page)
+        compare(filter.fields.length, fields.length, "field count")
+        for (let i = 0; i < fields.length; ++i) {
+            const want = fields[i]
+            const got = filter.fields[i]
+            compare([got.label, got.value, got.from, got.to, got.step, got.unit, got.decimals, got.editable !== false],
+                    [want.label, edgeOr(rig, data.page, want), want.from, want.to, want.step, want.unit, want.decimals,
+                     want.editable], data.page + " " + want.label)
+        }
+    }
+
+    // Every readback sets the dynamics knobs from the map, the read-only mic gate too.
+    function test_dynamicsFollowReadbacks_data() {
+        const mic = (key, value) => ({ mic: { [key]: value } })
+        const bus = (name, key, value) => ({ outputs: { [name]: { [key]: value } } })
+        return [
+            { tag: "mic gate", section: 1, page: "micRack", knob: "gateKnob",
+              maps: [mic("noiseGateDb", -40), mic("noiseGateDb", -52), {}], shown: [-40, -52, -70] },
+            { tag: "mic threshold", section: 1, page: "micRack", knob: "thresholdKnob",
+              maps: [mic("compThresholdDb", -30), mic("compThresholdDb", 0), {}], shown: [-30, 0, -12] },
+            { tag: "mic release", section: 1, page: "micRack", knob: "releaseKnob",
+              maps: [mic("releaseSec", 0.3), mic("releaseSec", 1.5), {}], shown: [300, 1500, 200] },
+            { tag: "surround ratio", section: 5, page: "surroundRack", knob: "ratioKnob",
+              maps: [bus("surround", "compRatio", 4), bus("surround", "compRatio", 60), {}], shown: [4, 60, 100] },
+            { tag: "center attack", section: 6, page: "centerRack", knob: "attackKnob",
+              maps: [bus("center", "attackMs", 40), bus("center", "attackMs", 2), {}], shown: [40, 2, 1] },
+        ]
+    }
+
+    function test_dynamicsFollowReadbacks(data) {
+        const rig = makeRig(data.section)
+        const knob = findChild(panel(rig.ws, data.page, "dynamicsPanel"), data.knob)
+        verify(knob, data.knob)
+        for (let i = 0; i < data.maps.length; ++i) {
+            rig.engine.deviceState = data.maps[i]
+            compare(knob.value, data.shown[i], "readback " + i)
+        }
+        compare(rig.engine.edits, [], "a readback sends nothing")
     }
 
     // 0 is a value; null and missing keys fall back.

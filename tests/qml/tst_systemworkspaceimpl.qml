@@ -195,6 +195,39 @@ Item {
             compare(find("modeNameInput").color, data.connected ? Theme.amber : Theme.textDim)
         }
 
+        function test_rowsAreKeptAcrossReadbacks_data() {
+            const names = ["A", "B", "C", "D", "E", "F", "G", "H", "I", "J"]
+            const renamed = ["K", "L", "M", "N", "O", "P", "Q", "R", "S", "T"]
+            return [
+                { tag: "same names again", next: names, shown: names },
+                { tag: "other names", next: renamed, shown: renamed },
+                { tag: "names missing", next: undefined, shown: null }
+            ]
+        }
+
+        // A readback hands the page a new list of names: the same ten rows take the new
+        // names, none is made anew, so a click during a readback lands on its row.
+        function test_rowsAreKeptAcrossReadbacks(data) {
+            const page = makeHost(true)
+            manager.connected = true
+            engine.deviceState = { system: { deviceModeNames: ["A", "B", "C", "D", "E", "F", "G", "H", "I", "J"] } }
+            const rows = []
+            for (let i = 0; i < 10; ++i)
+                rows.push(find("slotRow" + i))
+            const before = page.deviceSlots
+            engine.deviceState = { system: { deviceModeNames: data.next } }
+            verify(page.deviceSlots !== before, "the readback gave a new list")
+            // Rows made anew would have replaced these by now.
+            wait(0)
+            const shown = data.shown || page.defaultDeviceSlots
+            for (let i = 0; i < 10; ++i) {
+                verify(find("slotRow" + i) === rows[i], "row " + i + " is the same object")
+                compare(findChild(rows[i], "slotName").text, shown[i])
+            }
+            tap("slotRow6")
+            compare(page.selectedDeviceSlot, 6)
+        }
+
         function test_selectionFollowsTheActiveSlot() {
             const page = makeHost(true)
             manager.activeSlot = 3

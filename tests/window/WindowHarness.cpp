@@ -99,7 +99,7 @@ WindowHarness::WindowHarness(const WindowOptions &options)
         m_window->resize(options.rootSize);
     m_window->setPosition(0, 0);
     m_window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window)) << "the window was never shown";
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window, kStepWaitMs)) << "the window was never shown";
     // Key steps go to the active window's focus item.
     m_window->requestActivate();
     (void)QTest::qWaitForWindowActive(m_window);
@@ -349,7 +349,7 @@ void WindowHarness::settle(QQuickWindow *window)
         window = m_window;
     if (!window || !window->isExposed())
         return; // a hidden window draws no frame
-    (void)t388test::waitForSwappedFrames(window, 2, 2000);
+    (void)t388test::waitForSwappedFrames(window, 2, kStepWaitMs);
 }
 
 QString WindowHarness::screenshot(const QString &name, const QRect &region)

@@ -54,9 +54,25 @@ using devmgr_test::linkName;
 using devmgr_test::scaledTimings;
 using devmgr_test::SimulatedProcessor;
 
-// How long a connect, a drop or a tooltip may take before a test gives up.
-constexpr int kConnectWaitMs = 10000;
-constexpr int kStepWaitMs = 5000;
+// How long a connect, a drop or a tooltip may take before a test gives up: ceilings that
+// a machine loaded far beyond its cores still meets (a wait ends as soon as it holds).
+constexpr int kConnectWaitMs = 60000;
+constexpr int kStepWaitMs = 30000;
+
+// Link timers for tests that must hold on such a machine: the paced steps at a fifth as
+// in scaledTimings(), the answer time-outs and the heartbeat's silence limit as the
+// program has them, so a GUI thread held up for seconds does not drop the link.
+inline LinkTimings patientTimings()
+{
+    const LinkTimings program;
+    LinkTimings timings = scaledTimings();
+    for (auto field : {&LinkTimings::probeAnswerMs, &LinkTimings::handshakeAnswerMs, &LinkTimings::readBlockAnswerMs,
+                       &LinkTimings::heartbeatSilenceMs, &LinkTimings::presetHandshakeAnswerMs,
+                       &LinkTimings::presetReadBlockAnswerMs, &LinkTimings::presetStoreAnswerMs,
+                       &LinkTimings::presetInitVolumeAnswerMs})
+        timings.*field = program.*field;
+    return timings;
+}
 
 struct WindowOptions
 {

@@ -1,7 +1,8 @@
 // The mass-upload window on the X server against the real core objects and the simulated
 // processor over the fake USB HID device, driven by mouse clicks: the ten built-ins
 // uploaded, a file spoiled after it was added, the link lost mid-upload, and pictures of
-// the window empty, filled and busy. Link timers at a fifth.
+// the window empty, filled and busy. Paced link steps at a fifth, answer time-outs as the
+// program has them.
 
 #include "WindowHarness.h"
 
@@ -18,7 +19,6 @@ Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
 
 using namespace presettest;
 using namespace window_test;
-using presetops_test::kOperationWaitMs;
 using presetops_test::OpRecorder;
 using presetops_test::readbackProgress;
 using presetops_test::storeProgress;
@@ -27,6 +27,9 @@ using t388test::readFile;
 using t388test::writeFile;
 
 namespace {
+
+// A whole mass upload, or its first stores, on a machine loaded far beyond its cores.
+constexpr int kUploadWaitMs = 120000;
 
 const QString kWindowUrl = QStringLiteral("qrc:/VelquartStudio/components/MassUploadTransferWindow.qml");
 const QColor kBackground(QStringLiteral("#060A0E"));
@@ -63,6 +66,7 @@ WindowOptions massUploadWindow()
 {
     WindowOptions options;
     options.transport = Link::Usb;
+    options.timings = patientTimings();
     options.rootUrl = kWindowUrl;
     options.rootProperties = [](StudioCoreObjects &core) {
         return QVariantMap{
@@ -83,8 +87,8 @@ protected:
         if (!window)
             return nullptr;
         QMetaObject::invokeMethod(window, "openTransfer");
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->opacity() == 1.0; }, 5000));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, kStepWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->opacity() == 1.0; }, kStepWaitMs));
         return window;
     }
 
@@ -167,7 +171,7 @@ TEST_F(MassUploadWindowTest, TheTenBuiltInsGoToSlotsOneToTenInRowOrder)
     EXPECT_TRUE(presets()->storeBusy());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->opacity(), 0.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ops.ended() > 0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ops.ended() > 0; }, kUploadWaitMs));
     ASSERT_TRUE(ops.failed.isEmpty()) << ops.failed.first().second.toStdString();
     EXPECT_EQ(ops.completed, (QList<QPair<QString, int>>{{"Mass Upload", 1}}));
     EXPECT_EQ(ops.progress, massUploadProgress(10));
@@ -214,7 +218,7 @@ TEST_F(MassUploadWindowTest, AFileSpoiledAfterItWasAddedKeepsTheWindowOpenAndSen
     EXPECT_EQ(footerColour(), kAmber);
     EXPECT_EQ(targetModel()->rowCount(), 2);
     EXPECT_FALSE(presets()->busy());
-    QTest::qWait(scaledTimings().presetStoreAnswerMs);
+    QTest::qWait(linkTimings().presetStoreAnswerMs);
     EXPECT_EQ(storeFrameCount(sim.processor()), 0);
     EXPECT_TRUE(ops.failed.isEmpty());
     EXPECT_TRUE(ops.progress.isEmpty());
@@ -223,7 +227,7 @@ TEST_F(MassUploadWindowTest, AFileSpoiledAfterItWasAddedKeepsTheWindowOpenAndSen
     ASSERT_TRUE(writeFile(local, good));
     click(item(QStringLiteral("uploadKey")));
     EXPECT_FALSE(window->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ops.ended() > 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ops.ended() > 0; }, kUploadWaitMs));
     ASSERT_TRUE(ops.failed.isEmpty()) << ops.failed.first().second.toStdString();
     EXPECT_EQ(sim.processor().slot(0), presetToSlotImage(good));
     EXPECT_EQ(sim.processor().slot(1), presetToSlotImage(builtIn(0)));
@@ -239,7 +243,7 @@ TEST_F(MassUploadWindowTest, ALinkLostMidUploadEndsQuietly)
     ops.clear();
     click(item(QStringLiteral("uploadKey")));
     ASSERT_TRUE(presets()->busy());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ops.progress.contains("Mass upload 3/10 · slot 8"); }, kOperationWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ops.progress.contains("Mass upload 3/10 · slot 8"); }, kUploadWaitMs));
 
     // The progress as it stood when the link went away (an answer in flight may still
     // have moved it on after the hang-up).
@@ -249,8 +253,9 @@ TEST_F(MassUploadWindowTest, ALinkLostMidUploadEndsQuietly)
             progressAtDrop = presets()->progress();
     });
     sim.frontEnd().hangUp();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !presets()->busy(); }, kOperationWaitMs));
-    QTest::qWait(scaledTimings().presetStoreAnswerMs + 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !presets()->busy(); }, kStepWaitMs));
+    // Past the time-out a store answer would have had: no late report.
+    QTest::qWait(linkTimings().presetStoreAnswerMs + 100);
     EXPECT_TRUE(ops.failed.isEmpty());
     EXPECT_TRUE(ops.completed.isEmpty());
     // The text stays as it was; with busy false the slots card shows it dim.
@@ -294,7 +299,7 @@ TEST_F(MassUploadWindowTest, WhileAStoreRunsTheUploadKeyReadsUploading)
     EXPECT_FALSE(key->isEnabled());
     harness.screenshotImage(QStringLiteral("massupload-busy"));
     EXPECT_TRUE(presets()->storeBusy()) << "the picture shows a running store";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ops.ended() > 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ops.ended() > 0; }, kUploadWaitMs));
     EXPECT_EQ(key->property("text").toString(), QString("Upload to T388"));
     EXPECT_TRUE(key->isEnabled());
 }

@@ -42,6 +42,16 @@ protected:
         return found;
     }
 
+    // A named part of a strip of the Main bus's mixer row ("channel0" is L).
+    QQuickItem *mainBusStripPart(const QString &channel, const QString &name)
+    {
+        QQuickItem *mixer = named(QStringLiteral("mainRack"), QStringLiteral("mixerRow"));
+        QObject *strip = mixer ? findNamedObject(mixer, channel) : nullptr;
+        auto *found = qobject_cast<QQuickItem *>(strip && !name.isEmpty() ? findNamedObject(strip, name) : strip);
+        EXPECT_NE(found, nullptr) << channel.toStdString() << "/" << name.toStdString();
+        return found;
+    }
+
     // A click gives the control the focus, as the user's would; the key then goes to it.
     void keyOn(QQuickItem *item, Qt::Key key)
     {
@@ -60,7 +70,7 @@ protected:
         return harness.engine().deviceState().value(QStringLiteral("outputs")).toMap().value(bus).toMap().value(key);
     }
 
-    WindowHarness harness{WindowOptions{Link::Usb, scaledTimings(), {}}};
+    WindowHarness harness{WindowOptions{Link::Usb, patientTimings(), {}}};
     SimulatedProcessor sim{Link::Usb};
 };
 
@@ -98,11 +108,7 @@ TEST_F(SectionWorkspaceWindowTest, MicSendOnTheMainBusLeavesAsAnOutputBlockFrame
 {
     connect();
     selectSection(4);
-    QQuickItem *mixer = named(QStringLiteral("mainRack"), QStringLiteral("mixerRow"));
-    ASSERT_NE(mixer, nullptr);
-    QQuickItem *micStrip = qobject_cast<QQuickItem *>(findNamedObject(mixer, QStringLiteral("channel2")));
-    ASSERT_NE(micStrip, nullptr);
-    QQuickItem *fader = qobject_cast<QQuickItem *>(findNamedObject(micStrip, QStringLiteral("rackFader")));
+    QQuickItem *fader = mainBusStripPart(QStringLiteral("channel2"), QStringLiteral("rackFader"));
     ASSERT_NE(fader, nullptr);
     const int before = outputValue(QStringLiteral("main"), QStringLiteral("micDirect")).toInt();
     EXPECT_EQ(fader->property("value").toInt(), before);
@@ -125,6 +131,46 @@ TEST_F(SectionWorkspaceWindowTest, MicSendOnTheMainBusLeavesAsAnOutputBlockFrame
     EXPECT_EQ(quint8(block.at(6)), outputValue(QStringLiteral("main"), QStringLiteral("musicLevel")).toInt());
     EXPECT_EQ(quint8(block.at(12)),
               outputValue(QStringLiteral("main"), QStringLiteral("compThresholdDb")).toInt() + 50);
+}
+
+// The mute key of the Main bus's L strip, clicked: the level goes to the strip's floor,
+// -37.5 dB (level byte 0), and a second click brings back the level the strip shows.
+TEST_F(SectionWorkspaceWindowTest, MainBusMuteSendsTheFloorAndUnmuteTheShownLevel)
+{
+    connect();
+    selectSection(4);
+    QQuickItem *left = mainBusStripPart(QStringLiteral("channel0"), QString());
+    QQuickItem *muteKey = mainBusStripPart(QStringLiteral("channel0"), QStringLiteral("muteIconButton"));
+    ASSERT_TRUE(left && muteKey);
+    const double level = outputValue(QStringLiteral("main"), QStringLiteral("lVolDb")).toDouble();
+    ASSERT_GT(level, -37.5) << "the simulated processor's L level must lie above the floor";
+    QSignalSpy edits(&harness.engine(), &StudioEngine::stateEdited);
+
+    harness.click(muteKey);
+    ASSERT_TRUE(WindowHarness::waitUntil([&] { return left->property("muted").toBool(); }));
+    ASSERT_EQ(edits.count(), 1);
+    EXPECT_EQ(edits.at(0).at(0).toString(), QStringLiteral("outputs.main.lVolDb"));
+    EXPECT_EQ(edits.at(0).at(1).toDouble(), -37.5);
+    QList<t388sim::SimFrame> frames = sim.waitForCommand(T388Command::OutputBlock);
+    ASSERT_EQ(frames.size(), 1);
+    QByteArray args = frames.constFirst().arguments;
+    ASSERT_EQ(args.size(), 1 + kOutputBlockBytes);
+    EXPECT_EQ(int(quint8(args.at(0))), outputSectionCode(QStringLiteral("main")));
+    EXPECT_EQ(quint8(args.at(1)), levelByte(-37.5)) << "L at the floor";
+    const double right = outputValue(QStringLiteral("main"), QStringLiteral("rVolDb")).toDouble();
+    EXPECT_EQ(quint8(args.at(1 + 2)), levelByte(right)) << "R as read";
+
+    sim.processor().clearFrames();
+    harness.click(muteKey);
+    ASSERT_TRUE(WindowHarness::waitUntil([&] { return !left->property("muted").toBool(); }));
+    ASSERT_EQ(edits.count(), 2);
+    EXPECT_EQ(edits.at(1).at(0).toString(), QStringLiteral("outputs.main.lVolDb"));
+    EXPECT_EQ(edits.at(1).at(1).toDouble(), level);
+    frames = sim.waitForCommand(T388Command::OutputBlock);
+    ASSERT_EQ(frames.size(), 1);
+    args = frames.constFirst().arguments;
+    ASSERT_EQ(args.size(), 1 + kOutputBlockBytes);
+    EXPECT_EQ(quint8(args.at(1)), levelByte(level)) << "L back at its level";
 }
 
 TEST_F(SectionWorkspaceWindowTest, SurroundDelayLeavesInTheSurroundBlockAfterTheRows)

@@ -2,8 +2,8 @@
 // of the same size with "--bare", ending the process at the first rendered frame. Timed
 // from outside (process start to exit) it gives start-up to first frame; it also prints
 // the milliseconds from entering main() to the core objects, the loaded window and that
-// frame. "--main FILE" starts the studio with another window file (the floors the
-// start-up test times, or a trimmed window when looking for where the time goes).
+// frame. "--main FILE" starts the studio with another window file (the floors in data/
+// that bench_startup times, or a trimmed window when looking for where the time goes).
 
 #include "app/StartupDefaults.h"
 #include "app/StudioMain.h"
