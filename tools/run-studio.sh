@@ -36,7 +36,8 @@ if [ "$with_sim" = 1 ]; then
   fi
 fi
 
-bash "$here/tools/install-deps.sh"
+bash "$here/tools/install-deps.sh" studio
+echo "run-studio: building in $build (the first build takes several minutes; later ones only what changed)"
 # Status lines are left out: Qt's package files look for optional keyboard-layout
 # (xkbcommon) headers the studio does not use and report "Could NOT find XKB".
 cmake -S "$here" -B "$build" -G Ninja --log-level=NOTICE -DCMAKE_BUILD_TYPE=RelWithDebInfo \
