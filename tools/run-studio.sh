@@ -74,7 +74,7 @@ if [ "$with_sim" = 1 ]; then
     kill -0 "$sim_pid" 2>/dev/null || { sim_pid=""; echo "run-studio: the simulator did not start" >&2; exit 1; }
     sleep 0.1
   done
-  echo "run-studio: simulated processor on COM200 ($sim_link); choose Bluetooth and Connect"
+  echo "run-studio: simulated processor on COM200 ($sim_link); press Connect (BT is the default)"
 fi
 
 status=0

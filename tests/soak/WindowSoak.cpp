@@ -407,13 +407,16 @@ Result WindowSoakTest::run(const Options &options)
         printFigures("idle pool threads ended", result.end);
     }
     printGrowth(result.baseline, result.end);
-    result.gatesHeld = result.baseline.process.valid && result.end.process.valid
-                       && result.end.process.privateBytes - result.baseline.process.privateBytes
-                              <= result.privateLimitBytes
-                       && result.end.process.threadCount <= result.baseline.process.threadCount
-                       && result.end.process.handleCount <= result.baseline.process.handleCount;
-    std::printf("limits: %+.0f MiB private, no thread, no descriptor: %s\n", double(result.privateLimitBytes) / kMiB,
-                result.gatesHeld ? "held" : "EXCEEDED");
+    result.countsHeld = result.baseline.process.valid && result.end.process.valid
+                        && result.end.process.threadCount <= result.baseline.process.threadCount
+                        && result.end.process.handleCount <= result.baseline.process.handleCount;
+    const bool privateHeld = result.baseline.process.valid && result.end.process.valid
+                             && result.end.process.privateBytes - result.baseline.process.privateBytes
+                                    <= result.privateLimitBytes;
+    result.gatesHeld = result.countsHeld && privateHeld;
+    std::printf("limits: no more threads or descriptors: %s; at most %+.0f MiB private: %s\n",
+                result.countsHeld ? "held" : "EXCEEDED", double(result.privateLimitBytes) / kMiB,
+                privateHeld ? "held" : "EXCEEDED");
     std::fflush(stdout);
     return result;
 }

@@ -18,7 +18,9 @@
 // The process figures (resident and private memory, the heap in use, threads, open
 // descriptors, the window's items and objects) are printed after the warm-up and every
 // few cycles. The gates: after the warm-up, private memory may grow by at most 8 MiB per
-// 100 cycles (never less than 8 MiB), threads and descriptors not at all.
+// 100 cycles (never less than 8 MiB), threads and descriptors not at all. The items and
+// objects show whether the window itself keeps anything: a tooltip made the first time
+// the pointer rests long enough on its key is one of a few objects made once, late.
 //
 // run() is called inside a test of a fixture that serves the feed (WindowSoakTest); the
 // short variant of the suite and the long run of tools/run-soak.sh --window share it.
@@ -62,7 +64,8 @@ struct Result
     Figures end;
     int cycles = 0;
     qint64 privateLimitBytes = 0;
-    bool gatesHeld = false;
+    bool countsHeld = false; // threads and descriptors did not grow
+    bool gatesHeld = false;  // and private memory stayed within its limit
 };
 
 // The process figures now; items and objects are counted under the window when given.

@@ -38,6 +38,9 @@ int main(int argc, char **argv)
                                      std::pair{"XDG_DATA_HOME", "/.local/share"},
                                      std::pair{"XDG_CACHE_HOME", "/.cache"}})
         qputenv(name, (home.path() + QLatin1String(path)).toLocal8Bit());
+    // Qt warns without a private runtime folder (a root shell has none); the run's own is private.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
 
     ::testing::InitGoogleTest(&argc, argv);
     QGuiApplication app(argc, argv);
