@@ -21,7 +21,7 @@ namespace {
 constexpr int kSections = 9;
 constexpr int kSystemSection = 8;
 // A connect at the program's own timings; a catalogue sync from the loopback server.
-constexpr int kConnectWaitMs = 20000;
+constexpr int kLiveConnectWaitMs = 20000;
 constexpr int kSyncWaitMs = 20000;
 constexpr qint64 kMiB = 1024 * 1024;
 // Threads of Qt's pools end after 30 s without work; descriptors close with them.
@@ -100,7 +100,6 @@ private:
     }
 
     QObject *window() const { return m_harness.window(); }
-    T388DeviceManager &manager() { return m_harness.deviceManager(); }
     T388PresetFileBridge *bridge() { return m_harness.presetFileBridge(); }
 
     bool clickKey(const QString &name)
@@ -136,7 +135,7 @@ private:
     {
         if (!clickKey(QStringLiteral("connectKey")))
             return false;
-        if (!expect(m_harness.waitForStatus(QStringLiteral("connected"), kConnectWaitMs), "a connect reached Live"))
+        if (!expect(m_harness.waitForStatus(QStringLiteral("connected"), kLiveConnectWaitMs), "a connect reached Live"))
             return false;
         m_harness.engine().setMasterMusic(20 + index % 30);
         EqBandModel *bands = m_harness.engine().bandModel(QStringLiteral("music"));
@@ -159,8 +158,8 @@ private:
         if (!expect(waitFor([&] { return opened(m_about); }), "the About card opened"))
             return false;
         if (index % 2 == 0) {
-            auto *close =
-                qobject_cast<QQuickItem *>(m_harness.objectIn(QStringLiteral("aboutDialog"), QStringLiteral("closeButton")));
+            auto *close = qobject_cast<QQuickItem *>(
+                m_harness.objectIn(QStringLiteral("aboutDialog"), QStringLiteral("closeButton")));
             if (!close)
                 return false;
             m_harness.click(close);
@@ -183,8 +182,8 @@ private:
     {
         if (!expect(waitFor([&] { return m_updater->state() == QLatin1String("available"); }), "the offer stood"))
             return false;
-        auto *later =
-            qobject_cast<QQuickItem *>(m_harness.objectIn(QStringLiteral("updateDialog"), QStringLiteral("laterButton")));
+        auto *later = qobject_cast<QQuickItem *>(
+            m_harness.objectIn(QStringLiteral("updateDialog"), QStringLiteral("laterButton")));
         if (!later)
             return false;
         m_harness.click(later);
@@ -410,9 +409,9 @@ Result WindowSoakTest::run(const Options &options)
     result.countsHeld = result.baseline.process.valid && result.end.process.valid
                         && result.end.process.threadCount <= result.baseline.process.threadCount
                         && result.end.process.handleCount <= result.baseline.process.handleCount;
-    const bool privateHeld = result.baseline.process.valid && result.end.process.valid
-                             && result.end.process.privateBytes - result.baseline.process.privateBytes
-                                    <= result.privateLimitBytes;
+    const bool privateHeld =
+        result.baseline.process.valid && result.end.process.valid
+        && result.end.process.privateBytes - result.baseline.process.privateBytes <= result.privateLimitBytes;
     result.gatesHeld = result.countsHeld && privateHeld;
     std::printf("limits: no more threads or descriptors: %s; at most %+.0f MiB private: %s\n",
                 result.countsHeld ? "held" : "EXCEEDED", double(result.privateLimitBytes) / kMiB,

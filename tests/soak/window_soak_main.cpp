@@ -34,9 +34,9 @@ int main(int argc, char **argv)
 {
     // Settings, presets and caches of this run stay in a folder of their own.
     QTemporaryDir home;
-    for (const auto &[name, path] : {std::pair{"HOME", ""}, std::pair{"XDG_CONFIG_HOME", "/.config"},
-                                     std::pair{"XDG_DATA_HOME", "/.local/share"},
-                                     std::pair{"XDG_CACHE_HOME", "/.cache"}})
+    for (const auto &[name, path] :
+         {std::pair{"HOME", ""}, std::pair{"XDG_CONFIG_HOME", "/.config"}, std::pair{"XDG_DATA_HOME", "/.local/share"},
+          std::pair{"XDG_CACHE_HOME", "/.cache"}})
         qputenv(name, (home.path() + QLatin1String(path)).toLocal8Bit());
     // Qt warns without a private runtime folder (a root shell has none); the run's own is private.
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
