@@ -19,8 +19,8 @@
 // descriptors, the window's items and objects) are printed after the warm-up and every
 // few cycles. The gates: after the warm-up, private memory may grow by at most 8 MiB per
 // 100 cycles (never less than 8 MiB), threads and descriptors not at all. The items and
-// objects show whether the window itself keeps anything: a tooltip made the first time
-// the pointer rests long enough on its key is one of a few objects made once, late.
+// objects show whether the window itself keeps anything; they are printed, not gated,
+// since a few objects are made once, late in a run.
 //
 // run() is called inside a test of a fixture that serves the feed (WindowSoakTest); the
 // short variant of the suite and the long run of tools/run-soak.sh --window share it.
