@@ -4,14 +4,19 @@
 // the milliseconds from entering main() to the core objects, the loaded window and that
 // frame. "--main FILE" starts the studio with another window file (the floors in data/
 // that bench_startup times, or a trimmed window when looking for where the time goes).
+// "--figures" waits a second after the first frame and prints the process figures
+// (resident and private memory, threads, descriptors) before it ends: the window soak
+// reports the studio's start-up memory beside a bare window's this way.
 
 #include "app/StartupDefaults.h"
 #include "app/StudioMain.h"
+#include "link/DevicePerformanceMonitor.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -25,7 +30,19 @@ namespace {
 
 QElapsedTimer g_clock;
 
-// Leaves at once: teardown is not part of start-up.
+constexpr int kFiguresDelayMs = 1000;
+
+void printFiguresAndExit(const char *what)
+{
+    const ResourceSample sample = takeResourceSample();
+    std::printf("%s: %.2f MiB resident, %.2f MiB private, %u threads, %u fds\n", what,
+                double(sample.workingSetBytes) / (1024 * 1024), double(sample.privateBytes) / (1024 * 1024),
+                sample.threadCount, sample.handleCount);
+    std::fflush(stdout);
+    std::_Exit(sample.valid ? 0 : 5);
+}
+
+// Leaves at once (teardown is not part of start-up), or a second later with the figures.
 void endAtFirstFrame(QQmlApplicationEngine &qml, const char *what)
 {
     if (qml.rootObjects().isEmpty())
@@ -33,10 +50,14 @@ void endAtFirstFrame(QQmlApplicationEngine &qml, const char *what)
     auto *window = qobject_cast<QQuickWindow *>(qml.rootObjects().constFirst());
     if (!window)
         std::_Exit(4);
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [what] {
+    const bool figures = QCoreApplication::arguments().contains(QStringLiteral("--figures"));
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [what, figures, window] {
+        QObject::disconnect(window, &QQuickWindow::frameSwapped, window, nullptr);
         std::printf("%s: first frame %lld ms after main()\n", what, g_clock.elapsed());
         std::fflush(stdout);
-        std::_Exit(0);
+        if (!figures)
+            std::_Exit(0);
+        QTimer::singleShot(kFiguresDelayMs, [what] { printFiguresAndExit(what); });
     });
 }
 

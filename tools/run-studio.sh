@@ -36,7 +36,8 @@ if [ "$with_sim" = 1 ]; then
   fi
 fi
 
-bash "$here/tools/install-deps.sh"
+bash "$here/tools/install-deps.sh" studio
+echo "run-studio: building in $build (the first build takes several minutes; later ones only what changed)"
 # Status lines are left out: Qt's package files look for optional keyboard-layout
 # (xkbcommon) headers the studio does not use and report "Could NOT find XKB".
 cmake -S "$here" -B "$build" -G Ninja --log-level=NOTICE -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -73,7 +74,7 @@ if [ "$with_sim" = 1 ]; then
     kill -0 "$sim_pid" 2>/dev/null || { sim_pid=""; echo "run-studio: the simulator did not start" >&2; exit 1; }
     sleep 0.1
   done
-  echo "run-studio: simulated processor on COM200 ($sim_link); choose Bluetooth and Connect"
+  echo "run-studio: simulated processor on COM200 ($sim_link); press Connect (BT is the default)"
 fi
 
 status=0
