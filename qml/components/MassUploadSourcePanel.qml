@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import VelquartStudio
 import "presetEntries.js" as PresetEntries
+import "StudioMath.js" as StudioMath
 
 // The mass-upload window's left panel: the PC preset collection (official presets, then
 // the user's folder) to pick from. It reads and sets the window's members directly.
@@ -20,6 +21,8 @@ StudioPanel {
         readonly property int headerHeight: 36
         readonly property int headerMargin: 12
         readonly property int rowHeight: 38
+        readonly property int rowGap: 3
+        readonly property int listMargin: 6
         readonly property color wellFill: "#090D11"
         readonly property color wellBorder: "#050708"
     }
@@ -136,12 +139,17 @@ StudioPanel {
                 border.width: 1
                 border.color: d.wellBorder
 
+                // Whole rows only, so the last one shown keeps its border; the mark beside
+                // the rows shows when more follow.
                 ListView {
                     id: sourceList
                     objectName: "sourceList"
-                    anchors.fill: parent
-                    anchors.margins: 6
-                    spacing: 3
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: d.listMargin
+                    height: StudioMath.wholeRowsHeight(parent.height - 2 * d.listMargin, d.rowHeight, d.rowGap)
+                    spacing: d.rowGap
                     clip: true
                     model: root.presets
                     delegate: sourceRow
@@ -158,6 +166,11 @@ StudioPanel {
                         font.family: Theme.monoFamily
                         font.pixelSize: 9
                     }
+                }
+
+                ScrollMark {
+                    objectName: "sourceScrollMark"
+                    view: sourceList
                 }
             }
         }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import VelquartStudio
 import "presetEntries.js" as PresetEntries
+import "StudioMath.js" as StudioMath
 
 // The mass-upload window's right panel: the chosen presets in slot order, row i for
 // device slot i + 1. A click selects a row, a double click removes it; the list and the
@@ -16,11 +17,23 @@ StudioPanel {
         readonly property int headerHeight: 36
         readonly property int headerMargin: 12
         readonly property int rowHeight: 38
+        readonly property int rowGap: 3
+        readonly property int listMargin: 6
         readonly property color wellFill: "#090D11"
         readonly property color wellBorder: "#050708"
     }
 
     accentTop: false
+
+    // The selected row is the one just added or the one that took a removed row's place; it
+    // stays in view when it lies beyond the whole rows the frame shows.
+    Connections {
+        target: root.transfer
+        function onTargetIndexChanged() {
+            if (root.transfer.targetIndex >= 0)
+                targetList.positionViewAtIndex(root.transfer.targetIndex, ListView.Contain)
+        }
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -73,12 +86,17 @@ StudioPanel {
             border.width: 1
             border.color: d.wellBorder
 
+            // Whole rows only, so the last one shown keeps its border; the mark beside the
+            // rows shows when more follow.
             ListView {
                 id: targetList
                 objectName: "targetList"
-                anchors.fill: parent
-                anchors.margins: 6
-                spacing: 3
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: d.listMargin
+                height: StudioMath.wholeRowsHeight(parent.height - 2 * d.listMargin, d.rowHeight, d.rowGap)
+                spacing: d.rowGap
                 clip: true
                 model: root.transfer.targetModel
                 delegate: targetRow
@@ -95,6 +113,11 @@ StudioPanel {
                     font.family: Theme.monoFamily
                     font.pixelSize: 9
                 }
+            }
+
+            ScrollMark {
+                objectName: "targetScrollMark"
+                view: targetList
             }
         }
     }

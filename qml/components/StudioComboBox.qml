@@ -176,15 +176,10 @@ ComboBox {
 
             // Shows where a list longer than the popup stands, in the gutter right of the
             // entries, so that more above or below is plain.
-            Rectangle {
-                readonly property real track: parent.height - 2 * d.indicatorInset
+            ScrollMark {
                 objectName: "scrollIndicator"
-                visible: list.contentHeight > list.height
-                x: parent.width - 3
-                y: d.indicatorInset + Math.round(track * Math.max(0, list.visibleArea.yPosition))
-                width: 1
-                height: Math.round(track * Math.min(1, list.visibleArea.heightRatio))
-                color: Theme.highlight
+                view: list
+                inset: d.indicatorInset
             }
         }
     }

@@ -56,3 +56,10 @@ function hzLabel(f) {
     }
     return String(Math.round(f))
 }
+
+// The tallest height up to `available` that ends on a whole row of a list with rows of
+// `rowHeight` set `gap` apart; `available` itself when not even one row fits.
+function wholeRowsHeight(available, rowHeight, gap) {
+    const rows = Math.floor((available + gap) / (rowHeight + gap))
+    return rows > 0 ? rows * (rowHeight + gap) - gap : available
+}

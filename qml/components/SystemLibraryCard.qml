@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import VelquartStudio
 import "presetEntries.js" as PresetEntries
+import "StudioMath.js" as StudioMath
 
 // The System page's "PC PRESET LIBRARY" card: the built-in bank and the user's folder, the
 // staged file and its state, and the keys that open, save, preview or upload it. Staging
@@ -29,6 +30,8 @@ StudioPanel {
             return "EDITED"
         return page.offlineEditMode ? "PREVIEW" : "STAGED"
     }
+    // A row of the bank tab holds a description line under the name.
+    readonly property int rowHeight: page.pcLibraryTab === 0 ? 40 : 34
     readonly property string statusText: {
         if (lastError.length > 0)
             return lastError
@@ -51,6 +54,8 @@ StudioPanel {
         readonly property int equalShare: 10
         readonly property var tabNames: ["VELQUART BANK", "LOCAL FOLDER"]
         readonly property string folder: root.bridge ? PresetEntries.text(root.bridge.presetFolder) : ""
+        readonly property int listMargin: 6
+        readonly property int rowGap: 3
     }
 
     accentTop: false
@@ -154,12 +159,17 @@ StudioPanel {
                 border.color: "#050708"
                 clip: true
 
+                // As many whole rows as the frame holds: the list never ends on part of a
+                // row, and the mark beside it shows when there are more.
                 ListView {
                     id: list
                     objectName: "pcPresetList"
-                    anchors.fill: parent
-                    anchors.margins: 6
-                    spacing: 3
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: d.listMargin
+                    height: StudioMath.wholeRowsHeight(parent.height - 2 * d.listMargin, root.rowHeight, d.rowGap)
+                    spacing: d.rowGap
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     model: !root.bridge ? [] : (root.page.pcLibraryTab === 0 ? root.bridge.builtInPresets
@@ -179,6 +189,11 @@ StudioPanel {
                         font.family: Theme.monoFamily
                         font.pixelSize: 9
                     }
+                }
+
+                ScrollMark {
+                    objectName: "libraryScrollMark"
+                    view: list
                 }
             }
 

@@ -19,7 +19,7 @@ Rectangle {
     readonly property string stateText: loadedPreset ? "STAGED" : (validPreset ? "SELECT" : "INVALID")
 
     objectName: "presetRow" + index
-    height: bankTab ? 40 : 34
+    height: card.rowHeight
     radius: 6
     color: loadedPreset ? "#142328" : (root.validPreset && presetMouse.containsMouse ? "#12181D" : "#0D1115")
     border.width: 1

@@ -10,48 +10,44 @@ RowLayout {
 
     required property var page
 
-    // The start-up and recording lists follow every readback, but are replaced only when a
-    // value changed: a new list re-creates its channels, whose local values then start again
-    // from the processor's.
+    // Every readback hands out all three lists anew, also when no value changed: the
+    // channels are made again, so every local value starts again from the processor's (the
+    // trigger's from its constants), as the section rack's knobs and mutes do.
     property var startupChannels: []
     property var recordingChannels: []
-    readonly property var triggerChannels: [
-        { label: "THRESHOLD", value: -50, from: -80, to: 0, unit: "dB" },
-        { label: "HOLD TIME", value: 6, from: 0, to: 30, unit: "s" }
-    ]
+    property var triggerChannels: []
 
-    function recordingEntry(label, key) {
-        return { label: label, value: Number(page.systemValue(key, 4)), from: 1, to: 6 }
+    QtObject {
+        id: d
+        // Counts the lists handed out. Every entry carries it: a repeater keeps its channels
+        // for a list equal to the last one, and a list after a readback must differ.
+        property int readbacks: 0
     }
 
-    function sameValues(a, b) {
-        if (!a || !b || a.length !== b.length)
-            return false
-        for (let i = 0; i < a.length; ++i) {
-            if (!Object.is(a[i].value, b[i].value))
-                return false
-        }
-        return true
+    function recordingEntry(label, key) {
+        return { label: label, value: Number(page.systemValue(key, 4)), from: 1, to: 6, readback: d.readbacks }
+    }
+
+    function startupEntry(label, key, fallback) {
+        return { label: label, value: Number(page.systemValue(key, fallback)), from: 0, to: 84, step: 1,
+                 unit: "", decimals: 0, readback: d.readbacks }
+    }
+
+    function triggerEntry(label, value, from, to, unit) {
+        return { label: label, value: value, from: from, to: to, unit: unit, readback: d.readbacks }
     }
 
     function refreshLists() {
-        const startup = [
+        ++d.readbacks
+        startupChannels = [
             startupEntry("MUSIC INIT", "musicInitVol", 25),
             startupEntry("MUSIC MAX", "musicMaxVol", 84),
             startupEntry("MIC INIT", "micInitVol", 25),
             startupEntry("MIC MAX", "micMaxVol", 84),
             startupEntry("EFFECT INIT", "effectInitLevel", 25)
         ]
-        if (!sameValues(startup, startupChannels))
-            startupChannels = startup
-        const recording = [recordingEntry("UDISK REC", "uDiskRecordVol"), recordingEntry("USB REC", "usbRecordVol")]
-        if (!sameValues(recording, recordingChannels))
-            recordingChannels = recording
-    }
-
-    function startupEntry(label, key, fallback) {
-        return { label: label, value: Number(page.systemValue(key, fallback)), from: 0, to: 84, step: 1,
-                 unit: "", decimals: 0 }
+        recordingChannels = [recordingEntry("UDISK REC", "uDiskRecordVol"), recordingEntry("USB REC", "usbRecordVol")]
+        triggerChannels = [triggerEntry("THRESHOLD", -50, -80, 0, "dB"), triggerEntry("HOLD TIME", 6, 0, 30, "s")]
     }
 
     spacing: 12
@@ -61,8 +57,10 @@ RowLayout {
     Connections {
         target: root.page.engine
         ignoreUnknownSignals: true
+        // Once per turn: an offline preview announces the map once for its image and once
+        // more for each section's crossover.
         function onDeviceStateChanged() {
-            root.refreshLists()
+            Qt.callLater(root.refreshLists)
         }
     }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import VelquartStudio
+import "StudioMath.js" as StudioMath
 
 // The System page's "DEVICE PRESET SLOTS" card: the processor's ten slots under the names
 // it holds, the active one marked, and the keys that recall a slot, save into it and set
@@ -49,8 +50,10 @@ StudioPanel {
             spacing: d.gap
 
             // The well keeps its 311 px while the card has room; below that it shrinks and
-            // scrolls, so the keys under it stay inside the card.
+            // scrolls, so the keys under it stay inside the card. A shrunk well shows whole
+            // rows only, and the mark beside them shows that more follow.
             Rectangle {
+                id: slotWell
                 objectName: "slotWell"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -63,9 +66,14 @@ StudioPanel {
 
                 Flickable {
                     id: slotFlick
+                    readonly property real room: slotWell.height - 2 * d.wellMargin
                     objectName: "slotFlick"
-                    anchors.fill: parent
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
                     anchors.margins: d.wellMargin
+                    height: room >= d.wellMinimum - 2 * d.wellMargin
+                            ? room : StudioMath.wholeRowsHeight(room, d.minRowHeight, d.rowGap)
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     contentWidth: width
@@ -92,6 +100,12 @@ StudioPanel {
                             }
                         }
                     }
+                }
+
+                ScrollMark {
+                    objectName: "slotScrollMark"
+                    view: slotFlick
+                    inset: d.wellMargin
                 }
             }
 

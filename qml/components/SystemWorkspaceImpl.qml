@@ -46,6 +46,8 @@ Item {
         readonly property int gap: 12
         // The save waiting for the answer to the replace question.
         property url pendingSave
+        // Where the last copy was saved: the next "Save as" starts there.
+        property url lastSaveFolder
     }
 
     function activeSlotFrom(connected, slot) {
@@ -91,6 +93,13 @@ Item {
             fileBridge.loadBuiltInPreset(index)
         else
             fileBridge.loadFolderPreset(index)
+    }
+
+    // Opens "Save as" in the folder of the last copy, else the preset library folder.
+    function openSaveDialog() {
+        savePresetDialog.currentFolder = SaveDialogPaths.startFolder([d.lastSaveFolder,
+                                                                      fileBridge ? fileBridge.presetFolder : ""])
+        savePresetDialog.open()
     }
 
     // Saves the staged copy, asking first when the file that would be written exists.
@@ -165,10 +174,15 @@ Item {
         objectName: "savePresetDialog"
         title: "Save T388 preset copy"
         fileMode: FileDialog.SaveFile
+        acceptLabel: "Save"
         nameFilters: ["T388 preset (*.t388)"]
         defaultSuffix: "t388"
         options: FileDialog.DontConfirmOverwrite
-        onAccepted: root.savePresetCopy(selectedFile)
+        onAccepted: {
+            const chosen = SaveDialogPaths.chosenFile(selectedFile, currentFolder)
+            d.lastSaveFolder = SaveDialogPaths.folderOf(chosen)
+            root.savePresetCopy(chosen)
+        }
     }
 
     MessageDialog {
@@ -207,7 +221,7 @@ Item {
                 Layout.fillHeight: true
                 Layout.preferredWidth: 466
                 onOpenRequested: openPresetDialog.open()
-                onSaveRequested: savePresetDialog.open()
+                onSaveRequested: root.openSaveDialog()
                 onFolderRequested: presetFolderDialog.open()
                 onMassRequested: massPresetDialog.openTransfer()
             }

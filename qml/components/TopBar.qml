@@ -77,6 +77,8 @@ StudioPanel {
         readonly property int tipMs: 350
         readonly property int aboutTipMs: 300
         readonly property string reportFileName: "Velquart-T388-support-report.json"
+        // Where the last report was saved: the next one starts there.
+        property url lastReportFolder
         readonly property bool noPreset: root.presetContextKind === "NO PRESET"
         readonly property bool statusOffline: root.deviceManager ? root.deviceManager.status === "disconnected" : true
         readonly property bool statusStrong: root.deviceConnected || root.deviceBusy
@@ -112,6 +114,17 @@ StudioPanel {
             return ""
         const name = names[slot - 1]
         return name === undefined || name === null ? "" : String(name).trim()
+    }
+
+    // Opens the report dialog in the folder of the last report, else the documents folder,
+    // with the suggested name in that folder. Proposed on each opening rather than at
+    // start-up: Qt's own dialog warns about a proposed file that does not exist yet, and a
+    // bare name would move it to the process's working folder.
+    function openSupportReportDialog() {
+        const folder = SaveDialogPaths.startFolder([d.lastReportFolder])
+        supportReportDialog.currentFolder = folder
+        supportReportDialog.selectedFile = folder + "/" + d.reportFileName
+        supportReportDialog.open()
     }
 
     // The staged file's name field, else its file name without ".t388".
@@ -421,12 +434,7 @@ StudioPanel {
             toolbar: true
             text: "Support"
             iconName: "file-down"
-            onClicked: {
-                // Proposed on each opening rather than at start-up: Qt's own dialog warns
-                // about a proposed file that does not exist yet.
-                supportReportDialog.selectedFile = d.reportFileName
-                supportReportDialog.open()
-            }
+            onClicked: root.openSupportReportDialog()
 
             TipArea {
                 objectName: "supportHover"
@@ -441,7 +449,12 @@ StudioPanel {
         objectName: "supportReportDialog"
         title: "Save T388 support report"
         fileMode: FileDialog.SaveFile
+        acceptLabel: "Save"
         nameFilters: ["JSON support report (*.json)"]
-        onAccepted: root.deviceManager.saveSupportReport(selectedFile)
+        onAccepted: {
+            const chosen = SaveDialogPaths.chosenFile(selectedFile, currentFolder)
+            d.lastReportFolder = SaveDialogPaths.folderOf(chosen)
+            root.deviceManager.saveSupportReport(chosen)
+        }
     }
 }

@@ -1,6 +1,11 @@
 #include "link/AtomicWrite.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 AtomicWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
@@ -13,4 +18,24 @@ AtomicWriteResult writeFileAtomically(const QString &path, const QByteArray &byt
     if (written != bytes.size())
         return AtomicWriteResult::CommitFailed; // the uncommitted temporary file goes with it
     return file.commit() ? AtomicWriteResult::Written : AtomicWriteResult::CommitFailed;
+}
+
+AtomicWriteResult replaceFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return writeFileAtomically(path, bytes);
+    // A save file resolves the link and writes its target. A temporary file beside the link,
+    // renamed over it, replaces the link's own entry; until the rename the link stands.
+    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    if (!file.open())
+        return AtomicWriteResult::OpenFailed;
+    // As a new file the studio saves is made, not private to the owner as a temporary one.
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return AtomicWriteResult::CommitFailed; // the temporary file removes itself
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return AtomicWriteResult::CommitFailed;
+    file.setAutoRemove(false);
+    return AtomicWriteResult::Written;
 }

@@ -10,5 +10,10 @@ enum class AtomicWriteResult {
 };
 
 // Writes the bytes to a temporary file beside the path and renames it into place, so a
-// failure at any step leaves an earlier file at the path as it was.
+// failure at any step leaves an earlier file at the path as it was. A symbolic link at the
+// path is written through: its target gets the bytes.
 AtomicWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes);
+
+// The same, except that a symbolic link at the path (dangling or not) is replaced by the
+// written file: only the file the path names changes, never the one a link points at.
+AtomicWriteResult replaceFileAtomically(const QString &path, const QByteArray &bytes);

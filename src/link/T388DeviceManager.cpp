@@ -116,9 +116,16 @@ QObject *T388DeviceManager::presetFileBridge()
         return m_presetFileBridge;
     auto *bridge = new T388PresetFileBridge(this);
     m_presetFileBridge = bridge;
-    // A live device owns the state again: edits stop going into the previewed file.
+    // A device owns the state again as soon as a link is being made: edits stop going into
+    // the previewed file before the readback hydrates the engine, so nothing the hydration
+    // sets off (the mic EQ link the window sends back, for one) can reach it. A preview
+    // started while the readback is still to come does not switch them on again.
     connect(this, &T388DeviceManager::statusChanged, bridge, [this, bridge] {
-        if (m_status == LinkStatus::Connected)
+        if (m_status != LinkStatus::Disconnected)
+            bridge->setEditTracking(false);
+    });
+    connect(bridge, &T388PresetFileBridge::editTrackingChanged, this, [this, bridge] {
+        if (m_status == LinkStatus::Connecting || m_status == LinkStatus::Syncing)
             bridge->setEditTracking(false);
     });
     // The first catalogue sync starts shortly after start-up, off the window's first paint.

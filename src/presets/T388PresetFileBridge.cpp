@@ -1,6 +1,7 @@
 #include "presets/T388PresetFileBridge.h"
 
 #include "BuildConfig.h"
+#include "link/AtomicWrite.h"
 #include "presets/GuardedRequest.h"
 #include "link/DeviceMap.h"
 #include "presets/CatalogueSync.h"
@@ -16,7 +17,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -525,16 +525,17 @@ bool T388PresetFileBridge::saveFile(const QUrl &url)
     }
     const QString bare = localPresetPath(url, false);
     const QString path = localPresetPath(url, true);
-    QSaveFile file(path);
     // An empty location would otherwise become a hidden ".t388" in the working folder.
-    if (bare.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+    // A symbolic link at the path is replaced, not written through: the replace question
+    // names this path, so the file a link points at (or, dangling, would create in another
+    // folder) must stay as it is.
+    const AtomicWriteResult written =
+        bare.isEmpty() ? AtomicWriteResult::OpenFailed : replaceFileAtomically(path, m_workingFile);
+    if (written == AtomicWriteResult::OpenFailed) {
         setLastError(QStringLiteral("Tidak dapat membuat file preset: %1").arg(path));
         return false;
     }
-    // The explicit flush matters: after a partly written buffer (file too large, disk
-    // full) QSaveFile::commit() alone can still report success for a truncated file.
-    if (file.write(m_workingFile) != m_workingFile.size() || !file.flush() || !file.commit()) {
-        file.cancelWriting();
+    if (written == AtomicWriteResult::CommitFailed) {
         setLastError(QStringLiteral("Gagal menyimpan preset secara atomik: %1").arg(path));
         return false;
     }
@@ -809,12 +810,7 @@ void T388PresetFileBridge::onOfficialFileReply(QNetworkReply *reply, const QStri
         } else {
             const QString path = catalogueCachePath(officialCacheDir(), name);
             // The new file replaces a symbolic link found in its place, never the link's target.
-            const bool noLink = !QFileInfo(path).isSymLink() || QFile::remove(path);
-            QSaveFile file(path);
-            // The explicit flush matters: after a partly written buffer commit() alone can
-            // still report success for a truncated file.
-            if (noLink && file.open(QIODevice::WriteOnly) && file.write(outcome.body) == outcome.body.size()
-                && file.flush() && file.commit()) {
+            if (replaceFileAtomically(path, outcome.body) == AtomicWriteResult::Written) {
                 QSettings settings;
                 settings.setValue(kGitShaKey.arg(name), gitSha);
                 settings.setValue(
@@ -822,7 +818,6 @@ void T388PresetFileBridge::onOfficialFileReply(QNetworkReply *reply, const QStri
                     QString::fromLatin1(QCryptographicHash::hash(outcome.body, QCryptographicHash::Sha256).toHex()));
                 ++m_officialUpdateCount;
             } else {
-                file.cancelWriting();
                 m_officialSyncError = QStringLiteral("Could not update official preset cache: %1").arg(name);
             }
         }

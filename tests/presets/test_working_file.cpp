@@ -205,6 +205,74 @@ TEST_F(BridgeTest, FailedSaveLeavesTheOldFileUntouched)
     EXPECT_TRUE(bridge->editTracking()) << "saving leaves tracking alone";
 }
 
+// "Save as" onto a symbolic link writes the file the link's own name stands for: the link
+// becomes a regular file holding the preset, and whatever it pointed at stays as it was
+// (a file elsewhere keeps its bytes, a missing target is not created).
+TEST_F(BridgeTest, SavingOntoASymbolicLinkReplacesTheLinkAndLeavesItsTargetAlone)
+{
+    const QByteArray rock = makePreset("ROCK ORIGINAL", 7);
+    ASSERT_TRUE(writeFile(inOther("a_rock.t388"), rock));
+    const struct
+    {
+        const char *link;
+        QString target;
+    } cases[] = {
+        {"e_link.t388", inOther("a_rock.t388")},
+        {"f_dangling.t388", inOther("missing/never.t388")},
+        {"g_dangling_here.t388", inOther("not_yet.t388")},
+    };
+    auto bridge = makeBridge();
+    ASSERT_TRUE(bridge->setPresetFolder(QUrl::fromLocalFile(folder.path())));
+    ASSERT_TRUE(bridge->loadBuiltInPreset(3));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        const QString link = inFolder(QString::fromLatin1(c.link));
+        ASSERT_TRUE(QFile::link(c.target, link));
+
+        ASSERT_TRUE(bridge->saveFile(QUrl::fromLocalFile(link))) << bridge->lastError().toStdString();
+        const QFileInfo saved(link);
+        EXPECT_FALSE(saved.isSymLink());
+        EXPECT_TRUE(saved.isFile());
+        EXPECT_EQ(readFile(link), builtIn(3));
+        EXPECT_EQ(bridge->sourcePath(), link);
+        EXPECT_FALSE(bridge->dirty());
+        EXPECT_EQ(saved.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther)
+            << "an ordinary file, not a private temporary one";
+    }
+    EXPECT_EQ(readFile(inOther("a_rock.t388")), rock) << "the link's target keeps its bytes";
+    EXPECT_FALSE(QFileInfo::exists(inOther("missing")));
+    EXPECT_FALSE(QFileInfo::exists(inOther("not_yet.t388"))) << "a dangling link creates no file elsewhere";
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"a_rock.t388"});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"e_link.t388", "f_dangling.t388", "g_dangling_here.t388"}))
+        << "no temporary file is left behind";
+    EXPECT_EQ(bridge->folderPresets().size(), 3) << "the replaced links now list as files";
+}
+
+TEST_F(BridgeTest, AFailedSaveOntoASymbolicLinkKeepsTheLinkAndItsTarget)
+{
+    const QByteArray rock = makePreset("ROCK ORIGINAL", 7);
+    ASSERT_TRUE(writeFile(inOther("a_rock.t388"), rock));
+    const QString link = inFolder("e_link.t388");
+    ASSERT_TRUE(QFile::link(inOther("a_rock.t388"), link));
+    auto bridge = makeBridge();
+    ASSERT_TRUE(bridge->loadBuiltInPreset(3));
+    {
+        FileSizeLimit limit(512);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_FALSE(bridge->saveFile(QUrl::fromLocalFile(link)));
+    }
+    EXPECT_EQ(bridge->lastError(), "Gagal menyimpan preset secara atomik: " + link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), inOther("a_rock.t388"));
+    EXPECT_EQ(readFile(inOther("a_rock.t388")), rock);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+              QStringList{"e_link.t388"})
+        << "no temporary file is left behind";
+}
+
 TEST_F(BridgeTest, ClearDropsTheStagedFile)
 {
     auto bridge = makeBridge();

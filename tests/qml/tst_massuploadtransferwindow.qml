@@ -519,6 +519,10 @@ Item {
             compare(list.contentHeight, 407)
             verify(list.height < 407, "list height " + list.height)
             verify(list.clip)
+            // The tenth row, just added and selected, is in view; selecting the first brings
+            // the list back to its top.
+            compare(list.contentY, list.contentHeight - list.height)
+            win.targetIndex = 0
             compare(list.contentY, 0)
             mouseWheel(list, 40, 40, 0, -120)
             tryVerify(() => list.contentY > 0)

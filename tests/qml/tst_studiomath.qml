@@ -16,6 +16,24 @@ TestCase {
             compare(actual, expected)
     }
 
+    // Rows of 40 px set 3 px apart: n rows take 43 n - 3 px.
+    function test_wholeRowsHeight_data() {
+        return [
+            { tag: "exactly seven rows", available: 298, result: 298 },
+            { tag: "seven and a half rows", available: 320, result: 298 },
+            { tag: "just short of eight", available: 340, result: 298 },
+            { tag: "eight rows", available: 341, result: 341 },
+            { tag: "a fractional height", available: 340.75, result: 298 },
+            { tag: "one row", available: 40, result: 40 },
+            { tag: "less than a row keeps what there is", available: 25, result: 25 },
+            { tag: "nothing", available: 0, result: 0 },
+        ]
+    }
+
+    function test_wholeRowsHeight(data) {
+        compare(StudioMath.wholeRowsHeight(data.available, 40, 3), data.result)
+    }
+
     function test_clamp_data() {
         return [
             { tag: "inside", v: 3, lo: 0, hi: 10, result: 3 },

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <ostream>
 
@@ -15,4 +16,9 @@ inline void PrintTo(const QString &text, std::ostream *os)
 inline void PrintTo(const QStringList &list, std::ostream *os)
 {
     *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+inline void PrintTo(const QUrl &url, std::ostream *os)
+{
+    *os << '<' << url.toString().toStdString() << '>';
 }

@@ -4,6 +4,7 @@
 #include "app/StartupDefaults.h"
 
 #include <QDir>
+#include <cmath>
 #include <cstdio>
 #include <QGuiApplication>
 #include <QImage>
@@ -68,6 +69,22 @@ QObject *findNamedObject(QObject *root, const QString &objectName, const std::fu
 {
     QSet<QObject *> seen;
     return search(root, objectName, accept, seen);
+}
+
+void expectWholeRowsAndAMarkForMore(QQuickItem *view, QQuickItem *mark, double rowHeight, double gap, bool more)
+{
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(mark, nullptr);
+    const double height = view->height();
+    const double contentHeight = view->property("contentHeight").toDouble();
+    EXPECT_EQ(contentHeight - height > 0.5, more) << "content " << contentHeight << " in " << height;
+    EXPECT_EQ(mark->isVisible(), more);
+    if (!more)
+        return;
+    const double rows = (height + gap) / (rowHeight + gap);
+    EXPECT_NEAR(rows, std::round(rows), 1e-9) << "a height of " << height << " ends inside a row";
+    EXPECT_EQ(mark->width(), 1.0);
+    EXPECT_GT(mark->height(), 0);
 }
 
 QVariant modelValue(QAbstractItemModel *model, int row, const QByteArray &role)
@@ -325,6 +342,23 @@ void WindowHarness::typeText(const QString &text)
 {
     for (const QChar c : text)
         QTest::keyClick(m_window, c.toLatin1());
+}
+
+QQuickItem *WindowHarness::fileDialogAcceptKey() const
+{
+    QQuickItem *field = itemInScene(QStringLiteral("fileNameTextField"));
+    QList<QQuickItem *> pending{field ? field->parentItem() : nullptr};
+    while (!pending.isEmpty()) {
+        QQuickItem *candidate = pending.takeFirst();
+        if (!candidate)
+            continue;
+        // The footer's button box holds the accept key and "Cancel".
+        if (candidate->inherits("QQuickAbstractButton") && candidate->parentItem()
+            && candidate->property("text").toString() != QLatin1String("Cancel"))
+            return candidate;
+        pending.append(candidate->childItems());
+    }
+    return nullptr;
 }
 
 bool WindowHarness::waitUntil(const std::function<bool()> &condition, int timeoutMs)

@@ -146,6 +146,9 @@ public:
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Types Latin-1 text into the item with active focus, one key click per character.
     void typeText(const QString &text);
+    // The accept key of the open file dialog where Qt's own dialog stands in (the footer's
+    // button beside "Cancel"), or null; the dialog's file name field is "fileNameTextField".
+    QQuickItem *fileDialogAcceptKey() const;
 
     // Waits (running the event loop) until the condition holds.
     static bool waitUntil(const std::function<bool()> &condition, int timeoutMs = kStepWaitMs);
@@ -187,6 +190,11 @@ protected:
 // Depth-first search by objectName through QObject children and visual children; with a
 // condition, the first such object that meets it.
 QObject *findNamedObject(QObject *root, const QString &objectName, const std::function<bool(QObject *)> &accept = {});
+
+// Where a list (a flickable) runs on past its edge, it ends on a whole row at either end of
+// its travel (its height holds whole rows and their gaps, so no row is cut and none loses its
+// border) and shows its scroll mark; a list that shows every row shows no mark.
+void expectWholeRowsAndAMarkForMore(QQuickItem *view, QQuickItem *mark, double rowHeight, double gap, bool more);
 
 // One role of one row of a list model, by role name.
 QVariant modelValue(QAbstractItemModel *model, int row, const QByteArray &role);

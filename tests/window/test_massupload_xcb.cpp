@@ -160,6 +160,19 @@ TEST_F(MassUploadWindowTest, TheTenBuiltInsGoToSlotsOneToTenInRowOrder)
     EXPECT_FALSE(item(QStringLiteral("addAllKey"))->isEnabled());
     EXPECT_EQ(item(QStringLiteral("targetCounter"))->property("text").toString(), QString("10 / 10"));
     harness.screenshotImage(QStringLiteral("massupload-filled"));
+    // Ten rows of 38 px do not fit either list of the window: both end on a whole row, the
+    // last one shown with its border, and mark that more follow.
+    expectWholeRowsAndAMarkForMore(harness.itemInScene(QStringLiteral("targetList")),
+                                   harness.itemInScene(QStringLiteral("targetScrollMark")), 38, 3, true);
+    expectWholeRowsAndAMarkForMore(harness.itemInScene(QStringLiteral("sourceList")),
+                                   harness.itemInScene(QStringLiteral("sourceScrollMark")), 38, 3, true);
+    // The row just added, the selected one, is in view whole.
+    QQuickItem *list = harness.itemInScene(QStringLiteral("targetList"));
+    QQuickItem *last = harness.itemInScene(QStringLiteral("targetRow9"));
+    ASSERT_TRUE(list && last);
+    EXPECT_EQ(window->property("targetIndex").toInt(), 9);
+    EXPECT_TRUE(list->mapRectToScene(QRectF(0, 0, list->width(), list->height()))
+                    .contains(last->mapRectToScene(QRectF(0, 0, last->width(), last->height()))));
 
     const QStringList paths = targetPaths();
     for (int row = 0; row < 10; ++row)

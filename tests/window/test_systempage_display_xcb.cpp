@@ -8,6 +8,7 @@
 #include "app/EngineSelfTest.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
 
@@ -188,9 +189,10 @@ TEST_F(DisplayTest, LocalFadersStartFromTheReadbackChangeNothingAndShowCleanFine
     pokeByte(149, 0);
     pokeByte(150, 9);
     ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
-    EXPECT_EQ(startupReadouts(), (QStringList{"0", "200", "30", "84", "10"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return startupReadouts() == QStringList{"0", "200", "30", "84", "10"}; }, 3000))
+        << startupReadouts().join(' ').toStdString();
     EXPECT_EQ(recordingReadouts(), (QStringList{"1", "10"})) << "local values dropped";
-    EXPECT_EQ(triggerReadouts(), (QStringList{"-48", "4.6"})) << "the trigger list is never rebuilt";
+    EXPECT_EQ(triggerReadouts(), (QStringList{"-50", "6"})) << "the trigger faders return to their values too";
 
     // Connected: still no edit and no frame from any of the nine faders.
     edits.clear();
@@ -214,6 +216,40 @@ TEST_F(DisplayTest, LocalFadersStartFromTheReadbackChangeNothingAndShowCleanFine
     ASSERT_EQ(edits.count(), 1);
     EXPECT_EQ(edits.first().first().toString(), QString("system.topMusicVol"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return editFrames() > 0; }, 3000)) << "sent live";
+}
+
+TEST_F(DisplayTest, ListsEndOnWholeRowsAndMarkThatMoreFollows)
+{
+    QTemporaryDir presets;
+    ASSERT_TRUE(presets.isValid());
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(writeFile(QDir(presets.path()).filePath(QStringLiteral("p%1.t388").arg(i, 2, 10, QChar('0'))),
+                              makePreset("FOLDER", quint8(i))));
+    const struct
+    {
+        QSize size;
+        bool slotsBeyondTheWell;
+    } cases[] = {{{1484, 920}, false}, {{1260, 800}, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size.width());
+        ASSERT_TRUE(open(Link::Usb, c.size));
+        ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
+        QTRY_COMPARE(window()->size(), c.size);
+        harness->settle();
+        // The bank's ten rows of 40 px, the folder's twelve of 34 px: more than either size holds.
+        expectWholeRowsAndAMarkForMore(item("pcPresetList"), find("libraryScrollMark"), 40, 3, true);
+        ASSERT_TRUE(bridge()->setPresetFolder(QUrl::fromLocalFile(presets.path())));
+        click(item("libraryTab1"));
+        harness->settle();
+        expectWholeRowsAndAMarkForMore(item("pcPresetList"), find("libraryScrollMark"), 34, 3, true);
+        // The ten slots fill a well of 311 px or more; a shorter well shows whole rows of 27 px.
+        QQuickItem *slotFlick = item("slotFlick");
+        expectWholeRowsAndAMarkForMore(slotFlick, find("slotScrollMark"), 27, 3, c.slotsBeyondTheWell);
+        if (!c.slotsBeyondTheWell) {
+            EXPECT_NEAR(slotFlick->height(), 10 * find("slotRow0")->height() + 27, 1e-6) << "ten rows fill the well";
+        }
+        close();
+    }
 }
 
 struct ShotCase

@@ -238,6 +238,92 @@ TEST_F(LibraryCardTest, PreviewPersistsEditsCountsChangedBytesAndSaveAsWritesAT3
 
 namespace {
 
+// Qt's own dialog stands in on Linux: "Save as" reads "Save" on its accept key, starts in
+// the preset folder, then in the folder of the last copy, and writes a typed absolute path
+// where it points, after the replace question when something stands there.
+TEST_F(LibraryCardTest, SaveAsStartsInThePresetFolderThenTheLastFolderAndTakesATypedAbsolutePath)
+{
+    fillFolder();
+    ASSERT_TRUE(open(Link::Bluetooth));
+    ASSERT_TRUE(bridge()->setPresetFolder(QUrl::fromLocalFile(folder.path())));
+    click(item("presetRow0"));
+    ASSERT_TRUE(bridge()->loaded());
+    QObject *dialog = page()->findChild<QObject *>("savePresetDialog");
+    ASSERT_TRUE(dialog);
+    const auto openDialog = [&] {
+        click(item("saveAsKey"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, 3000));
+    };
+    ASSERT_NO_FATAL_FAILURE(openDialog());
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(folder.path()));
+    QQuickItem *accept = harness->fileDialogAcceptKey();
+    ASSERT_TRUE(accept);
+    EXPECT_EQ(accept->property("text").toString(), QString("Save"));
+
+    // An absolute path typed while the dialog shows the preset folder.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString typed = elsewhere.filePath("typed copy");
+    const auto typeAndSave = [&](const QString &name) {
+        QQuickItem *field = item("fileNameTextField");
+        click(field);
+        harness->key(Qt::Key_A, Qt::ControlModifier);
+        harness->typeText(name);
+        ASSERT_EQ(field->property("text").toString(), name);
+        harness->key(Qt::Key_Return); // commits the typed name; the dialog stays open
+        click(harness->fileDialogAcceptKey());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 3000));
+    };
+    ASSERT_NO_FATAL_FAILURE(typeAndSave(typed));
+    EXPECT_EQ(bridge()->lastError(), QString());
+    EXPECT_EQ(readFile(typed + ".t388"), builtIn(0));
+    EXPECT_EQ(bridge()->sourcePath(), typed + ".t388");
+
+    // The next "Save as" starts where the last copy went; the same name asks first.
+    ASSERT_NO_FATAL_FAILURE(openDialog());
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(elsewhere.path()));
+    ASSERT_NO_FATAL_FAILURE(typeAndSave("typed copy"));
+    QObject *question = page()->findChild<QObject *>("replacePresetDialog");
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->property("visible").toBool());
+    EXPECT_EQ(question->property("text").toString(), "Replace " + typed + ".t388?");
+    QMetaObject::invokeMethod(question, "reject");
+}
+
+// "Save as" onto a symbolic link: the question names the link, and Yes makes the link a
+// regular file holding the copy; the file it pointed at keeps its bytes, and a dangling
+// link's target is not created.
+TEST_F(LibraryCardTest, SaveAsOntoASymbolicLinkReplacesOnlyTheFileTheQuestionNames)
+{
+    ASSERT_TRUE(open(Link::Bluetooth));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(folder.isValid() && elsewhere.isValid());
+    const QDir dir(folder.path());
+    const QByteArray rock = makePreset("ROCK", 4);
+    ASSERT_TRUE(writeFile(dir.filePath("a_rock.t388"), rock));
+    ASSERT_TRUE(QFile::link(dir.filePath("a_rock.t388"), dir.filePath("e_link.t388")));
+    const QString missing = QDir(elsewhere.path()).filePath("new.t388");
+    ASSERT_TRUE(QFile::link(missing, dir.filePath("f_dangling.t388")));
+    click(item("presetRow1"));
+    ASSERT_TRUE(bridge()->loaded());
+    QObject *question = page()->findChild<QObject *>("replacePresetDialog");
+    ASSERT_TRUE(question);
+
+    for (const char *name : {"e_link", "f_dangling"}) {
+        SCOPED_TRACE(name);
+        const QString link = dir.filePath(QString::fromLatin1(name) + ".t388");
+        call("savePresetCopy", QUrl::fromLocalFile(dir.filePath(QString::fromLatin1(name))));
+        ASSERT_TRUE(question->property("visible").toBool());
+        EXPECT_EQ(question->property("text").toString(), "Replace " + link + "?");
+        QMetaObject::invokeMethod(question, "accept");
+        EXPECT_EQ(bridge()->lastError(), QString());
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(readFile(link), builtIn(1));
+    }
+    EXPECT_EQ(readFile(dir.filePath("a_rock.t388")), rock);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
 TEST_F(LibraryCardTest, TheKeysOpenTheirDialogsAndTheMassUploadWindow)
 {
     ASSERT_TRUE(open(Link::Bluetooth));

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -384,24 +385,12 @@ protected:
         ASSERT_TRUE(harness.waitUntil([&] { return !dialog->property("visible").toBool(); }));
     }
 
-    // The dialog's accept button, found by its text (Qt 6.4's own dialog labels it "Open"
-    // in save mode too).
     QQuickItem *saveButton()
     {
-        QQuickItem *field = harness.item(QStringLiteral("fileNameTextField"));
-        QQuickItem *footer = field ? field->parentItem() : nullptr;
-        QList<QQuickItem *> pending{footer};
-        while (!pending.isEmpty()) {
-            QQuickItem *candidate = pending.takeFirst();
-            if (!candidate)
-                continue;
-            if (candidate->inherits("QQuickAbstractButton")
-                && QStringList({"Save", "Open"}).contains(candidate->property("text").toString()))
-                return candidate;
-            pending.append(candidate->childItems());
-        }
-        ADD_FAILURE() << "the dialog has no Save button";
-        return nullptr;
+        QQuickItem *key = harness.fileDialogAcceptKey();
+        if (!key)
+            ADD_FAILURE() << "the dialog has no accept key";
+        return key;
     }
 
     static QString schemaOf(const QString &path)
@@ -427,6 +416,41 @@ TEST_F(SupportReportTest, DialogOpensInSaveModeAndCancelDoesNothing)
     EXPECT_TRUE(harness.waitUntil([&] { return !dialog->property("visible").toBool(); }));
     EXPECT_TRUE(harness.deviceManager().lastError().isEmpty());
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+// Qt's own dialog stands in on Linux: its accept key reads "Save", the first opening starts
+// in the documents folder with the suggested name, each later one in the folder of the last
+// report, and a typed absolute path is written where it points.
+TEST_F(SupportReportTest, TheDialogSaysSaveStartsInDocumentsThenTheLastFolderAndTakesATypedAbsolutePath)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir(documents).exists()) << "made by the start-up routine";
+    QObject *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property("acceptLabel").toString(), QString("Save"));
+    QQuickItem *accept = saveButton();
+    ASSERT_NE(accept, nullptr);
+    EXPECT_EQ(accept->property("text").toString(), QString("Save"));
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(documents));
+    EXPECT_EQ(harness.property(QStringLiteral("fileNameTextField"), "text").toString(),
+              "Velquart-T388-support-report.json");
+    harness.key(Qt::Key_Escape);
+    ASSERT_TRUE(harness.waitUntil([&] { return !dialog->property("visible").toBool(); }));
+
+    // A typed absolute path, while the dialog shows the documents folder.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString typed = elsewhere.filePath(QStringLiteral("typed report"));
+    ASSERT_NO_FATAL_FAILURE(saveThroughDialog(documents, typed));
+    EXPECT_TRUE(harness.deviceManager().lastError().isEmpty()) << harness.deviceManager().lastError().toStdString();
+    EXPECT_EQ(schemaOf(typed + ".json"), "velquart-t388-support-report-v1");
+    EXPECT_FALSE(QFileInfo::exists(documents + "/" + typed + ".json"));
+
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(elsewhere.path()))
+        << "the folder last used";
+    harness.key(Qt::Key_Escape);
 }
 
 TEST_F(SupportReportTest, SavedFileGetsJsonAppendedWhenMissing)

@@ -12,7 +12,8 @@ QString PresetSaveTarget::pathFor(const QUrl &url) const
 bool PresetSaveTarget::exists(const QUrl &url) const
 {
     const QString path = pathFor(url);
-    // A dangling symbolic link is replaced too, so it counts as present.
+    // A symbolic link there, dangling or not, is itself replaced by the saved file (its
+    // target stays as it is), so it counts as present and the question names it.
     const QFileInfo info(path);
     return !path.isEmpty() && (info.exists() || info.isSymLink());
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Where a "Save as" of the System page really writes: the chosen path with ".t388"
-// appended as the preset file bridge appends it. The page asks before it replaces an
-// existing file under that name, since a file dialog asks (if at all) about the name it
-// was given, which may lack the extension.
+// appended as the preset file bridge appends it; a symbolic link standing there is replaced
+// by the file, not written through. The page asks before it replaces what stands under that
+// name, since a file dialog asks (if at all) about the name it was given, which may lack the
+// extension.
 #include <QObject>
 #include <QString>
 #include <QUrl>
