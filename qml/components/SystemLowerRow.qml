@@ -59,9 +59,8 @@ RowLayout {
     Component.onCompleted: refreshLists()
 
     Connections {
-        target: root.page.engine
-        ignoreUnknownSignals: true
-        function onDeviceStateChanged() {
+        target: root.page.deviceView
+        function onReadback() {
             root.refreshLists()
         }
     }
