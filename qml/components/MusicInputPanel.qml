@@ -27,11 +27,12 @@ StudioPanel {
         ]
         readonly property int lastSource: 5
         readonly property int digitalFirst: 4
+        readonly property DeviceStateView deviceView: DeviceStateView { engine: root.engine }
     }
 
     // The active source as the device state map reports it; anything unusable is INPUT1.
     function sourceFromDevice() {
-        const state = engine ? engine.deviceState : undefined
+        const state = d.deviceView.map()
         const music = state ? state["music"] : undefined
         const n = music ? Number(music["sourceRaw"]) : 0
         if (isFinite(n) && n >= 0 && n <= d.lastSource)
@@ -53,9 +54,8 @@ StudioPanel {
     Component.onCompleted: selectedSource = sourceFromDevice()
 
     Connections {
-        target: root.engine
-        ignoreUnknownSignals: true
-        function onDeviceStateChanged() { root.selectedSource = root.sourceFromDevice() }
+        target: d.deviceView
+        function onReadback() { root.selectedSource = root.sourceFromDevice() }
     }
 
     PanelHeader {

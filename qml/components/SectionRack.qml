@@ -32,10 +32,6 @@ Item {
         readonly property int busDynamicsMinimum: 340
         // The user's Surround delay edits, shown until the next readback ([L, R]; null: none).
         property var surroundDelayEdits: [null, null]
-        // Counts readbacks. Every channel entry carries it, so each readback hands the fader
-        // panels a list that differs from the last one even when no value changed: their
-        // strips and knobs then start again from the map, dropping local edits and mutes.
-        property int readbacks: 0
 
         function clearDelayEdits() {
             if (surroundDelayEdits[0] !== null || surroundDelayEdits[1] !== null)
@@ -61,9 +57,13 @@ Item {
         return Number(workspace.nestedValue("effects", section, key, fallback))
     }
 
+    // Every entry carries the number of the readback it was built for, so each readback
+    // hands the fader panels a list that differs from the last one even when no value
+    // changed: their strips and knobs then start again from the map, dropping local edits
+    // and mutes. It comes with the map in one value, so each list is built once per readback.
     function channel(label, value, from, to, step, unit, decimals) {
         return { label: label, value: value, from: from, to: to, step: step, unit: unit, decimals: decimals,
-                 readback: d.readbacks }
+                 readback: workspace.deviceView.current.number }
     }
 
     function level(label, value) {
@@ -122,9 +122,8 @@ Item {
     // Every readback hands the dynamics values out again, also when they equal the last
     // ones, so a knob edit shows until then and the owner's value returns after.
     Connections {
-        target: rack.workspace.engine
-        function onDeviceStateChanged() {
-            ++d.readbacks
+        target: rack.workspace.deviceView
+        function onReadback() {
             d.clearDelayEdits()
             rack.applyDynamics()
         }

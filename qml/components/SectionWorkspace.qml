@@ -18,6 +18,8 @@ Item {
 
     readonly property int lowerRackHeight: 304
     readonly property int rightPanelWidth: 216
+    // The map the rack's lists and lookups read, and the readbacks that rebuild them.
+    readonly property DeviceStateView deviceView: DeviceStateView { engine: root.engine }
 
     QtObject {
         id: d
@@ -32,15 +34,23 @@ Item {
         }
     }
 
+    // The map the lookups read: the view's, or the engine's own while the view has not yet
+    // followed a new engine (while the page is built).
+    function deviceMap() {
+        if (deviceView.engine === engine)
+            return deviceView.map()
+        return engine && engine.deviceState ? engine.deviceState : undefined
+    }
+
     function groupValue(group, key, fallback) {
-        const state = engine && engine.deviceState ? engine.deviceState : undefined
+        const state = deviceMap()
         const members = state ? state[group] : undefined
         const value = members ? members[key] : undefined
         return value === undefined || value === null ? fallback : value
     }
 
     function nestedValue(group, section, key, fallback) {
-        const state = engine && engine.deviceState ? engine.deviceState : undefined
+        const state = deviceMap()
         const members = state ? state[group] : undefined
         const part = members ? members[section] : undefined
         const value = part ? part[key] : undefined
@@ -75,8 +85,8 @@ Item {
     onVisibleChanged: d.requestRackWhenShown()
 
     Connections {
-        target: root.engine
-        function onDeviceStateChanged() { root.followEqLink() }
+        target: root.deviceView
+        function onReadback() { root.followEqLink() }
     }
 
     StackLayout {

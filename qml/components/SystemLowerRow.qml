@@ -55,12 +55,9 @@ RowLayout {
     Component.onCompleted: refreshLists()
 
     Connections {
-        target: root.page.engine
-        ignoreUnknownSignals: true
-        // Once per turn: an offline preview announces the map once for its image and once
-        // more for each section's crossover.
-        function onDeviceStateChanged() {
-            Qt.callLater(root.refreshLists)
+        target: root.page.deviceView
+        function onReadback() {
+            root.refreshLists()
         }
     }
 

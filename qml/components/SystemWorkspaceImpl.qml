@@ -38,6 +38,8 @@ Item {
         return (name === undefined || name === null ? "" : String(name)).substring(0, 16)
     }
     readonly property int lowerRackHeight: 304
+    // The map the page's lookups read, and the readbacks that rebuild its lists.
+    readonly property DeviceStateView deviceView: DeviceStateView { engine: root.engine }
 
     QtObject {
         id: d
@@ -58,7 +60,7 @@ Item {
     }
 
     function systemValue(key, fallback) {
-        const state = engine ? engine.deviceState : null
+        const state = deviceView.map()
         const group = state ? state["system"] : null
         const value = group ? group[key] : undefined
         if (value === undefined || value === null || value === "")

@@ -329,6 +329,7 @@ void StudioEngine::hydrateFromDeviceMemory(const QByteArray &memory)
     };
     m_deviceState = std::move(state);
     m_deviceStateReady = true;
+    ++m_deviceStateRebuilds;
     emit deviceStateChanged();
 }
 
@@ -535,6 +536,7 @@ void StudioEngine::clearDeviceState()
         return;
     m_deviceState.clear();
     m_deviceStateReady = false;
+    ++m_deviceStateRebuilds;
     emit deviceStateChanged();
 }
 

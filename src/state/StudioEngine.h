@@ -25,6 +25,7 @@ class StudioEngine : public QObject
     Q_PROPERTY(EqBandModel *subEqBands READ subEqBands CONSTANT)
     Q_PROPERTY(QVariantMap deviceState READ deviceState NOTIFY deviceStateChanged)
     Q_PROPERTY(bool deviceStateReady READ deviceStateReady NOTIFY deviceStateChanged)
+    Q_PROPERTY(int deviceStateRebuilds READ deviceStateRebuilds NOTIFY deviceStateChanged)
     Q_PROPERTY(int musicKey READ musicKey WRITE setMusicKey NOTIFY musicKeyChanged)
     Q_PROPERTY(double noiseGate READ noiseGate WRITE setNoiseGate NOTIFY noiseGateChanged)
     Q_PROPERTY(double bass READ bass WRITE setBass NOTIFY bassChanged)
@@ -62,6 +63,10 @@ public:
 
     QVariantMap deviceState() const { return m_deviceState; }
     bool deviceStateReady() const { return m_deviceStateReady; }
+    // How many times the map has been replaced whole (each hydration, each clear). The
+    // offline preview's crossover patches leave it, so a page that builds its lists from
+    // the map tells a new map from a patch and builds them once per preview.
+    int deviceStateRebuilds() const { return m_deviceStateRebuilds; }
     int musicKey() const { return m_musicKey; }
     double noiseGate() const { return m_noiseGate; }
     double bass() const { return m_bass; }
@@ -156,6 +161,7 @@ private:
     EqBandModel m_sub;
     QVariantMap m_deviceState;
     bool m_deviceStateReady = false;
+    int m_deviceStateRebuilds = 0;
     int m_musicKey = 0;
     double m_noiseGate = -70;
     double m_bass = 0;

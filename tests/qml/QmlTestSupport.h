@@ -135,6 +135,12 @@ public:
     // A readback of the synthetic image with the given device bytes (address -> value)
     // written over it.
     Q_INVOKABLE void hydrate(const QVariantMap &deviceBytes = {});
+    // The offline preview's patch of one section's crossover in the map.
+    Q_INVOKABLE void applyPresetCrossover(const QString &section, double hpfHz, double lpfHz, const QString &hpType,
+                                          const QString &lpType)
+    {
+        m_engine.applyPresetCrossover(section, hpfHz, lpfHz, hpType, lpType);
+    }
     // The synthetic image with one EQ record written over it.
     Q_INVOKABLE QByteArray imageWithBand(int sectionBase, int band, int frequency, int qByte, int flagsByte,
                                          int gainByte) const;

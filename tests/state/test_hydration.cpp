@@ -2,6 +2,7 @@
 
 #include "state/StudioEngine.h"
 
+#include <QMetaProperty>
 #include <QVariantList>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -510,4 +511,30 @@ TEST(Hydration, ApplyPresetCrossover)
     EXPECT_EQ(log.events, QStringList({"micB.crossoverChanged", "deviceStateChanged"}));
     EXPECT_DOUBLE_EQ(engine.hpfHz(), 95.5);
     EXPECT_EQ(log.countPrefix("stateEdited"), 0);
+}
+
+// Pages tell a new map from a patch of the one they hold by the rebuild count.
+TEST(Hydration, RebuildCountFollowsNewMapsNotPatches)
+{
+    StudioEngine engine;
+    EXPECT_EQ(engine.deviceStateRebuilds(), 0);
+    engine.clearDeviceState();
+    EXPECT_EQ(engine.deviceStateRebuilds(), 0) << "nothing to clear";
+    engine.hydrateFromDeviceMemory(QByteArray(938, '\0'));
+    EXPECT_EQ(engine.deviceStateRebuilds(), 0) << "a short image is ignored";
+
+    SignalLog log(engine);
+    engine.hydrateFromDeviceMemory(hydrationFixtureImage());
+    engine.hydrateFromDeviceMemory(hydrationFixtureImage());
+    EXPECT_EQ(engine.deviceStateRebuilds(), 2) << "an identical image is a new map too";
+    engine.applyPresetCrossover("music", 95.5, 12000, "HP Bessel 18", "LP LR 24");
+    engine.applyPresetCrossover("sub", 40, 90, "HP LR 24", "LP LR 24");
+    EXPECT_EQ(engine.deviceStateRebuilds(), 2) << "patches keep the count";
+    EXPECT_EQ(log.count("deviceStateChanged"), 4) << "each still announced";
+    engine.clearDeviceState();
+    EXPECT_EQ(engine.deviceStateRebuilds(), 3);
+    const QMetaObject *mo = engine.metaObject();
+    const QMetaProperty count = mo->property(mo->indexOfProperty("deviceStateRebuilds"));
+    EXPECT_FALSE(count.isWritable());
+    EXPECT_EQ(QByteArray(count.notifySignal().name()), "deviceStateChanged");
 }
