@@ -377,6 +377,13 @@ bool WindowHarness::connectDevice(int timeoutMs)
     return waitForStatus(QStringLiteral("connected"), timeoutMs);
 }
 
+bool WindowHarness::connectFromTopBar(int timeoutMs)
+{
+    click(QStringLiteral("connectKey"));
+    return waitForStatus(QStringLiteral("connected"), timeoutMs)
+           && waitUntil([this] { return m_core->deviceManager.liveEnabled(); }, timeoutMs);
+}
+
 void WindowHarness::settle(QQuickWindow *window)
 {
     if (!window)

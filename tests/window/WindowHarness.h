@@ -156,6 +156,8 @@ public:
     // Connects straight through the device manager (for roots without the top bar) and
     // waits for "connected".
     bool connectDevice(int timeoutMs = kConnectWaitMs);
+    // Connects with the top bar's key, as a user does, and waits until live edits are sent.
+    bool connectFromTopBar(int timeoutMs = kConnectWaitMs);
     // Lets the scene settle: two frames rendered after the call (of the root when null).
     void settle(QQuickWindow *window = nullptr);
 

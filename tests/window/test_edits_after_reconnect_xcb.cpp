@@ -17,13 +17,6 @@ namespace {
 class EditsAfterReconnectTest : public WindowTest
 {
 protected:
-    bool connectFromTopBar()
-    {
-        harness.click(QStringLiteral("connectKey"));
-        return harness.waitForStatus(QStringLiteral("connected"))
-               && harness.waitUntil([&] { return harness.deviceManager().liveEnabled(); });
-    }
-
     // The frames of the edits have left the controller's pacing tables.
     bool editsSent()
     {
@@ -74,7 +67,7 @@ protected:
 TEST_F(EditsAfterReconnectTest, BandAndBusFaderEditsShowAgainAfterAReconnect)
 {
     SimulatedProcessor sim{Link::Bluetooth};
-    ASSERT_TRUE(connectFromTopBar());
+    ASSERT_TRUE(harness.connectFromTopBar());
     EqBandModel *music = harness.engine().musicEqBands();
     const QVariantMap bandBefore = music->get(2);
 
@@ -108,7 +101,7 @@ TEST_F(EditsAfterReconnectTest, BandAndBusFaderEditsShowAgainAfterAReconnect)
     harness.click(QStringLiteral("connectKey"));
     ASSERT_TRUE(harness.waitForStatus(QStringLiteral("disconnected")));
     sim.processor().clearFrames();
-    ASSERT_TRUE(connectFromTopBar());
+    ASSERT_TRUE(harness.connectFromTopBar());
     ASSERT_EQ(sim.processor().frames(0x40).size(), 17) << "a whole fresh readback";
 
     // The fader and its readout show the edited level, read back from the processor (the

@@ -67,13 +67,6 @@ QList<t388sim::SimFrame> eqFrames(t388sim::SimProcessor &processor)
 
 class StudioWindowTest : public WindowTest
 {
-protected:
-    bool connect()
-    {
-        harness.click(QStringLiteral("connectKey"));
-        return harness.waitForStatus(QStringLiteral("connected"))
-               && harness.waitUntil([&] { return harness.deviceManager().liveEnabled(); });
-    }
 };
 
 class MusicEqWindowTest : public StudioWindowTest
@@ -115,7 +108,7 @@ TEST_F(MusicEqWindowTest, BandDragArrivesAsTheEqBandFrame)
 {
     SimulatedProcessor sim{Link::Bluetooth};
     ASSERT_NE(card(), nullptr);
-    ASSERT_TRUE(connect());
+    ASSERT_TRUE(harness.connectFromTopBar());
     sim.processor().clearFrames();
 
     // Band 3 dragged to about 1 kHz and +6 dB.
@@ -151,7 +144,7 @@ TEST_F(MusicEqWindowTest, BandDragArrivesAsTheEqBandFrame)
 TEST_F(MusicEqWindowTest, BypassSendsOneFrameForEachBandThatWasNotFlat)
 {
     SimulatedProcessor sim{Link::Bluetooth};
-    ASSERT_TRUE(connect());
+    ASSERT_TRUE(harness.connectFromTopBar());
     // Two bands lifted off 0 dB, as edits that reach the processor first.
     music()->setBand(1, 160, 4.5, 1);
     music()->setBand(4, 1250, -3, 2);
@@ -201,7 +194,7 @@ TEST_F(MusicEqWindowTest, ScreenshotsOfTheMusicAndMicAPagesOfflineAndOnline)
     harness.window()->setProperty("selectedSection", 1);
     EXPECT_FALSE(harness.screenshot(QStringLiteral("mica-page-offline")).isEmpty());
     harness.window()->setProperty("selectedSection", 0);
-    ASSERT_TRUE(connect());
+    ASSERT_TRUE(harness.connectFromTopBar());
     harness.moveAway();
     EXPECT_FALSE(harness.screenshot(QStringLiteral("music-page-online")).isEmpty());
     harness.window()->setProperty("selectedSection", 1);
@@ -237,7 +230,7 @@ TEST_F(StudioWindowTest, MicAPageOfTheSectionHostOfflineAndOnline)
         EXPECT_FALSE(harness.screenshotImage(name, window).isNull()) << name.toStdString();
     };
     shoot(QStringLiteral("mica-eq-page-offline"));
-    ASSERT_TRUE(connect());
+    ASSERT_TRUE(harness.connectFromTopBar());
     EXPECT_TRUE(eqFrames(sim.processor()).isEmpty());
     EXPECT_TRUE(sim.processor().frames(0x11).isEmpty()) << "no crossover frame after start-up";
     window->raise();

@@ -21,13 +21,6 @@ constexpr int kQuietMs = 250;
 class StrayInputTest : public WindowTest
 {
 protected:
-    bool connect()
-    {
-        harness.click(QStringLiteral("connectKey"));
-        return harness.waitForStatus(QStringLiteral("connected"))
-               && harness.waitUntil([&] { return harness.deviceManager().liveEnabled(); });
-    }
-
     // Every frame but the heartbeat: what an edit leaves on the processor.
     static QList<t388sim::SimFrame> edits(t388sim::SimProcessor &processor)
     {
@@ -73,7 +66,7 @@ protected:
 TEST_F(StrayInputTest, EqResetKeyLetsGoOfTheKeyboardOnceABandIsDragged)
 {
     SimulatedProcessor sim{Link::Bluetooth};
-    ASSERT_TRUE(connect());
+    ASSERT_TRUE(harness.connectFromTopBar());
     EqBandModel *music = harness.engine().musicEqBands();
     QQuickItem *resetKey = inGraph(QStringLiteral("eqResetKey"));
     ASSERT_NE(resetKey, nullptr);
@@ -108,7 +101,7 @@ TEST_F(StrayInputTest, EqResetKeyLetsGoOfTheKeyboardOnceABandIsDragged)
 TEST_F(StrayInputTest, ReadoutClicksSendNothingAndTheGapSendsTheTop)
 {
     SimulatedProcessor sim{Link::Bluetooth};
-    ASSERT_TRUE(connect());
+    ASSERT_TRUE(harness.connectFromTopBar());
     StudioEngine &engine = harness.engine();
     const double hpf = engine.hpfHz();
     const double treble = engine.treble();
