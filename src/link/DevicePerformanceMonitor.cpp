@@ -341,14 +341,8 @@ void DevicePerformanceMonitor::onLogLine(const QString &direction, const QString
             m_readbackClock.restart();
         }
         if (m_dispatchPending) {
-            if (label == m_pendingFrameLabel && m_dispatchClock.isValid()) {
-                const qint64 d = m_dispatchClock.nsecsElapsed() / 1000;
-                ++m_dispatchSamples;
-                m_dispatchLastUs = d;
-                if (d > m_dispatchMaxUs)
-                    m_dispatchMaxUs = d;
-                m_dispatchTotalUs += d;
-            }
+            if (label == m_pendingFrameLabel && m_dispatchClock.isValid())
+                recordDispatchInterval(m_dispatchClock.nsecsElapsed() / 1000);
             m_dispatchPending = false;
             m_pendingFrameLabel.clear();
             m_dispatchClock.invalidate();
@@ -358,6 +352,15 @@ void DevicePerformanceMonitor::onLogLine(const QString &direction, const QString
     } else if (dir == QLatin1String("ERR")) {
         ++m_errorLogLines;
     }
+}
+
+void DevicePerformanceMonitor::recordDispatchInterval(qint64 us)
+{
+    ++m_dispatchSamples;
+    m_dispatchLastUs = us;
+    if (us > m_dispatchMaxUs)
+        m_dispatchMaxUs = us;
+    m_dispatchTotalUs += us;
 }
 
 void DevicePerformanceMonitor::onFrameReady(const QByteArray &, const QString &label)

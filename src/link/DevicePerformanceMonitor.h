@@ -79,6 +79,9 @@ public:
     void onStatusChanged();
     void onLogLine(const QString &direction, const QString &label, const QString &hex);
     void onFrameReady(const QByteArray &frame, const QString &label);
+    // The accounting of one measured frame-to-TX interval in microseconds (tests drive it
+    // with chosen values).
+    void recordDispatchInterval(qint64 us);
     void onWriteDeferred() { ++m_writeDeferredCount; }
     void onUnsupportedPath() { ++m_unsupportedPathCount; }
     // A connection made for the monitor elsewhere (the live controller's, which the device

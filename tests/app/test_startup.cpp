@@ -14,12 +14,13 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextLayout>
-#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
 
@@ -273,6 +274,37 @@ TEST_P(StartupExitCodes, EndsWithTheCodeOfTheTable)
 
 INSTANTIATE_TEST_SUITE_P(Table, StartupExitCodes, ::testing::Range(0, int(exitRows().size())));
 
+namespace {
+
+// Records every value the window's selectedSection takes, from its change signal. A
+// sampling probe misses a section shown only briefly: when the event loop runs late, a
+// repeating timer's overdue ticks come close together.
+class SectionRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    SectionRecorder(QObject *root, QList<int> &sections)
+        : QObject(root)
+        , m_root(root)
+        , m_sections(sections)
+    {
+        m_sections << root->property("selectedSection").toInt();
+        const QMetaObject *meta = root->metaObject();
+        const QMetaMethod changed = meta->property(meta->indexOfProperty("selectedSection")).notifySignal();
+        const QMetaMethod record = staticMetaObject.method(staticMetaObject.indexOfSlot("record()"));
+        connect(root, changed, this, record);
+    }
+
+public slots:
+    void record() { m_sections << m_root->property("selectedSection").toInt(); }
+
+private:
+    QObject *m_root;
+    QList<int> &m_sections;
+};
+
+} // namespace
+
 TEST(Startup, NavigationStepsThroughEverySectionInOrder)
 {
     QList<int> written;
@@ -280,15 +312,7 @@ TEST(Startup, NavigationStepsThroughEverySectionInOrder)
     options.arguments = {"studio", "--engine-self-test"};
     options.qmlLoaded = [&written](QQmlApplicationEngine &qml) {
         ASSERT_FALSE(qml.rootObjects().isEmpty());
-        QObject *root = qml.rootObjects().first();
-        auto *probe = new QTimer(root);
-        probe->setInterval(5);
-        QObject::connect(probe, &QTimer::timeout, root, [root, &written] {
-            const int section = root->property("selectedSection").toInt();
-            if (written.isEmpty() || written.last() != section)
-                written << section;
-        });
-        probe->start();
+        new SectionRecorder(qml.rootObjects().first(), written);
     };
     QElapsedTimer clock;
     clock.start();
@@ -350,3 +374,5 @@ TEST(Startup, TracePrintersWriteOneInfoLineEach)
               (QStringList{"T388 TX Heartbeat AA 01 1C E3", "T388 SYS connected ",
                            "T388 deferred music.key - waiting for device readback", "T388 unmapped music.nothing"}));
 }
+
+#include "test_startup.moc"

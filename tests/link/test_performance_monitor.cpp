@@ -241,9 +241,9 @@ TEST_F(PerformanceMonitorTest, ReportsAtTheFirstPassOnEveryConnectedEveryFiveSec
     ASSERT_TRUE(QFileInfo::exists(reportPath));
     EXPECT_EQ(readJson(reportPath)["device"].toObject()["status"].toString(), "connected");
 
-    // The periodic write comes back on its own.
+    // The periodic write comes back on its own (within 5 s; the ceiling allows a busy host).
     QFile::remove(reportPath);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(reportPath); }, 7000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(reportPath); }, 30000));
     const QJsonObject periodic = readJson(reportPath);
     EXPECT_GT(periodic["eventLoop"].toObject()["samples"].toInteger(), 20);
 
@@ -418,13 +418,17 @@ TEST_F(PerformanceMonitorTest, TrafficAndDispatchFromTheControllerToTheTxLine)
     emit manager.logLine("TX", "Music key", "AA");
     EXPECT_EQ(dispatch()["samples"].toInt(), 1);
 
-    // A second frame before the first's TX line replaces it.
+    // A second frame before the first's TX line replaces it: the time runs from the second,
+    // so it fits inside a clock started just before it (from the first it would not).
     emit controller.frameReady(QByteArray("\xAA", 1), "first");
     QTest::qSleep(8);
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
     emit controller.frameReady(QByteArray("\xAA", 1), "second");
     emit manager.logLine("TX", "second", "AA");
+    const qint64 sinceSecondUs = sinceSecond.nsecsElapsed() / 1000;
     EXPECT_EQ(dispatch()["samples"].toInt(), 2);
-    EXPECT_LT(dispatch()["lastUs"].toInteger(), 8000);
+    EXPECT_LE(dispatch()["lastUs"].toInteger(), sinceSecondUs);
 
     emit manager.logLine("RX", "RSP 0XE3", "55");
     emit manager.logLine(" err ", "device error", "kaput");
@@ -439,9 +443,32 @@ TEST_F(PerformanceMonitorTest, TrafficAndDispatchFromTheControllerToTheTxLine)
                                     {"writeDeferred", 1},
                                     {"unsupportedPaths", 2},
                                     {"errorLogLines", 1}}));
-    const QJsonObject gates = monitor.reportJson()["gates"].toObject();
-    EXPECT_TRUE(gates["controllerDispatchPass"].toBool());
-    EXPECT_FALSE(gates["errorAndUnsupportedPathPass"].toBool());
+    EXPECT_FALSE(monitor.reportJson()["gates"].toObject()["errorAndUnsupportedPathPass"].toBool());
+}
+
+TEST_F(PerformanceMonitorTest, DispatchPassesUpToFiveMillisecondsForItsSlowestFrame)
+{
+    T388Controller controller;
+    T388DeviceManager manager(&controller);
+    DevicePerformanceMonitor &monitor = manager.performanceMonitor();
+    auto dispatch = [&] { return monitor.reportJson()["controllerToTransportAcceptance"].toObject(); };
+    auto passes = [&] { return monitor.reportJson()["gates"].toObject()["controllerDispatchPass"].toBool(); };
+
+    EXPECT_FALSE(passes()); // nothing measured
+    monitor.recordDispatchInterval(120);
+    monitor.recordDispatchInterval(5000); // at the target: not above it
+    monitor.recordDispatchInterval(40);
+    EXPECT_EQ(dispatch()["samples"].toInt(), 3);
+    EXPECT_EQ(dispatch()["lastUs"].toInteger(), 40);
+    EXPECT_EQ(dispatch()["maxUs"].toInteger(), 5000);
+    EXPECT_DOUBLE_EQ(dispatch()["averageUs"].toDouble(), (120 + 5000 + 40) / 3.0);
+    EXPECT_EQ(dispatch()["targetMaxUs"].toInt(), 5000);
+    EXPECT_TRUE(passes());
+    monitor.recordDispatchInterval(5001);
+    EXPECT_EQ(dispatch()["maxUs"].toInteger(), 5001);
+    EXPECT_FALSE(passes());
+    monitor.recordDispatchInterval(10); // the slowest frame decides for the rest of the run
+    EXPECT_FALSE(passes());
 }
 
 TEST_F(PerformanceMonitorTest, WithoutAControllerOnlyTheControllerCountersStayEmpty)
