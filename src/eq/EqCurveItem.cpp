@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 using namespace eqcurve;
 
@@ -85,10 +86,26 @@ private:
     bool m_invisible = false;
 };
 
+// The stock vertex-colour material (same type, same shader), except that no two nodes of the
+// curve compare equal, so Qt Quick's renderer never merges them into one batch. It recycles
+// its batches whenever the scene changes its structure (a page or a popup shown or hidden) and
+// keeps a recycled batch's vertex and index buffers at the largest size they have held: one
+// batch of every ribbon (up to a megabyte with ten bands) would land on another recycled
+// batch each time and, over a long session, grow every batch of the window to its size.
+// Apart, no batch of the curve holds more than one ribbon (about 72 KB).
+class CurveMaterial : public QSGVertexColorMaterial
+{
+public:
+    int compare(const QSGMaterial *other) const override
+    {
+        return this == other ? 0 : (std::less<const QSGMaterial *>()(this, other) ? -1 : 1);
+    }
+};
+
 QSGGeometryNode *makeCurveGeometryNode(QSGGeometry *geometry)
 {
     auto *node = new CurveGeometryNode;
-    auto *material = new QSGVertexColorMaterial;
+    auto *material = new CurveMaterial;
     material->setFlag(QSGMaterial::Blending);
     node->setGeometry(geometry);
     node->setMaterial(material);

@@ -156,6 +156,34 @@ TEST_F(CurveNode, IndexListJoinsEachPointToTheNextWithSixTriangles)
     }
 }
 
+// Qt Quick's renderer merges nodes whose materials compare equal into one batch, and keeps a
+// recycled batch's buffers at the largest size they held: every layer of the curve in one
+// batch (about a megabyte with every band active) would grow the window's batches one by one
+// as the scene changes. Each layer compares unequal to every other, yet keeps the stock
+// material's type, so all of them share its shader.
+TEST_F(CurveNode, NoTwoLayersCanBeMergedYetAllShareTheStockShader)
+{
+    for (int band = 0; band < 7; ++band)
+        model.setBand(band, 100 * (band + 1), 3, 1);
+    NodePtr node = paint();
+    ASSERT_TRUE(node);
+    ASSERT_EQ(node->childCount(), 1 + 7 + kFixedRibbons);
+    const QSGVertexColorMaterial stockMaterial;
+    const QSGMaterial &stock = stockMaterial;
+    for (int i = 0; i < node->childCount(); ++i) {
+        const QSGMaterial *a = child(node.get(), i)->material();
+        EXPECT_EQ(a->type(), stock.type()) << i;
+        EXPECT_EQ(a->compare(a), 0) << i;
+        for (int j = 0; j < node->childCount(); ++j) {
+            if (j == i)
+                continue;
+            const QSGMaterial *b = child(node.get(), j)->material();
+            EXPECT_NE(a->compare(b), 0) << i << " and " << j;
+            EXPECT_EQ(a->compare(b), -b->compare(a)) << i << " and " << j;
+        }
+    }
+}
+
 TEST_F(CurveNode, ASameBandCountReusesTheNodeAndItsBuffers)
 {
     NodePtr node = paint();

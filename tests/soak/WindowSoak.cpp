@@ -220,7 +220,7 @@ private:
     bool massUploadWindow()
     {
         const int before = listings();
-        if (!clickKey(QStringLiteral("massKey")))
+        if (!select(kSystemSection) || !clickKey(QStringLiteral("massKey")))
             return false;
         auto *mass = qobject_cast<QQuickWindow *>(m_harness.find(QStringLiteral("massPresetDialog")));
         if (!expect(mass && waitFor([&] { return mass->isExposed() && mass->opacity() == 1.0; }),
