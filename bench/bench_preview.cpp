@@ -129,8 +129,8 @@ public:
             m_error = QStringLiteral("the window did not load");
             return;
         }
-        QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [this] { ++m_frames; },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            m_window, &QQuickWindow::frameSwapped, m_window, [this] { ++m_frames; }, Qt::QueuedConnection);
         m_window->show();
         if (!waitUntil([this] { return m_window->isExposed(); }, 5000)) {
             m_error = QStringLiteral("the window was never shown");
@@ -228,8 +228,8 @@ public:
     bool disconnectOnce()
     {
         m_core.deviceManager.disconnectDevice();
-        const bool off = waitUntil(
-            [this] { return m_core.deviceManager.status() == QLatin1String("disconnected"); }, kConnectWaitMs);
+        const bool off = waitUntil([this] { return m_core.deviceManager.status() == QLatin1String("disconnected"); },
+                                   kConnectWaitMs);
         settle();
         return off;
     }

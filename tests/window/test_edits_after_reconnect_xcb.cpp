@@ -27,14 +27,16 @@ protected:
 
     QQuickItem *musicNode(int band)
     {
-        return qobject_cast<QQuickItem *>(harness.objectIn(QStringLiteral("musicGraph"), QStringLiteral("bandNode%1").arg(band)));
+        return qobject_cast<QQuickItem *>(
+            harness.objectIn(QStringLiteral("musicGraph"), QStringLiteral("bandNode%1").arg(band)));
     }
 
     // The plot position of a frequency and gain on the Music EQ card, in scene pixels.
     QPointF plotPoint(double hz, double db)
     {
         QObject *card = harness.object(QStringLiteral("musicGraph"));
-        auto *graph = qobject_cast<QQuickItem *>(harness.objectIn(QStringLiteral("musicGraph"), QStringLiteral("graph")));
+        auto *graph =
+            qobject_cast<QQuickItem *>(harness.objectIn(QStringLiteral("musicGraph"), QStringLiteral("graph")));
         QVariant x, y;
         QMetaObject::invokeMethod(card, "xFor", Q_RETURN_ARG(QVariant, x), Q_ARG(QVariant, hz));
         QMetaObject::invokeMethod(card, "yFor", Q_RETURN_ARG(QVariant, y), Q_ARG(QVariant, db));
@@ -44,7 +46,8 @@ protected:
     // A named item of the Main bus's L channel strip ("rackFader", "readoutValue").
     QQuickItem *inMainLeftStrip(const QString &name)
     {
-        auto *mixer = qobject_cast<QQuickItem *>(harness.objectIn(QStringLiteral("mainRack"), QStringLiteral("mixerRow")));
+        auto *mixer =
+            qobject_cast<QQuickItem *>(harness.objectIn(QStringLiteral("mainRack"), QStringLiteral("mixerRow")));
         QObject *strip = mixer ? findNamedObject(mixer, QStringLiteral("channel0")) : nullptr;
         return strip ? qobject_cast<QQuickItem *>(findNamedObject(strip, name)) : nullptr;
     }

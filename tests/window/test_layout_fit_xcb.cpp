@@ -47,9 +47,15 @@ bool isType(const QObject *object, const char *name)
     return false;
 }
 
-bool isCard(const QQuickItem *item) { return isType(item, "StudioPanel"); }
+bool isCard(const QQuickItem *item)
+{
+    return isType(item, "StudioPanel");
+}
 
-bool isText(const QQuickItem *item) { return isType(item, "QQuickText"); }
+bool isText(const QQuickItem *item)
+{
+    return isType(item, "QQuickText");
+}
 
 bool isValueControl(const QQuickItem *item)
 {
@@ -61,7 +67,10 @@ bool isValueControl(const QQuickItem *item)
 }
 
 // A list or scroll view: what it holds is cut at its edges by design.
-bool isScroller(const QQuickItem *item) { return isType(item, "QQuickFlickable"); }
+bool isScroller(const QQuickItem *item)
+{
+    return isType(item, "QQuickFlickable");
+}
 
 qreal effectiveOpacity(const QQuickItem *item)
 {
@@ -78,7 +87,10 @@ QRectF drawnRect(const QQuickItem *item)
     return item->mapRectToScene(local);
 }
 
-QRectF boxOf(const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+QRectF boxOf(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
 
 bool inside(const QRectF &inner, const QRectF &outer)
 {
@@ -258,13 +270,16 @@ QStringList controlFaults(const PageSurvey &survey)
             // The sign and digits of the mark (its first child), not its click cell.
             const QRectF drawn = boxOf(mark->childItems().constFirst());
             if (!inside(drawn, tape))
-                faults << QStringLiteral("%1 %2 leaves the tape window %3").arg(pathOf(mark), describe(drawn), describe(tape));
+                faults << QStringLiteral("%1 %2 leaves the tape window %3")
+                              .arg(pathOf(mark), describe(drawn), describe(tape));
         }
         std::vector<QRectF> captions;
         for (const Element &other : survey.elements)
-            if (isText(other.item) && isAncestor(e.item, other.item) && !isAncestor(childNamed(e.item, QStringLiteral("tapeWindow")), other.item))
+            if (isText(other.item) && isAncestor(e.item, other.item)
+                && !isAncestor(childNamed(e.item, QStringLiteral("tapeWindow")), other.item))
                 captions.push_back(drawnRect(other.item));
-        std::sort(captions.begin(), captions.end(), [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
+        std::sort(captions.begin(), captions.end(),
+                  [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
         for (size_t i = 1; i < captions.size(); ++i)
             if (captions[i].left() - captions[i - 1].right() < kCaptionGap)
                 faults << QStringLiteral("%1: captions %2 and %3 run together")
@@ -281,8 +296,8 @@ protected:
     {
         harness.window()->setProperty("selectedSection", section);
         QQuickItem *stack = harness.item(QStringLiteral("pageStack"));
-        QQuickItem *page = section == 0 ? harness.item(QStringLiteral("musicPage"))
-                                        : harness.item(QStringLiteral("sectionWorkspace"));
+        QQuickItem *page =
+            section == 0 ? harness.item(QStringLiteral("musicPage")) : harness.item(QStringLiteral("sectionWorkspace"));
         EXPECT_TRUE(harness.waitUntil([&] { return page->isVisible() && page->width() == stack->width(); }));
         if (section == 8) {
             EXPECT_TRUE(harness.waitUntil([&] { return harness.find(QStringLiteral("systemWorkspaceImpl")); }));
@@ -313,21 +328,22 @@ TEST_F(LayoutFitTest, EveryCardHoldsItsContentOnEveryPageFromTheMinimumSizeUp)
     for (const WindowSize &size : kSizes) {
         resizeTo(size);
         for (int section = 0; section <= 8; ++section) {
-            const QString page = QStringLiteral("%1-%2").arg(QLatin1String(size.name), QLatin1String(kPageNames[section]));
+            const QString page =
+                QStringLiteral("%1-%2").arg(QLatin1String(size.name), QLatin1String(kPageNames[section]));
             SCOPED_TRACE(page.toStdString());
             showPage(section);
             const PageSurvey survey(harness.window()->contentItem());
             EXPECT_GE(survey.cards.size(), section == 8 ? 9u : 5u);
             const QStringList faults = layoutFaults(survey) + controlFaults(survey);
-            EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n  "
-                                          << faults.join(QStringLiteral("\n  ")).toStdString();
+            EXPECT_TRUE(faults.isEmpty())
+                << faults.size() << " faults:\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
             auto *rack = qobject_cast<QQuickItem *>(
                 harness.find(section == 0 ? QStringLiteral("musicRackView") : QStringLiteral("rackView")));
             const bool rackShown = rack && rack->isVisible();
             std::printf("%s: %zu cards, %zu texts and controls, %lld faults; scrolled panels %g px in %g px\n",
                         qPrintable(page), survey.cards.size(), survey.elements.size(),
-                        static_cast<long long>(faults.size()), rackShown ? rack->property("contentWidth").toReal() : 0.0,
-                        rackShown ? rack->width() : 0.0);
+                        static_cast<long long>(faults.size()),
+                        rackShown ? rack->property("contentWidth").toReal() : 0.0, rackShown ? rack->width() : 0.0);
             EXPECT_FALSE(harness.screenshot(page).isEmpty());
         }
     }
@@ -396,7 +412,8 @@ TEST_F(LayoutFitTest, KeysWithATooltipShowTheirHoverFaceAndTheTooltip)
     std::printf("the USB key changes %d pixels under the pointer\n", yardstick);
     ASSERT_GT(yardstick, 100);
 
-    for (const Case &c : {Case{"aboutKey", "About Velquart T388"}, Case{"supportKey", "Export bounded T388 diagnostics"}}) {
+    for (const Case &c :
+         {Case{"aboutKey", "About Velquart T388"}, Case{"supportKey", "Export bounded T388 diagnostics"}}) {
         SCOPED_TRACE(c.key);
         QQuickItem *key = harness.item(QString::fromLatin1(c.key));
         auto [box, idle] = hoverChange(key);

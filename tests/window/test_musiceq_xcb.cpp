@@ -206,19 +206,19 @@ TEST_F(MusicEqWindowTest, ScreenshotsOfTheMusicAndMicAPagesOfflineAndOnline)
 TEST_F(StudioWindowTest, MicAPageOfTheSectionHostOfflineAndOnline)
 {
     SimulatedProcessor sim{Link::Bluetooth};
-    QQuickWindow *window = harness.openWindow("import QtQuick\n"
-                                              "import VelquartStudio\n"
-                                              "Window {\n"
-                                              "    required property var studioEngine\n"
-                                              "    width: 1240; height: 560; visible: true; color: Theme.bg\n"
-                                              "    SectionEqGraphHost {\n"
-                                              "        objectName: \"sectionEqHost\"\n"
-                                              "        anchors.fill: parent; anchors.margins: 12\n"
-                                              "        engine: studioEngine; sectionIndex: 1; micChannel: 0\n"
-                                              "    }\n"
-                                              "}\n",
-                                              {{QStringLiteral("studioEngine"),
-                                                QVariant::fromValue<QObject *>(&harness.engine())}});
+    QQuickWindow *window =
+        harness.openWindow("import QtQuick\n"
+                           "import VelquartStudio\n"
+                           "Window {\n"
+                           "    required property var studioEngine\n"
+                           "    width: 1240; height: 560; visible: true; color: Theme.bg\n"
+                           "    SectionEqGraphHost {\n"
+                           "        objectName: \"sectionEqHost\"\n"
+                           "        anchors.fill: parent; anchors.margins: 12\n"
+                           "        engine: studioEngine; sectionIndex: 1; micChannel: 0\n"
+                           "    }\n"
+                           "}\n",
+                           {{QStringLiteral("studioEngine"), QVariant::fromValue<QObject *>(&harness.engine())}});
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     // The configured types are back one turn after start-up, and nothing was sent.

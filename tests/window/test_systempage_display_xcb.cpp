@@ -189,7 +189,11 @@ TEST_F(DisplayTest, LocalFadersStartFromTheReadbackChangeNothingAndShowCleanFine
     pokeByte(149, 0);
     pokeByte(150, 9);
     ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return startupReadouts() == QStringList{"0", "200", "30", "84", "10"}; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return startupReadouts() == QStringList{"0", "200", "30", "84", "10"};
+        },
+        3000))
         << startupReadouts().join(' ').toStdString();
     EXPECT_EQ(recordingReadouts(), (QStringList{"1", "10"})) << "local values dropped";
     EXPECT_EQ(triggerReadouts(), (QStringList{"-50", "6"})) << "the trigger faders return to their values too";

@@ -76,7 +76,7 @@ protected:
     {
         harness->click(QStringLiteral("connectKey"));
         return harness->waitForStatus(QStringLiteral("connected"))
-            && WindowHarness::waitUntil([&] { return page()->property("deviceConnected").toBool(); });
+               && WindowHarness::waitUntil([&] { return page()->property("deviceConnected").toBool(); });
     }
 
     void resizeTo(QSize size)
@@ -172,11 +172,12 @@ TEST_F(SystemOnlineTest, AReadbackWithUnchangedValuesReturnsEveryLocalControlToI
     const QStringList trigger{"-50", "6"};
     const auto showsReadValues = [&] {
         return readouts("startupLimitsPanel", "channel", 5) == startup
-            && readouts("recordingGroup", "localChannel", 2) == recording
-            && readouts("triggerGroup", "localChannel", 2) == trigger;
+               && readouts("recordingGroup", "localChannel", 2) == recording
+               && readouts("triggerGroup", "localChannel", 2) == trigger;
     };
     ASSERT_TRUE(connect()) << harness->deviceManager().lastError().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor(showsReadValues, 3000)) << readouts("startupLimitsPanel", "channel", 5).join(' ').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(showsReadValues, 3000))
+        << readouts("startupLimitsPanel", "channel", 5).join(' ').toStdString();
 
     // Local edits on the System page.
     step(below(below(item("startupLimitsPanel"), "channel0"), "rackFader"), Qt::Key_Down, 3);

@@ -33,7 +33,7 @@ constexpr std::array<int, 12> kTopMusicAddresses{8, 11, 12, 14, 30, 31, 32, 33, 
 constexpr std::array<int, 13> kTopMicAddresses{9, 18, 19, 22, 27, 28, 20, 21, 23, 24, 25, 26, kNoPlace};
 constexpr std::array<int, 2> kTopEffectAddresses{10, 29};
 
-template<std::size_t N>
+template <std::size_t N>
 Writes topGroup(const std::array<int, N> &addresses, const QByteArray &arguments)
 {
     Writes writes;
@@ -129,8 +129,8 @@ struct OutputBus
     bool surround; // delays in block bytes 16-17 (left) and 18-19 (right)
 };
 constexpr std::array<OutputBus, 4> kOutputBuses{{
-    {0, 36, true, false}, // Main
-    {2, 56, true, true},  // Surround
+    {0, 36, true, false},  // Main
+    {2, 56, true, true},   // Surround
     {4, 76, false, false}, // Center
     {5, 96, false, false}, // Sub
 }};
