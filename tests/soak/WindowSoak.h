@@ -41,7 +41,7 @@ inline QStringList allSteps()
 
 struct Options
 {
-    int warmUpCycles = 5;
+    int warmUpCycles = 20;
     int cycles = 100;
     int reportEvery = 10;
     QStringList steps = allSteps(); // in any order: a cycle takes them in the order above
