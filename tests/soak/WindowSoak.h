@@ -41,7 +41,9 @@ inline QStringList allSteps()
 
 struct Options
 {
-    int warmUpCycles = 20;
+    // The allocator's and the software GL driver's buffers fill for about 40 cycles before
+    // the window's memory levels off.
+    int warmUpCycles = 40;
     int cycles = 100;
     int reportEvery = 10;
     QStringList steps = allSteps(); // in any order: a cycle takes them in the order above

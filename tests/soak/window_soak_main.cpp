@@ -51,7 +51,7 @@ int main(int argc, char **argv)
     const QCommandLineOption cyclesOption(QStringLiteral("cycles"), QStringLiteral("Cycles after the warm-up."),
                                           QStringLiteral("N"), QStringLiteral("100"));
     const QCommandLineOption warmUpOption(QStringLiteral("warm-up"), QStringLiteral("Warm-up cycles."),
-                                          QStringLiteral("N"), QStringLiteral("20"));
+                                          QStringLiteral("N"), QStringLiteral("40"));
     const QCommandLineOption reportOption(QStringLiteral("report-every"),
                                           QStringLiteral("Cycles between two figure lines."), QStringLiteral("N"),
                                           QStringLiteral("10"));
