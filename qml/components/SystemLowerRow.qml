@@ -17,28 +17,26 @@ RowLayout {
     property var recordingChannels: []
     property var triggerChannels: []
 
-    QtObject {
-        id: d
-        // Counts the lists handed out. Every entry carries it: a repeater keeps its channels
-        // for a list equal to the last one, and a list after a readback must differ.
-        property int readbacks: 0
+    // Every entry carries the number of the readback it was built for: a repeater keeps its
+    // channels for a list equal to the last one, and a list after a readback must differ.
+    function readbackNumber() {
+        return page.deviceView.current.number
     }
 
     function recordingEntry(label, key) {
-        return { label: label, value: Number(page.systemValue(key, 4)), from: 1, to: 6, readback: d.readbacks }
+        return { label: label, value: Number(page.systemValue(key, 4)), from: 1, to: 6, readback: readbackNumber() }
     }
 
     function startupEntry(label, key, fallback) {
         return { label: label, value: Number(page.systemValue(key, fallback)), from: 0, to: 84, step: 1,
-                 unit: "", decimals: 0, readback: d.readbacks }
+                 unit: "", decimals: 0, readback: readbackNumber() }
     }
 
     function triggerEntry(label, value, from, to, unit) {
-        return { label: label, value: value, from: from, to: to, unit: unit, readback: d.readbacks }
+        return { label: label, value: value, from: from, to: to, unit: unit, readback: readbackNumber() }
     }
 
     function refreshLists() {
-        ++d.readbacks
         startupChannels = [
             startupEntry("MUSIC INIT", "musicInitVol", 25),
             startupEntry("MUSIC MAX", "musicMaxVol", 84),

@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <unistd.h>
 
 AtomicWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
@@ -32,7 +33,9 @@ AtomicWriteResult replaceFileAtomically(const QString &path, const QByteArray &b
         return AtomicWriteResult::OpenFailed;
     // As a new file the studio saves is made, not private to the owner as a temporary one.
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    // On disk before the rename, as a save file commits: a crash then leaves the old link or
+    // the whole new file, never an empty one.
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
         return AtomicWriteResult::CommitFailed; // the temporary file removes itself
     if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         return AtomicWriteResult::CommitFailed;
