@@ -144,12 +144,12 @@ Item {
         function test_b_afterReadback() {
             harness.hydrate({ "14": 5, "17": 4 })
             shoot(musicInput, "music-input-440-readback", 440, 304)
-            shoot(musicTone, "music-tone-224-readback", 224, 304)
+            shoot(musicTone, "music-tone-298-readback", 298, 304)
             shoot(filter, "filter-216-readback", 216, 304)
             shoot(master, "master-strip-readback", 216, 304)
             shoot(rack, "rack-mic-inputs-246-readback", 246, 304, { title: "Mic Inputs" })
-            shoot(rack, "rack-main-bus-310-readback", 310, 304, { title: "Main Bus" })
-            shoot(rack, "rack-reverb-640-readback", 640, 304, { title: "Reverb" })
+            shoot(rack, "rack-main-bus-318-readback", 318, 304, { title: "Main Bus" })
+            shoot(rack, "rack-reverb-710-readback", 710, 304, { title: "Reverb" })
             shoot(rack, "rack-echo-640-readback", 640, 304, { title: "Echo" })
             shoot(rack, "rack-reverb-880-long-decay", 880, 304, { title: "Reverb" }, (p) => {
                 p.fxVisual1 = 5000
