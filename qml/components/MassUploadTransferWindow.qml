@@ -32,6 +32,8 @@ Window {
         // from inside the call, and the window stays open to show it.
         property bool handingOver: false
         property string refusal: ""
+        // The folder chosen last: the folder dialog starts there, else in the preset folder.
+        property url lastFolder
 
         function hideWindow() {
             firstFrameRevealTimer.stop()
@@ -167,10 +169,17 @@ Window {
         objectName: "folderDialog"
         title: "Select folder containing your T388 presets"
         onAccepted: {
+            const chosen = folderStandIn.chosenFolder()
+            d.lastFolder = chosen
             if (root.fileBridge)
-                root.fileBridge.setPresetFolder(selectedFolder)
+                root.fileBridge.setPresetFolder(chosen)
             root.sourceIndex = -1
         }
+    }
+
+    FileDialogStandIn {
+        id: folderStandIn
+        dialog: folderDialog
     }
 
     Rectangle {
@@ -219,7 +228,8 @@ Window {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.preferredWidth: d.listWidth
-                    onFolderRequested: folderDialog.open()
+                    onFolderRequested: folderStandIn.open(SaveDialogPaths.startFolder([d.lastFolder,
+                                                                                      root.fileBridge ? root.fileBridge.presetFolder : ""]))
                 }
 
                 ColumnLayout {

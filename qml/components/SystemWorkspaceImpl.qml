@@ -48,8 +48,9 @@ Item {
         readonly property int gap: 12
         // The save waiting for the answer to the replace question.
         property url pendingSave
-        // Where the last copy was saved: the next "Save as" starts there.
-        property url lastSaveFolder
+        // The folder of the last file opened or saved, or the last folder chosen: every
+        // file dialog of the page starts there, else in the preset folder.
+        property url lastFolder
     }
 
     function activeSlotFrom(connected, slot) {
@@ -97,20 +98,19 @@ Item {
             fileBridge.loadFolderPreset(index)
     }
 
-    // Opens "Save as" in the folder of the last copy, else the preset library folder.
-    function openSaveDialog() {
-        savePresetDialog.currentFolder = SaveDialogPaths.startFolder([d.lastSaveFolder,
-                                                                      fileBridge ? fileBridge.presetFolder : ""])
-        savePresetDialog.open()
+    // Opens one of the page's file dialogs in the folder last used, else the preset folder.
+    function openFileDialog(standIn) {
+        standIn.open(SaveDialogPaths.startFolder([d.lastFolder, fileBridge ? fileBridge.presetFolder : ""]))
     }
 
     // Saves the staged copy, asking first when the file that would be written exists.
     function savePresetCopy(url) {
         if (!fileBridge)
             return
-        if (PresetSaveTarget.exists(url)) {
+        const path = SaveTarget.presetPath(url)
+        if (SaveTarget.exists(path)) {
             d.pendingSave = url
-            replacePresetDialog.text = "Replace " + PresetSaveTarget.pathFor(url) + "?"
+            replacePresetDialog.text = "Replace " + path + "?"
             replacePresetDialog.open()
             return
         }
@@ -152,10 +152,17 @@ Item {
         fileMode: FileDialog.OpenFile
         nameFilters: ["T388 preset (*.t388)"]
         onAccepted: {
+            const chosen = openStandIn.chosenFile()
+            d.lastFolder = SaveDialogPaths.folderOf(chosen)
             root.bindFileBridgeEngine()
             if (root.fileBridge)
-                root.fileBridge.loadFile(selectedFile)
+                root.fileBridge.loadFile(chosen)
         }
+    }
+
+    FileDialogStandIn {
+        id: openStandIn
+        dialog: openPresetDialog
     }
 
     FolderDialog {
@@ -163,10 +170,17 @@ Item {
         objectName: "presetFolderDialog"
         title: "Select folder containing T388 presets"
         onAccepted: {
+            const chosen = folderStandIn.chosenFolder()
+            d.lastFolder = chosen
             root.bindFileBridgeEngine()
             if (root.fileBridge)
-                root.fileBridge.setPresetFolder(selectedFolder)
+                root.fileBridge.setPresetFolder(chosen)
         }
+    }
+
+    FileDialogStandIn {
+        id: folderStandIn
+        dialog: presetFolderDialog
     }
 
     // The suffix makes a dialog that applies it ask about the real file; the page asks
@@ -181,10 +195,15 @@ Item {
         defaultSuffix: "t388"
         options: FileDialog.DontConfirmOverwrite
         onAccepted: {
-            const chosen = SaveDialogPaths.chosenFile(selectedFile, currentFolder)
-            d.lastSaveFolder = SaveDialogPaths.folderOf(chosen)
+            const chosen = saveStandIn.chosenFile()
+            d.lastFolder = SaveDialogPaths.folderOf(chosen)
             root.savePresetCopy(chosen)
         }
+    }
+
+    FileDialogStandIn {
+        id: saveStandIn
+        dialog: savePresetDialog
     }
 
     MessageDialog {
@@ -222,9 +241,9 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 466
-                onOpenRequested: openPresetDialog.open()
-                onSaveRequested: root.openSaveDialog()
-                onFolderRequested: presetFolderDialog.open()
+                onOpenRequested: root.openFileDialog(openStandIn)
+                onSaveRequested: root.openFileDialog(saveStandIn)
+                onFolderRequested: root.openFileDialog(folderStandIn)
                 onMassRequested: massPresetDialog.openTransfer()
             }
 

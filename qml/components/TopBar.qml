@@ -79,6 +79,8 @@ StudioPanel {
         readonly property string reportFileName: "Velquart-T388-support-report.json"
         // Where the last report was saved: the next one starts there.
         property url lastReportFolder
+        // The report waiting for the answer to the replace question.
+        property url pendingReport
         readonly property bool noPreset: root.presetContextKind === "NO PRESET"
         readonly property bool statusOffline: root.deviceManager ? root.deviceManager.status === "disconnected" : true
         readonly property bool statusStrong: root.deviceConnected || root.deviceBusy
@@ -87,6 +89,20 @@ StudioPanel {
             if (!root.deviceManager)
                 return ""
             return root.deviceManager.lastError !== "" ? root.deviceManager.lastError : root.deviceManager.portLabel
+        }
+
+        // Saves the report, asking first when the file that would be written exists.
+        function saveReport(url) {
+            if (!root.deviceManager)
+                return
+            const path = SaveTarget.reportPath(url)
+            if (SaveTarget.exists(path)) {
+                d.pendingReport = url
+                replaceReportDialog.text = "Replace " + path + "?"
+                replaceReportDialog.open()
+                return
+            }
+            root.deviceManager.saveSupportReport(url)
         }
 
         function wholeNumber(value) {
@@ -117,15 +133,11 @@ StudioPanel {
     }
 
     // Opens the report dialog in the folder of the last report, else the documents folder,
-    // with the suggested name in that folder. Proposed on each opening rather than at
-    // start-up: Qt's own dialog warns about a proposed file that does not exist yet, and a
-    // bare name would move it to the process's working folder.
+    // with the suggested name.
     function openSupportReportDialog() {
-        const folder = SaveDialogPaths.startFolder([d.lastReportFolder])
-        supportReportDialog.currentFolder = folder
-        supportReportDialog.selectedFile = folder + "/" + d.reportFileName
-        supportReportDialog.open()
+        reportStandIn.open(SaveDialogPaths.startFolder([d.lastReportFolder]), d.reportFileName)
     }
+
 
     // The staged file's name field, else its file name without ".t388".
     function pcPresetName() {
@@ -451,10 +463,28 @@ StudioPanel {
         fileMode: FileDialog.SaveFile
         acceptLabel: "Save"
         nameFilters: ["JSON support report (*.json)"]
+        // The bar asks itself, about the file the report is really written to.
+        options: FileDialog.DontConfirmOverwrite
         onAccepted: {
-            const chosen = SaveDialogPaths.chosenFile(selectedFile, currentFolder)
+            const chosen = reportStandIn.chosenFile()
             d.lastReportFolder = SaveDialogPaths.folderOf(chosen)
-            root.deviceManager.saveSupportReport(chosen)
+            d.saveReport(chosen)
+        }
+    }
+
+    FileDialogStandIn {
+        id: reportStandIn
+        dialog: supportReportDialog
+    }
+
+    MessageDialog {
+        id: replaceReportDialog
+        objectName: "replaceReportDialog"
+        title: "Save T388 support report"
+        buttons: MessageDialog.Yes | MessageDialog.No
+        onAccepted: {
+            if (root.deviceManager)
+                root.deviceManager.saveSupportReport(d.pendingReport)
         }
     }
 }

@@ -2,11 +2,19 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
+
+bool namesAFile(const QString &path)
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
+}
 
 AtomicWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
@@ -21,24 +29,58 @@ AtomicWriteResult writeFileAtomically(const QString &path, const QByteArray &byt
     return file.commit() ? AtomicWriteResult::Written : AtomicWriteResult::CommitFailed;
 }
 
+namespace {
+
+// A new file beside the path, made as the kernel makes any new file (0666 less the umask,
+// or the folder's default ACL), unlike a temporary file, which is private to its owner.
+// Returns the open descriptor, or -1.
+int createSibling(const QFileInfo &info, QString *name)
+{
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        *name = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
+                + QString::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::open(QFile::encodeName(*name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
 AtomicWriteResult replaceFileAtomically(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo info(path);
     if (!info.isSymLink())
         return writeFileAtomically(path, bytes);
-    // A save file resolves the link and writes its target. A temporary file beside the link,
+    // A save file resolves the link and writes its target. A new file beside the link,
     // renamed over it, replaces the link's own entry; until the rename the link stands.
-    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    if (!file.open())
+    QString temporary;
+    const int fd = createSibling(info, &temporary);
+    if (fd < 0)
         return AtomicWriteResult::OpenFailed;
-    // As a new file the studio saves is made, not private to the owner as a temporary one.
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     // On disk before the rename, as a save file commits: a crash then leaves the old link or
     // the whole new file, never an empty one.
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
-        return AtomicWriteResult::CommitFailed; // the temporary file removes itself
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    const QByteArray from = QFile::encodeName(temporary);
+    if (!written || !closed || std::rename(from.constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(from.constData());
         return AtomicWriteResult::CommitFailed;
-    file.setAutoRemove(false);
+    }
     return AtomicWriteResult::Written;
 }

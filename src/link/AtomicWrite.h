@@ -17,3 +17,7 @@ AtomicWriteResult writeFileAtomically(const QString &path, const QByteArray &byt
 // The same, except that a symbolic link at the path (dangling or not) is replaced by the
 // written file: only the file the path names changes, never the one a link points at.
 AtomicWriteResult replaceFileAtomically(const QString &path, const QByteArray &bytes);
+
+// True when the path ends in a file name: a path that is empty, ends in a separator or
+// ends in "." or ".." names a folder, and a suffix added to it would make a hidden file.
+bool namesAFile(const QString &path);

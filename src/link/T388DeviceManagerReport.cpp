@@ -46,7 +46,7 @@ QByteArray T388DeviceManager::supportReportJson() const
 bool T388DeviceManager::saveSupportReport(const QUrl &url)
 {
     QString path = supportReportPathFromUrl(url);
-    if (path.isEmpty()) {
+    if (!namesAFile(path)) {
         setLastError(QStringLiteral("Lokasi support report tidak valid."));
         return false;
     }

@@ -525,12 +525,13 @@ bool T388PresetFileBridge::saveFile(const QUrl &url)
     }
     const QString bare = localPresetPath(url, false);
     const QString path = localPresetPath(url, true);
-    // An empty location would otherwise become a hidden ".t388" in the working folder.
+    // A location that names no file (empty, or a folder) would otherwise become a hidden
+    // ".t388" in the working folder or in that folder.
     // A symbolic link at the path is replaced, not written through: the replace question
     // names this path, so the file a link points at (or, dangling, would create in another
     // folder) must stay as it is.
     const AtomicWriteResult written =
-        bare.isEmpty() ? AtomicWriteResult::OpenFailed : replaceFileAtomically(path, m_workingFile);
+        !namesAFile(bare) ? AtomicWriteResult::OpenFailed : replaceFileAtomically(path, m_workingFile);
     if (written == AtomicWriteResult::OpenFailed) {
         setLastError(QStringLiteral("Tidak dapat membuat file preset: %1").arg(path));
         return false;

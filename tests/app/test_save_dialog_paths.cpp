@@ -1,7 +1,6 @@
-// Where the save dialogs start and which file their choice names. The selected files below
-// are what Qt 6.4's own file dialog hands over: the folder's local path, "/" and the typed
-// text, read as a URL without scheme.
+// Where the file dialogs start and which file a typed name stands for.
 
+#include "app/qml/FileDialogStandIn.h"
 #include "app/qml/SaveDialogPaths.h"
 
 #include "../support/QtPrinters.h"
@@ -14,35 +13,38 @@
 
 namespace {
 
-TEST(SaveDialogPaths, ATypedAbsolutePathIsTakenAsTyped)
+// The name typed into a save dialog is the file: every character counts as itself, an
+// absolute path or a file URL stands as it is, anything else lies in the folder shown.
+TEST(SaveDialogPaths, ATypedNameIsTheFileItSays)
 {
-    const SaveDialogPaths paths;
     const struct
     {
-        const char *selected;
+        const char *typed;
         const char *folder;
-        QUrl chosen;
+        const char *path;
     } cases[] = {
-        // Typed absolute paths, joined to the folder by the dialog.
-        {"/usr/share//tmp/typed/x.t388", "file:///usr/share", QUrl::fromLocalFile("/tmp/typed/x.t388")},
-        {"/tmp/with space//tmp/r.t388", "file:///tmp/with%20space", QUrl::fromLocalFile("/tmp/r.t388")},
-        {"/home/u/Documents//home/u/Documents/a.json", "file:///home/u/Documents",
-         QUrl::fromLocalFile("/home/u/Documents/a.json")},
-        // Names relative to the folder stay as the dialog gave them.
-        {"/usr/share/mine.t388", "file:///usr/share", QUrl("/usr/share/mine.t388")},
-        {"/usr/share/sub/y.t388", "file:///usr/share", QUrl("/usr/share/sub/y.t388")},
-        {"/usr/share/sub//y.t388", "file:///usr/share", QUrl("/usr/share/sub//y.t388")},
-        // In the root folder the join already names the typed path.
-        {"///tmp/r.t388", "file:///", QUrl("///tmp/r.t388")},
-        // A platform dialog's choice, or a file picked from the list: a local file URL.
-        {"file:///usr/share//tmp/x.t388", "file:///usr/share", QUrl("file:///usr/share//tmp/x.t388")},
-        {"file:///srv/presets/a.t388", "file:///usr/share", QUrl("file:///srv/presets/a.t388")},
-        // No folder to compare with.
-        {"/usr/share//tmp/x.t388", "", QUrl("/usr/share//tmp/x.t388")},
+        {"first", "/srv/presets", "/srv/presets/first"},
+        {"Song #2", "/srv/presets", "/srv/presets/Song #2"},
+        {"what?", "/srv/presets", "/srv/presets/what?"},
+        {"a%41", "/srv/presets", "/srv/presets/a%41"},
+        {"rel #3", "/srv/presets", "/srv/presets/rel #3"},
+        {"  spaced  name ", "/srv/with space", "/srv/with space/  spaced  name "},
+        {"sub//inner", "/srv/presets", "/srv/presets/sub//inner"},
+        {"sub/../x", "/srv/presets", "/srv/presets/sub/../x"},
+        {"/tmp/typed/x #1", "/srv/presets", "/tmp/typed/x #1"},
+        {"/tmp//double", "/srv/presets", "/tmp//double"},
+        {"file:///tmp/from%20url", "/srv/presets", "/tmp/from url"},
+        {"FILE:///tmp/caps", "/srv/presets", "/tmp/caps"},
+        {"x", "/", "/x"},
+        // Names that are no file: the save refuses them.
+        {"folder/", "/srv/presets", "/srv/presets/folder/"},
+        {"/tmp/", "/srv/presets", "/tmp/"},
+        {"", "/srv/presets", "/srv/presets/"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.selected);
-        EXPECT_EQ(paths.chosenFile(QUrl(QString::fromUtf8(c.selected)), QUrl(QString::fromUtf8(c.folder))), c.chosen);
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(FileDialogStandIn::typedPath(QString::fromUtf8(c.typed), QString::fromUtf8(c.folder)),
+                  QString::fromUtf8(c.path));
     }
 }
 

@@ -249,8 +249,16 @@ TEST_F(SupportReportTest, ASavedReportIsLoggedWithoutHexAndLeavesStatusAndErrorA
 
 TEST_F(SupportReportTest, RefusesALocationThatIsNoLocalFile)
 {
-    const QList<QUrl> urls = {QUrl(), QUrl("https://example.com/report.json"), QUrl("qrc:/report.json"), QUrl("file:"),
-                              QUrl("//server/share/report.json")};
+    // A folder is no file either: ".json" after it would make a hidden file.
+    const QList<QUrl> urls = {QUrl(),
+                              QUrl("https://example.com/report.json"),
+                              QUrl("qrc:/report.json"),
+                              QUrl("file:"),
+                              QUrl("//server/share/report.json"),
+                              QUrl::fromLocalFile(dir.path() + "/"),
+                              QUrl::fromLocalFile(dir.path() + "/."),
+                              QUrl::fromLocalFile(dir.path() + "/.."),
+                              QUrl(dir.path() + "/")};
     for (const QUrl &url : urls) {
         SCOPED_TRACE(url.toString().toStdString());
         T388DeviceManager manager;

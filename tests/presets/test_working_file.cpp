@@ -167,6 +167,15 @@ TEST_F(BridgeTest, SaveFile)
     // An empty location is refused instead of writing ".t388" into the working folder.
     EXPECT_FALSE(bridge->saveFile(QUrl()));
     EXPECT_EQ(bridge->lastError(), QString("Tidak dapat membuat file preset: .t388"));
+    // So is a location that names a folder: no hidden ".t388" appears in it.
+    for (const QString &bare : {folder.path() + "/", folder.path() + "/.", folder.path() + "/.."}) {
+        SCOPED_TRACE(bare.toStdString());
+        EXPECT_FALSE(bridge->saveFile(QUrl::fromLocalFile(bare)));
+        EXPECT_EQ(bridge->lastError(), "Tidak dapat membuat file preset: " + bare + ".t388");
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"mine.t388"});
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(folder.path()).absolutePath() + "/..t388"));
 }
 
 TEST_F(BridgeTest, FailedSaveLeavesTheOldFileUntouched)
@@ -249,6 +258,33 @@ TEST_F(BridgeTest, SavingOntoASymbolicLinkReplacesTheLinkAndLeavesItsTargetAlone
               (QStringList{"e_link.t388", "f_dangling.t388", "g_dangling_here.t388"}))
         << "no temporary file is left behind";
     EXPECT_EQ(bridge->folderPresets().size(), 3) << "the replaced links now list as files";
+}
+
+// Whether a symbolic link stood at the name or nothing did, the saved file is made as any
+// new file is: 0666 less the umask, so a private umask keeps a replaced link private too.
+TEST_F(BridgeTest, ASavedFileGetsTheModeOfANewFileWhetherOrNotALinkStoodThere)
+{
+    auto bridge = makeBridge();
+    ASSERT_TRUE(bridge->loadBuiltInPreset(1));
+    ASSERT_TRUE(writeFile(inOther("target.t388"), makePreset("TARGET", 2)));
+    for (const mode_t mask : {mode_t(0077), mode_t(0022), mode_t(0027)}) {
+        SCOPED_TRACE(QString::number(mask, 8).toStdString());
+        const QString suffix = QString::number(mask, 8);
+        const QString fresh = inFolder("new_" + suffix + ".t388");
+        const QString link = inFolder("link_" + suffix + ".t388");
+        ASSERT_TRUE(QFile::link(inOther("target.t388"), link));
+        const mode_t previous = ::umask(mask);
+        const bool savedFresh = bridge->saveFile(QUrl::fromLocalFile(fresh));
+        const bool savedLink = bridge->saveFile(QUrl::fromLocalFile(link));
+        ::umask(previous);
+        ASSERT_TRUE(savedFresh && savedLink) << bridge->lastError().toStdString();
+        struct stat freshStat{}, linkStat{};
+        ASSERT_EQ(::lstat(QFile::encodeName(fresh).constData(), &freshStat), 0);
+        ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &linkStat), 0);
+        ASSERT_TRUE(S_ISREG(linkStat.st_mode)) << "the link was replaced";
+        EXPECT_EQ(freshStat.st_mode & 0777, 0666 & ~mask);
+        EXPECT_EQ(linkStat.st_mode & 0777, 0666 & ~mask);
+    }
 }
 
 TEST_F(BridgeTest, AFailedSaveOntoASymbolicLinkKeepsTheLinkAndItsTarget)

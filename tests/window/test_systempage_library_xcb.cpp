@@ -270,7 +270,6 @@ TEST_F(LibraryCardTest, SaveAsStartsInThePresetFolderThenTheLastFolderAndTakesAT
         harness->key(Qt::Key_A, Qt::ControlModifier);
         harness->typeText(name);
         ASSERT_EQ(field->property("text").toString(), name);
-        harness->key(Qt::Key_Return); // commits the typed name; the dialog stays open
         click(harness->fileDialogAcceptKey());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 3000));
     };

@@ -380,7 +380,6 @@ protected:
         harness.key(Qt::Key_A, Qt::ControlModifier);
         harness.typeText(fileName);
         ASSERT_EQ(field->property("text").toString(), fileName);
-        harness.key(Qt::Key_Return); // commits the typed name; the dialog stays open
         harness.click(saveButton());
         ASSERT_TRUE(harness.waitUntil([&] { return !dialog->property("visible").toBool(); }));
     }

@@ -25,19 +25,6 @@ bool isFolder(const QString &path)
 
 } // namespace
 
-QUrl SaveDialogPaths::chosenFile(const QUrl &selectedFile, const QUrl &currentFolder) const
-{
-    // Qt's own dialog hands its join over as a URL without scheme; a platform dialog and a
-    // file picked from the list give a local file URL.
-    if (!selectedFile.scheme().isEmpty() || !currentFolder.isLocalFile())
-        return selectedFile;
-    const QString joinedPrefix = currentFolder.toLocalFile() + QStringLiteral("/");
-    const QString path = selectedFile.path(QUrl::FullyDecoded);
-    if (!path.startsWith(joinedPrefix + QStringLiteral("/")))
-        return selectedFile;
-    return QUrl::fromLocalFile(path.mid(joinedPrefix.size()));
-}
-
 QUrl SaveDialogPaths::folderOf(const QUrl &file) const
 {
     const QString path = localPath(QVariant(file));

@@ -1,0 +1,27 @@
+#pragma once
+// The file a save really writes for a chosen location, so the page can ask before it
+// replaces what stands there: a file dialog asks (if at all) about the name it was given,
+// which may lack the suffix the save appends. A "Save as" of a preset replaces a symbolic
+// link standing at the path with the file, not writing through it.
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+class SaveTarget : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+
+    // The local path the preset file bridge's saveFile writes for this URL; empty when the
+    // URL names no file (the save refuses it).
+    Q_INVOKABLE QString presetPath(const QUrl &url) const;
+    // The local path the device manager's saveSupportReport writes; empty when it refuses.
+    Q_INVOKABLE QString reportPath(const QUrl &url) const;
+    // True when something stands at the path: a file, a folder or a symbolic link, dangling
+    // or not.
+    Q_INVOKABLE bool exists(const QString &path) const;
+};
