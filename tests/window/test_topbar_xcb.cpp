@@ -2,7 +2,10 @@
 // the connect stages, the player and mute frames as the processor receives them, the
 // error paths, the transport switch and the support report.
 
+#include "FileDialogDriver.h"
 #include "WindowHarness.h"
+
+#include "../support/TestFiles.h"
 
 #include "link/sys/HidDevice.h"
 #include "presets/PresetCodec.h"
@@ -472,6 +475,57 @@ TEST_F(SupportReportTest, SavedFileGetsJsonAppendedWhenMissing)
     }
     EXPECT_TRUE(harness.deviceManager().lastError().isEmpty());
     EXPECT_EQ(bar.statusWord(), "OFFLINE");
+}
+
+// Saving a report onto an existing file asks first, naming the file written: No leaves the
+// file as it was, Yes replaces it.
+TEST_F(SupportReportTest, ReplacingAReportAsksFirstAndNoLeavesTheFile)
+{
+    FileDialogDriver dialogs{harness};
+    const QString kept = folder.filePath(QStringLiteral("keep.json"));
+    ASSERT_NO_FATAL_FAILURE(saveThroughDialog(folder.path(), QStringLiteral("keep.json")));
+    const QByteArray first = t388test::readFile(kept);
+    ASSERT_EQ(schemaOf(kept), "velquart-t388-support-report-v1");
+
+    for (const char *answer : {"No", "Yes"}) {
+        SCOPED_TRACE(answer);
+        ASSERT_NO_FATAL_FAILURE(saveThroughDialog(folder.path(), QStringLiteral("keep")));
+        QObject *question = harness.object(QStringLiteral("replaceReportDialog"));
+        ASSERT_NE(question, nullptr);
+        ASSERT_TRUE(harness.waitUntil([&] { return question->property("visible").toBool(); }));
+        EXPECT_EQ(question->property("text").toString(), "Replace " + kept + "?");
+        EXPECT_EQ(t388test::readFile(kept), first) << "nothing replaced before the answer";
+        if (QLatin1String(answer) == QLatin1String("No"))
+            harness.screenshot(QStringLiteral("support-report-replace-question"));
+        QQuickItem *key = dialogs.key(QString::fromLatin1(answer));
+        ASSERT_NE(key, nullptr);
+        harness.click(key);
+        ASSERT_TRUE(harness.waitUntil([&] { return !question->property("visible").toBool(); }));
+    }
+    const QByteArray replaced = t388test::readFile(kept);
+    EXPECT_NE(replaced, first) << "Yes wrote the newer report";
+    EXPECT_EQ(schemaOf(kept), "velquart-t388-support-report-v1");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.json"});
+    EXPECT_TRUE(harness.deviceManager().lastError().isEmpty());
+}
+
+// The suggested name leaves "Save" enabled, an emptied field disables it, and Return saves.
+TEST_F(SupportReportTest, TypingANameEnablesSaveAndReturnSaves)
+{
+    FileDialogDriver dialogs{harness};
+    QObject *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder.path())));
+    QQuickItem *accept = saveButton();
+    ASSERT_NE(accept, nullptr);
+    EXPECT_TRUE(accept->isEnabled()) << "the suggested name";
+    ASSERT_NO_FATAL_FAILURE(dialogs.typeName(QString()));
+    EXPECT_FALSE(accept->isEnabled());
+    harness.typeText(QStringLiteral("by return #1"));
+    EXPECT_TRUE(accept->isEnabled());
+    harness.key(Qt::Key_Return);
+    ASSERT_TRUE(harness.waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_EQ(schemaOf(folder.filePath(QStringLiteral("by return #1.json"))), "velquart-t388-support-report-v1");
 }
 
 TEST_F(SupportReportTest, UnwritableFolderShowsTheTextInTheTooltip)
