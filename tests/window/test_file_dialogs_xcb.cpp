@@ -161,6 +161,31 @@ TEST_F(FileDialogTest, TypingANameEnablesSaveAndReturnSaves)
     EXPECT_EQ(readFile(folder.filePath("keyed.t388")), builtIn(0));
 }
 
+// A file picked from the list names itself in the name field; saving onto it asks first.
+TEST_F(FileDialogTest, AFilePickedFromTheListIsNamedAndReplacedOnlyAfterTheQuestion)
+{
+    const QByteArray old = makePreset("OLD COPY", 5);
+    ASSERT_TRUE(writeFile(folder.filePath("old copy.t388"), old));
+    QObject *save = openWith("saveAsKey", "savePresetDialog");
+    ASSERT_TRUE(save);
+    ASSERT_NO_FATAL_FAILURE(dialogs->typeName("typed first"));
+    QQuickItem *entry = dialogs->listEntry("old copy.t388");
+    ASSERT_TRUE(entry);
+    click(entry);
+    EXPECT_EQ(dialogs->typedName(), QString("old copy.t388"));
+    clickKey(QStringLiteral("Save"));
+    ASSERT_TRUE(closed(save));
+    QObject *question = page()->findChild<QObject *>("replacePresetDialog");
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(harness->waitUntil([&] { return question->property("visible").toBool(); }));
+    EXPECT_EQ(question->property("text").toString(), "Replace " + folder.filePath("old copy.t388") + "?");
+    EXPECT_EQ(readFile(folder.filePath("old copy.t388")), old);
+    clickKey(QStringLiteral("Yes"));
+    ASSERT_TRUE(closed(question));
+    EXPECT_EQ(readFile(folder.filePath("old copy.t388")), builtIn(0));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("typed first.t388")));
+}
+
 // "Open file" and "Folder" start in the folder last used, else the preset folder; a folder
 // without sub-folders can be chosen by entering it or typing its path.
 TEST_F(FileDialogTest, OpenAndFolderStartInTheFolderLastUsedAndTakeAFolderWithoutSubFolders)
@@ -189,23 +214,23 @@ TEST_F(FileDialogTest, OpenAndFolderStartInTheFolderLastUsedAndTakeAFolderWithou
     EXPECT_EQ(FileDialogDriver::shownFolder(folderDialog), other.path());
     QQuickItem *leaf = dialogs->listEntry("leaf");
     ASSERT_TRUE(leaf);
+    // Once the dialog shows the folder, "Open" takes it.
+    const auto takeShownFolder = [&](const QString &expected) {
+        ASSERT_TRUE(harness->waitUntil([&] { return FileDialogDriver::shownFolder(folderDialog) == expected; }));
+        ASSERT_TRUE(harness->waitUntil([&] { return dialogs->key("Open") && dialogs->key("Open")->isEnabled(); }));
+        clickKey(QStringLiteral("Open"));
+        ASSERT_TRUE(closed(folderDialog));
+        EXPECT_EQ(bridge()->presetFolder(), expected);
+    };
     harness->doubleClick(leaf);
-    ASSERT_TRUE(harness->waitUntil([&] { return FileDialogDriver::shownFolder(folderDialog) == other.filePath("leaf"); }));
-    ASSERT_TRUE(harness->waitUntil([&] { return dialogs->key("Open") && dialogs->key("Open")->isEnabled(); }));
-    clickKey(QStringLiteral("Open"));
-    ASSERT_TRUE(closed(folderDialog));
-    EXPECT_EQ(bridge()->presetFolder(), other.filePath("leaf"));
+    ASSERT_NO_FATAL_FAILURE(takeShownFolder(other.filePath("leaf")));
 
     // The next opening starts in that folder; a typed path is taken too.
     folderDialog = openWith("folderKey", "presetFolderDialog");
     ASSERT_TRUE(folderDialog);
     EXPECT_EQ(FileDialogDriver::shownFolder(folderDialog), other.filePath("leaf"));
     dialogs->goTo(other.filePath("typed leaf"));
-    ASSERT_TRUE(harness->waitUntil([&] { return FileDialogDriver::shownFolder(folderDialog) == other.filePath("typed leaf"); }));
-    ASSERT_TRUE(harness->waitUntil([&] { return dialogs->key("Open") && dialogs->key("Open")->isEnabled(); }));
-    clickKey(QStringLiteral("Open"));
-    ASSERT_TRUE(closed(folderDialog));
-    EXPECT_EQ(bridge()->presetFolder(), other.filePath("typed leaf"));
+    ASSERT_NO_FATAL_FAILURE(takeShownFolder(other.filePath("typed leaf")));
 
     // And "Open file" starts there as well.
     openDialog = openWith("openKey", "openPresetDialog");
