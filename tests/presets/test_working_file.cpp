@@ -278,7 +278,9 @@ TEST_F(BridgeTest, ASavedFileGetsTheModeOfANewFileWhetherOrNotALinkStoodThere)
         const bool savedLink = bridge->saveFile(QUrl::fromLocalFile(link));
         ::umask(previous);
         ASSERT_TRUE(savedFresh && savedLink) << bridge->lastError().toStdString();
-        struct stat freshStat{}, linkStat{};
+        struct stat freshStat
+        {
+        }, linkStat{};
         ASSERT_EQ(::lstat(QFile::encodeName(fresh).constData(), &freshStat), 0);
         ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &linkStat), 0);
         ASSERT_TRUE(S_ISREG(linkStat.st_mode)) << "the link was replaced";

@@ -17,7 +17,10 @@ namespace window_test {
 class FileDialogDriver
 {
 public:
-    explicit FileDialogDriver(WindowHarness &harness) : m_harness(harness) {}
+    explicit FileDialogDriver(WindowHarness &harness)
+        : m_harness(harness)
+    {
+    }
 
     QQuickItem *nameField() const { return m_harness.itemInScene(QStringLiteral("fileNameTextField")); }
     QString typedName() const
@@ -47,7 +50,7 @@ public:
         return popups ? findVisible(popups,
                                     [&](QQuickItem *item) {
                                         return item->inherits("QQuickAbstractButton")
-                                            && item->property("text").toString() == text;
+                                               && item->property("text").toString() == text;
                                     })
                       : nullptr;
     }
@@ -62,7 +65,7 @@ public:
                 const QString objectName = item->objectName();
                 return (objectName.startsWith(QLatin1String("fileDialogDelegate"))
                         || objectName.startsWith(QLatin1String("folderDialogDelegate")))
-                    && item->property("fileName").toString() == name;
+                       && item->property("fileName").toString() == name;
             });
             return found != nullptr;
         });
@@ -90,7 +93,7 @@ private:
         return findVisible(root, [](QQuickItem *item) { return item->inherits("QQuickOverlay"); });
     }
 
-    template<typename Accept>
+    template <typename Accept>
     static QQuickItem *findVisible(QQuickItem *item, const Accept &accept)
     {
         if (!item->isVisible())

@@ -132,7 +132,8 @@ TEST_F(FileDialogTest, TheFileWrittenIsTheNameAsTyped)
         ASSERT_TRUE(closed(save));
         const QStringList after = entries(folder.path()) + entries(folder.filePath("sub")) + entries(other.path());
         if (c.written.isEmpty()) {
-            EXPECT_EQ(bridge()->lastError(), "Tidak dapat membuat file preset: " + FileDialogStandIn::typedPath(c.typed, folder.path()) + ".t388");
+            EXPECT_EQ(bridge()->lastError(), "Tidak dapat membuat file preset: "
+                                                 + FileDialogStandIn::typedPath(c.typed, folder.path()) + ".t388");
             EXPECT_EQ(after, before) << "nothing written";
             continue;
         }

@@ -62,7 +62,7 @@ private:
     void setImplProperty(const char *name, const QVariant &value);
 
     QPointer<QObject> m_dialog;
-    QPointer<QObject> m_impl;          // Qt's own dialog, once it stood in
-    QPointer<QQuickItem> m_nameField;  // its file name field (save dialogs)
-    bool m_applying = false;           // our own writes into Qt's dialog
+    QPointer<QObject> m_impl;         // Qt's own dialog, once it stood in
+    QPointer<QQuickItem> m_nameField; // its file name field (save dialogs)
+    bool m_applying = false;          // our own writes into Qt's dialog
 };
