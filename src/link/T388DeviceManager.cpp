@@ -100,12 +100,16 @@ QObject *T388DeviceManager::presetManager()
     if (m_presetManager)
         return m_presetManager;
     m_presetManager = new T388PresetManager(this, this);
-    connect(m_presetManager, &T388PresetManager::activeMemoryReady, this, &T388DeviceManager::relayPresetMemory);
+    connect(m_presetManager, &T388PresetManager::activeMemoryReady, this, &T388DeviceManager::announceActiveMemory);
     return m_presetManager;
 }
 
-void T388DeviceManager::relayPresetMemory(const QByteArray &memory)
+void T388DeviceManager::announceActiveMemory(const QByteArray &memory)
 {
+    // Before any receiver hydrates the engine, so that nothing the hydration sets off, and no
+    // receiver dropping the link, can let an edit into a previewed file.
+    if (m_presetFileBridge)
+        endPreviewEditing();
     emit deviceScalarsReady(memory.left(kDeviceScalarsSize));
     emit activeMemoryReady(memory);
 }
@@ -116,18 +120,8 @@ QObject *T388DeviceManager::presetFileBridge()
         return m_presetFileBridge;
     auto *bridge = new T388PresetFileBridge(this);
     m_presetFileBridge = bridge;
-    // A device owns the state again as soon as a link is being made: edits stop going into
-    // the previewed file before the readback hydrates the engine, so nothing the hydration
-    // sets off (the mic EQ link the window sends back, for one) can reach it. A preview
-    // started while the readback is still to come does not switch them on again.
-    connect(this, &T388DeviceManager::statusChanged, bridge, [this, bridge] {
-        if (m_status != LinkStatus::Disconnected)
-            bridge->setEditTracking(false);
-    });
-    connect(bridge, &T388PresetFileBridge::editTrackingChanged, this, [this, bridge] {
-        if (m_status == LinkStatus::Connecting || m_status == LinkStatus::Syncing)
-            bridge->setEditTracking(false);
-    });
+    connect(this, &T388DeviceManager::statusChanged, bridge, [this] { steerPreviewEditing(); });
+    steerPreviewEditing();
     // The first catalogue sync starts shortly after start-up, off the window's first paint.
     auto *syncStart = new QTimer(bridge);
     syncStart->setSingleShot(true);
@@ -136,6 +130,35 @@ QObject *T388DeviceManager::presetFileBridge()
     connect(syncStart, &QTimer::timeout, syncStart, &QObject::deleteLater);
     syncStart->start();
     return bridge;
+}
+
+// While a link is being made, edits into a previewed file are held: the readback may be
+// about to replace what the engine shows. The first readback that hydrates the engine ends
+// them for good (announceActiveMemory), before anything it sets off (the mic EQ link the
+// window sends back, for one) could be written; an attempt that ends without one (no port,
+// no answer, cancelled, dropped mid-readback) leaves the preview, and the held edits and
+// later ones go into the file as before.
+void T388DeviceManager::steerPreviewEditing()
+{
+    switch (m_status) {
+    case LinkStatus::Connecting:
+    case LinkStatus::Syncing:
+        m_presetFileBridge->holdEditPersistence();
+        break;
+    case LinkStatus::Connected:
+        endPreviewEditing();
+        break;
+    case LinkStatus::Disconnected:
+    case LinkStatus::Error:
+        m_presetFileBridge->releaseEditPersistence();
+        break;
+    }
+}
+
+void T388DeviceManager::endPreviewEditing()
+{
+    m_presetFileBridge->setEditTracking(false);
+    m_presetFileBridge->releaseEditPersistence();
 }
 
 QString T388DeviceManager::statusWord(LinkStatus status)
@@ -501,9 +524,8 @@ void T388DeviceManager::finishReadback()
     m_stage = LinkStage::Live;
 
     const quint64 epoch = m_linkEpoch;
-    const QByteArray image = m_readback.image();
-    emit deviceScalarsReady(image.left(kDeviceScalarsSize));
-    emit activeMemoryReady(image);
+    const QByteArray image = m_readback.image(); // a receiver may reset the readback
+    announceActiveMemory(image);
     // A receiver may have dropped or restarted the link; then there is nothing to finish.
     if (m_shutDown || epoch != m_linkEpoch || m_stage != LinkStage::Live)
         return;

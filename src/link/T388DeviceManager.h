@@ -148,8 +148,13 @@ private:
     const QObject *presetManagerIfCreated() const;
     const QObject *presetFileBridgeIfCreated() const;
 
-    // A preset readback reaches the controller and the engine exactly like a connect's.
-    void relayPresetMemory(const QByteArray &memory);
+    // Hands a whole readback to the controller and the engine: a preset operation's exactly
+    // like a connect's.
+    void announceActiveMemory(const QByteArray &memory);
+    // Edit persistence into a previewed preset file, following the link (the bridge exists).
+    void steerPreviewEditing();
+    // A readback owns the engine's state: tracking off, held edits dropped.
+    void endPreviewEditing();
 
     T388Controller *m_controller = nullptr;
     DevicePerformanceMonitor m_performanceMonitor; // built first: its handlers run ahead of ours

@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -189,6 +190,8 @@ void T388PresetFileBridge::setEngine(QObject *value)
         return;
     if (m_stateEditConnection)
         disconnect(m_stateEditConnection);
+    // Edits waiting for a link attempt to end were another engine's.
+    m_heldEdits.clear();
     m_engine = engine;
     if (engine) {
         m_stateEditConnection = connect(engine, &StudioEngine::stateEdited, this,
@@ -203,6 +206,8 @@ void T388PresetFileBridge::setEditTracking(bool value)
     if (value == m_editTracking)
         return;
     m_editTracking = value;
+    if (!value)
+        m_heldEdits.clear();
     emit editTrackingChanged();
     emit sourceChanged();
 }
@@ -219,7 +224,29 @@ bool T388PresetFileBridge::dirty() const
 
 bool T388PresetFileBridge::editPersistenceEnabled() const
 {
-    return loaded() && m_engine && m_editTracking;
+    return loaded() && m_engine && m_editTracking && !m_persistenceHeld;
+}
+
+void T388PresetFileBridge::holdEditPersistence()
+{
+    if (m_persistenceHeld)
+        return;
+    const bool wasEnabled = editPersistenceEnabled();
+    m_persistenceHeld = true;
+    if (wasEnabled)
+        emit sourceChanged();
+}
+
+void T388PresetFileBridge::releaseEditPersistence()
+{
+    if (!m_persistenceHeld)
+        return;
+    m_persistenceHeld = false;
+    const QList<QPair<QString, QVariant>> edits = std::exchange(m_heldEdits, {});
+    if (editPersistenceEnabled())
+        emit sourceChanged();
+    for (const auto &edit : edits)
+        persistStateEdit(edit.first, edit.second);
 }
 
 int T388PresetFileBridge::changedByteCount() const
@@ -426,6 +453,7 @@ bool T388PresetFileBridge::loadPresetBytes(const QByteArray &bytes, const QStrin
     }
     const bool wasTracking = m_editTracking;
     m_editTracking = false;
+    m_heldEdits.clear();
     m_workingFile = bytes;
     m_baselineFile = bytes;
     m_sourcePath = sourcePath;
@@ -497,6 +525,7 @@ void T388PresetFileBridge::clear()
 {
     const bool wasTracking = m_editTracking;
     m_editTracking = false;
+    m_heldEdits.clear();
     if (m_workingFile.isEmpty() && m_sourcePath.isEmpty() && m_presetName.isEmpty()) {
         if (wasTracking) {
             emit editTrackingChanged();
@@ -580,6 +609,9 @@ bool T388PresetFileBridge::previewLoadedPreset()
     // The mode names and Bluetooth names after the slot image stay empty.
     QByteArray memory(kActiveMemorySize, '\0');
     memory.replace(0, image.size(), image);
+    // The editor shows the working file again: edits waiting for a link attempt are no
+    // longer what it shows.
+    m_heldEdits.clear();
     m_engine->hydrateFromDeviceMemory(memory);
     for (const PresetSectionRecord &record : presetSectionRecords(m_workingFile)) {
         if (record.name.endsWith(QLatin1String("Alt")) || !m_engine)
@@ -599,6 +631,10 @@ void T388PresetFileBridge::persistStateEdit(const QString &path, const QVariant 
 {
     if (!m_editTracking || m_workingFile.size() != kPresetFileSize)
         return;
+    if (m_persistenceHeld) {
+        m_heldEdits.append(qMakePair(path, value));
+        return;
+    }
     const PresetEditResult result = serializeStateEdit(m_workingFile, path, value);
     if (!result.handled)
         return;

@@ -3,8 +3,10 @@
 // official cache and user folder), one staged working file with its offline preview and
 // edit persistence, the official catalogue sync and the slot upload lists.
 #include <QByteArray>
+#include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -77,6 +79,14 @@ public:
     Q_INVOKABLE QVariantList buildMassUploadEntries(const QVariantList &urls, int startSlotOneBased);
     Q_INVOKABLE QVariantList buildTransferUploadEntries(const QVariantList &paths);
 
+    // While a link is being made a readback may be about to replace what the engine shows,
+    // so edits wait instead of reaching the working file (and editPersistenceEnabled reads
+    // false; editTracking keeps its value). Releasing the hold writes the waiting edits in the
+    // order they came; ending edit tracking, a load, clear(), a new preview or another
+    // engine drops them.
+    void holdEditPersistence();
+    void releaseEditPersistence();
+
     // Shared by the library, the working file, the catalogue sync and the upload lists.
     void setLastError(const QString &text);
     void rebuildBuiltInPresets();
@@ -126,6 +136,8 @@ private:
     QPointer<StudioEngine> m_engine;
     QMetaObject::Connection m_stateEditConnection;
     bool m_editTracking = false;
+    bool m_persistenceHeld = false;
+    QList<QPair<QString, QVariant>> m_heldEdits;
     QByteArray m_workingFile;
     QByteArray m_baselineFile;
     QString m_sourcePath;

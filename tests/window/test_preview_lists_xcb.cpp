@@ -74,16 +74,13 @@ protected:
             list.spy->clear();
     }
 
-    // Every rack list once; the System lists once at most (they are handed a new list only
-    // when one of their values changes).
+    // Every list exactly once: each readback (a preview's hydration is one) hands every list
+    // a new one, also when none of its values changed, so that every local value starts again
+    // from the map; the crossover patches after it hand out none.
     void expectEachListBuiltOnce(const char *what)
     {
-        for (const Watched &list : lists) {
-            if (list.where.startsWith(QLatin1String("faderPanel")))
-                EXPECT_EQ(list.spy->count(), 1) << what << ": " << list.where.toStdString();
-            else
-                EXPECT_LE(list.spy->count(), 1) << what << ": " << list.where.toStdString();
-        }
+        for (const Watched &list : lists)
+            EXPECT_EQ(list.spy->count(), 1) << what << ": " << list.where.toStdString();
     }
 
     QVariantMap channel(const QString &title, int index)

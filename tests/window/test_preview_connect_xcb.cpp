@@ -1,0 +1,99 @@
+// The System page on the X server with a built-in preset previewed and edited offline, and a
+// connect that ends each way a connect can end: the edits made before, during and after an
+// attempt that never hydrates the engine are all in the file, and a readback ends edit
+// persistence for good. The library card offers the preview as going on ("Preview again", the
+// preview wording) exactly while edits reach the file.
+
+#include "SystemPageRig.h"
+
+#include "../presets/ConnectAttempts.h"
+
+Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
+
+using namespace systempage_test;
+using connect_attempts::Attempt;
+
+namespace {
+
+const QString kTwoBytesEdited = QStringLiteral("Verified edit · 2 changed byte(s) incl. checksum");
+
+class PreviewConnectTest : public SystemPageTest, public ::testing::WithParamInterface<Attempt>
+{
+protected:
+    QString keyText() { return text(QStringLiteral("previewUploadKey")); }
+    QString statusLine() { return text(QStringLiteral("statusLine")); }
+
+    QTemporaryDir folder;
+};
+
+// Preview a built-in preset, set the music key to 2 (it persists), connect, set the key to 3
+// while the link is made and to 5 after the attempt, save a copy.
+TEST_P(PreviewConnectTest, ThePreviewKeepsItsEditsUnlessAReadbackHydratedTheEngineAndTheCardSaysWhich)
+{
+    const Attempt &attempt = GetParam();
+    ASSERT_TRUE(open(attempt.link));
+    if (!attempt.hasProcessor())
+        sim.reset();
+    T388PresetFileBridge *bridge = this->bridge();
+    const QByteArray source = builtIn(0);
+    const auto imageWithKey = [&source](int key) {
+        return presetToSlotImage(connect_attempts::withMusicKey(source, key));
+    };
+
+    click(item("presetRow0"));
+    ASSERT_TRUE(bridge->loaded()) << bridge->lastError().toStdString();
+    ASSERT_EQ(bridge->deviceSlotImage(), presetToSlotImage(source));
+    click(item("previewUploadKey"));
+    ASSERT_TRUE(pageValue("offlineEditMode").toBool()) << bridge->lastError().toStdString();
+    engine().setMusicKey(2);
+    ASSERT_EQ(bridge->deviceSlotImage(), imageWithKey(2));
+    EXPECT_EQ(text("stagedBadge"), QString("EDITED"));
+    EXPECT_EQ(statusLine(), kTwoBytesEdited);
+    EXPECT_EQ(keyText(), QString("Preview again"));
+
+    int heldKey = 2;
+    ASSERT_TRUE(connect_attempts::runAttempt(attempt, manager(), sim.get(), kConnectWaitMs, [&] {
+        // While the link is made the card leaves the preview wording; an edit waits.
+        EXPECT_FALSE(pageValue("offlineEditMode").toBool());
+        EXPECT_EQ(keyText(), QString("Preview"));
+        EXPECT_EQ(statusLine(), kTwoBytesEdited) << "what the file holds";
+        heldKey = 3;
+        engine().setMusicKey(heldKey);
+        EXPECT_EQ(bridge->deviceSlotImage(), imageWithKey(2));
+        EXPECT_EQ(statusLine(), kTwoBytesEdited);
+    })) << manager().status().toStdString() << ": " << manager().lastError().toStdString();
+    EXPECT_EQ(heldKey, attempt.ending == connect_attempts::Ending::NoPort ? 2 : 3)
+        << "an edit made while the link was being made";
+    harness->settle();
+
+    if (!attempt.hydrates()) {
+        // The preview goes on with the edit made during the attempt in the file.
+        EXPECT_TRUE(pageValue("offlineEditMode").toBool());
+        EXPECT_EQ(keyText(), QString("Preview again"));
+        EXPECT_EQ(text("stagedBadge"), QString("EDITED"));
+        EXPECT_EQ(statusLine(), kTwoBytesEdited);
+        EXPECT_EQ(bridge->deviceSlotImage(), imageWithKey(heldKey));
+        engine().setMusicKey(5);
+        EXPECT_EQ(bridge->deviceSlotImage(), imageWithKey(5));
+    } else {
+        // The processor's state replaced the preview: the file keeps what it held when the
+        // link was started, and the card no longer offers the preview as going on.
+        EXPECT_FALSE(bridge->editTracking());
+        EXPECT_FALSE(pageValue("offlineEditMode").toBool());
+        EXPECT_NE(keyText(), QString("Preview again"));
+        engine().setMusicKey(5);
+        EXPECT_EQ(bridge->deviceSlotImage(), imageWithKey(2));
+        manager().disconnectDevice();
+        EXPECT_EQ(keyText(), QString("Preview"));
+        engine().setMusicKey(4);
+        EXPECT_EQ(bridge->deviceSlotImage(), imageWithKey(2));
+    }
+    const QString copy = QDir(folder.path()).filePath("copy.t388");
+    ASSERT_TRUE(bridge->saveFile(QUrl::fromLocalFile(copy))) << bridge->lastError().toStdString();
+    EXPECT_EQ(readFile(copy), connect_attempts::withMusicKey(source, attempt.hydrates() ? 2 : 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, PreviewConnectTest, ::testing::ValuesIn(connect_attempts::attempts()),
+                         connect_attempts::attemptName);
+
+} // namespace
