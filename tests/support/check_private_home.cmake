@@ -1,0 +1,77 @@
+# Runs a test program as a developer runs it by hand (HOME is theirs, no suite variables)
+# against a home folder holding a settings file and a document, and requires that the run
+# passed, made and removed a home of its own, and left that home as it was. The same run
+# with the home named as the suite's must change it: the program does touch settings,
+# data or caches, so the first check means something.
+#
+#   cmake -DPROGRAM=<test program> "-DARGS=a|b" -DWORK=<scratch folder> -P check_private_home.cmake
+
+string(REPLACE "|" ";" args "${ARGS}")
+set(home "${WORK}/home")
+set(tmp "${WORK}/tmp")
+
+function(make_home)
+  file(REMOVE_RECURSE "${WORK}")
+  file(WRITE "${home}/.config/Halvoret/Velquart T388.conf" "[t388]\ntransportMode=usb\nmarker=kept\n")
+  file(WRITE "${home}/Documents/notes.txt" "the user's own document\n")
+  file(MAKE_DIRECTORY "${home}/.cache" "${home}/.local/share" "${tmp}")
+endfunction()
+
+# Every file and folder under the home with the digest of each file.
+function(snapshot out)
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${home}" "${home}/*")
+  list(SORT entries)
+  set(lines "")
+  foreach(entry IN LISTS entries)
+    if(IS_DIRECTORY "${home}/${entry}")
+      list(APPEND lines "${entry}/")
+    else()
+      file(SHA256 "${home}/${entry}" digest)
+      list(APPEND lines "${entry} ${digest}")
+    endif()
+  endforeach()
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+set(clear_suite --unset=T388_TEST_HOME --unset=XDG_CONFIG_HOME --unset=XDG_DATA_HOME --unset=XDG_CACHE_HOME
+                --unset=XDG_STATE_HOME --unset=XDG_DOCUMENTS_DIR)
+
+# By hand: the program makes its own home under TMPDIR and removes it.
+make_home()
+snapshot(before)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${clear_suite} "HOME=${home}" "TMPDIR=${tmp}" ${PROGRAM} ${args}
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
+if(NOT result STREQUAL "0")
+  message(FATAL_ERROR "the program failed (${result}) when run by hand:\n${out}${err}")
+endif()
+snapshot(after)
+if(NOT after STREQUAL before)
+  string(REPLACE ";" "\n  " before_text "${before}")
+  string(REPLACE ";" "\n  " after_text "${after}")
+  message(FATAL_ERROR "the run by hand changed the home it was started with\nbefore:\n  ${before_text}\nafter:\n  ${after_text}")
+endif()
+if(NOT err MATCHES "test home: ${tmp}/t388-test-home-")
+  message(FATAL_ERROR "the program did not say that it made a home of its own:\n${err}")
+endif()
+file(GLOB left "${tmp}/t388-test-home-*")
+if(left)
+  message(FATAL_ERROR "the program's own home was left behind: ${left}")
+endif()
+
+# As the suite runs it: the named home is the one it works in.
+make_home()
+snapshot(before)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${clear_suite} "HOME=${home}" "T388_TEST_HOME=${home}" "TMPDIR=${tmp}"
+                        ${PROGRAM} ${args}
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
+if(NOT result STREQUAL "0")
+  message(FATAL_ERROR "the program failed (${result}) in the suite's home:\n${out}${err}")
+endif()
+if(err MATCHES "test home: ")
+  message(FATAL_ERROR "the program made a home of its own although the suite named one:\n${err}")
+endif()
+snapshot(after)
+if(after STREQUAL before)
+  message(FATAL_ERROR "the program left the suite's home untouched: it checks nothing here")
+endif()
+message("${PROGRAM}: its own home when run by hand, the suite's when named")
