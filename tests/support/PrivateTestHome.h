@@ -44,11 +44,7 @@ public:
     }
     Q_DISABLE_COPY_MOVE(PrivateTestHome)
 
-    // The home this run works in.
-    QString path() const { return QDir::homePath(); }
-    // True when this program made the home (it was not started by the suite).
-    bool madeHere() const { return m_dir != nullptr; }
-
+private:
     // The suite's home: T388_TEST_HOME names HOME, and the settings, data and cache
     // folders (those that are set) lie inside it.
     static bool suiteHome()
@@ -66,7 +62,6 @@ public:
         return true;
     }
 
-private:
     // Compared as written: a folder the suite has not made yet still compares.
     static QString cleaned(const QString &path) { return QDir::cleanPath(QDir::fromNativeSeparators(path)); }
 
