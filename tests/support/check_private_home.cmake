@@ -5,9 +5,18 @@
 # with the home named as the suite's must change it: the program does touch settings,
 # data or caches, so the first checks mean something.
 #
-#   cmake -DPROGRAM=<test program> "-DARGS=a|b" -DWORK=<scratch folder> -P check_private_home.cmake
+#   cmake -DPROGRAM=<test program> "-DARGS=a|b" -P check_private_home.cmake
 
 string(REPLACE "|" ";" args "${ARGS}")
+# A scratch folder of its own with a short path, as a home made by hand has: with a home
+# path of a hundred characters fontconfig leaks a little, which the sanitizer build reports.
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+  set(system_tmp "$ENV{TMPDIR}")
+else()
+  set(system_tmp "/tmp")
+endif()
+string(RANDOM LENGTH 10 suffix)
+set(WORK "${system_tmp}/t388-home-check-${suffix}")
 set(home "${WORK}/home")
 set(tmp "${WORK}/tmp")
 
@@ -88,4 +97,5 @@ snapshot(after)
 if(after STREQUAL before)
   message(FATAL_ERROR "the program left the suite's home untouched: it checks nothing here")
 endif()
+file(REMOVE_RECURSE "${WORK}")
 message("${PROGRAM}: its own home when run by hand, the suite's when named")

@@ -4,7 +4,7 @@
 function(t388_private_home_check name platform program args)
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> "-DARGS=${args}"
-            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/private-home/${name} -P ${CMAKE_CURRENT_LIST_DIR}/check_private_home.cmake)
+            -P ${CMAKE_CURRENT_LIST_DIR}/check_private_home.cmake)
   t388_test_environment(${name} ${platform})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
