@@ -67,7 +67,9 @@ TEST_F(DeviceManagerTest, BluetoothConnectReachesLiveWithTheWholeImage)
     EXPECT_EQ(manager.portLabel(), "No device");
 
     manager.connectDevice();
-    ASSERT_TRUE(waitForStatus(manager, "connected", kConnectWaitMs)) << manager.lastError().toStdString();
+    // The program's own kind of event loop, so the pauses of the readback are its own.
+    ASSERT_TRUE(runEventLoopUntil([&] { return manager.status() == "connected"; }, kConnectWaitMs))
+        << manager.lastError().toStdString();
 
     QStringList expected{"SYS status", "TX Probe heartbeat 1", "RX RSP 0XE3",
                          "SYS status", "TX Handshake 0x3F",    "RX RSP 0XC0"};
@@ -122,9 +124,8 @@ TEST_F(DeviceManagerTest, BluetoothConnectReachesLiveWithTheWholeImage)
     ASSERT_EQ(reads.size(), 17);
     EXPECT_EQ(reads.first().raw, buildReadBlockFrame(0, 58, 99));
     EXPECT_EQ(reads.last().raw, buildReadBlockFrame(928, 11, 99));
-    // Read requests follow each other no faster than the pause between blocks.
-    for (int i = 1; i < reads.size(); ++i)
-        EXPECT_GE(reads.at(i).elapsedMs - reads.at(i - 1).elapsedMs, kT.readBlockPauseMs - 1) << i;
+    // Each read request follows the answer to the one before after the pause between blocks.
+    expectPausesAfterAnswers(rec, readbackLogLines(), kT.readBlockPauseMs);
 }
 
 TEST_F(DeviceManagerTest, UsbConnectReachesLiveWithTheWholeImage)

@@ -14,7 +14,9 @@
 #include "sim/SimPty.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -207,17 +209,62 @@ public:
         return -1;
     }
 
+    // The times of these log lines ("DIR label"), each found after the one before it, so
+    // the pauses the manager kept are measured on its own side of the link (the simulator
+    // may read a frame late). Shorter than lines when one was not logged.
+    QList<qint64> logTimesInOrder(const QStringList &lines) const
+    {
+        QList<qint64> times;
+        for (const Event &e : events) {
+            if (times.size() == lines.size())
+                break;
+            if (e.kind == QLatin1String("log") && e.a + ' ' + e.b == lines.at(times.size()))
+                times.append(e.ms);
+        }
+        return times;
+    }
+
     T388DeviceManager &manager;
     QObject context; // the connections end with the recorder
     QElapsedTimer clock;
     QList<Event> events;
 };
 
+// Requests each followed by its answer ("TX label", "RX label", ...): each request after
+// the first left at least pauseMs after the answer before it, as the manager logged them.
+inline void expectPausesAfterAnswers(const Recorder &rec, const QStringList &lines, int pauseMs)
+{
+    const QList<qint64> times = rec.logTimesInOrder(lines);
+    ASSERT_EQ(times.size(), lines.size());
+    for (int i = 2; i < times.size(); i += 2)
+        EXPECT_GE(times.at(i) - times.at(i - 1), pauseMs - 1) << lines.at(i).toStdString();
+}
+
 // The earliest a timer of this interval may fire: Qt's default (coarse) timers keep
 // within 5 % of their interval.
 inline qint64 early(qint64 ms)
 {
     return ms * 95 / 100 - 2;
+}
+
+// Runs the event loop until the condition holds, handling each event as it comes as the
+// program's own loop does. QTest::qWaitFor sleeps 10 ms between its rounds, which would
+// stretch every step the manager takes on the next round (a pause shorter than that, or
+// one left out, could not be told from a kept one).
+inline bool runEventLoopUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    const QDeadlineTimer deadline(timeoutMs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start(1);
+    loop.exec();
+    return condition();
 }
 
 inline bool waitForStatus(T388DeviceManager &m, const QString &status, int timeoutMs)

@@ -113,11 +113,11 @@ struct Rig
     bool waitForEnd(int timeoutMs = kOperationWaitMs)
     {
         const int before = ops.ended();
-        return QTest::qWaitFor([&] { return ops.ended() > before; }, timeoutMs);
+        return runEventLoopUntil([&] { return ops.ended() > before; }, timeoutMs);
     }
     bool waitUntilIdle(int timeoutMs = kOperationWaitMs)
     {
-        return QTest::qWaitFor([&] { return !presets->busy(); }, timeoutMs);
+        return runEventLoopUntil([&] { return !presets->busy(); }, timeoutMs);
     }
 
     Link link;

@@ -146,17 +146,20 @@ TEST_P(PresetManagerLinkTest, RecallSwitchesSlotResyncsAndResumesLive)
     ASSERT_GE(frames.size(), 19);
     EXPECT_EQ(frames.at(0).raw, onWire(link, buildRecallFrame(3, 3)));
     EXPECT_EQ(frames.at(1).raw, onWire(link, buildRefreshHandshakeFrame(3)));
-    EXPECT_GE(frames.at(1).elapsedMs - frames.at(0).elapsedMs, t.presetRecallPauseMs - 1);
+    const QList<qint64> recall =
+        rig.rec.logTimesInOrder({"TX Recall slot 3 · mask 0x03", "TX Recall refresh handshake · mask 0x03"});
+    ASSERT_EQ(recall.size(), 2);
+    EXPECT_GE(recall.at(1) - recall.at(0), t.presetRecallPauseMs - 1);
     const QList<SimFrame> reads = framesAfter(frames, 0x40);
     ASSERT_EQ(reads.size(), 17);
     const int transportByte = link == Link::Usb ? 0 : 99;
-    for (int i = 0; i < reads.size(); ++i) {
+    for (int i = 0; i < reads.size(); ++i)
         EXPECT_EQ(reads.at(i).raw, onWire(link, buildReadBlockFrame(58 * i, qMin(58, 939 - 58 * i), transportByte)))
             << i;
-        if (i > 0) {
-            EXPECT_GE(reads.at(i).elapsedMs - reads.at(i - 1).elapsedMs, t.presetReadBlockPauseMs - 1) << i;
-        }
-    }
+    QStringList readLines;
+    for (const QString &label : readbackTxLabels())
+        readLines << "TX " + label << QStringLiteral("RX RSP 0XBF");
+    expectPausesAfterAnswers(rig.rec, readLines, t.presetReadBlockPauseMs);
     for (bool live : liveDuring.mid(0, 19))
         EXPECT_FALSE(live);
     EXPECT_TRUE(framesAfter(frames.mid(0, 19), 0x1C).isEmpty()) << "no heartbeat during the operation";

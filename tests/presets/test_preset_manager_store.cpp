@@ -80,6 +80,15 @@ QStringList storeTxLabels(int slot)
     return out;
 }
 
+// The pause between the store begin and the first chunk, as the manager sent them.
+void expectBeginPause(const Recorder &rec, int slot)
+{
+    const QStringList labels = storeTxLabels(slot);
+    const QList<qint64> sent = rec.logTimesInOrder({"TX " + labels.at(0), "TX " + labels.at(1)});
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_GE(sent.at(1) - sent.at(0), scaledTimings().presetStoreBeginPauseMs - 1);
+}
+
 QByteArray builtInFile(const char *name)
 {
     QFile file(QStringLiteral(":/presets/") + name);
@@ -133,7 +142,7 @@ TEST_F(StoreTest, SaveCapturesTheDeviceAndStoresItInTheSlot)
     EXPECT_EQ(store.at(11).raw, widenFrameLength(buildStoreChunkFrame(0x258, patternedSlot(7).mid(0x258))));
     EXPECT_EQ(store.at(11).raw.size(), 3 + 1 + 4 + 56 + 4 + 1);
     // The first chunk follows the begin after the pause, without waiting for its answer.
-    EXPECT_GE(store.at(1).elapsedMs - store.at(0).elapsedMs, scaledTimings().presetStoreBeginPauseMs - 1);
+    expectBeginPause(rig.rec, 4);
 
     QStringList tx = readbackTxLabels();
     tx << storeTxLabels(4);
@@ -189,8 +198,11 @@ TEST_F(StoreTest, UploadStoresTheFileImageRecallsTheSlotAndResyncs)
     expected << widenFrameLength(buildRecallFrame(9, 3)) << widenFrameLength(buildRefreshHandshakeFrame(3));
     ASSERT_GE(frames.size(), expected.size() + 17);
     EXPECT_EQ(rawOf(frames.mid(0, expected.size())), expected);
-    EXPECT_GE(frames.at(1).elapsedMs - frames.at(0).elapsedMs, scaledTimings().presetStoreBeginPauseMs - 1);
-    EXPECT_GE(frames.at(14).elapsedMs - frames.at(13).elapsedMs, scaledTimings().presetRecallPauseMs - 1);
+    expectBeginPause(rig.rec, 9);
+    const QList<qint64> recall =
+        rig.rec.logTimesInOrder({"TX Upload final recall slot 9 · mask 0x03", "TX Recall refresh handshake · mask 0x03"});
+    ASSERT_EQ(recall.size(), 2);
+    EXPECT_GE(recall.at(1) - recall.at(0), scaledTimings().presetRecallPauseMs - 1);
     EXPECT_EQ(framesOf(frames, 0x40).size(), 17);
 
     QStringList tx = storeTxLabels(9);

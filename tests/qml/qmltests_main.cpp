@@ -2,6 +2,7 @@
 // the Basic style and the test helpers are in place before the first test file loads.
 #include "QmlTestSupport.h"
 #include "app/StartupDefaults.h"
+#include "../support/PrivateTestHome.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -14,6 +15,9 @@ Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
 class Setup : public QObject
 {
     Q_OBJECT
+    // Made with the setup, before the runner makes its application.
+    const PrivateTestHome m_home;
+
 public slots:
     void applicationAvailable()
     {

@@ -19,6 +19,8 @@
 #include "state/StudioEngine.h"
 #include "state/T388Controller.h"
 
+#include "../support/PrivateTestHome.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -27,7 +29,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <cstdio>
@@ -96,11 +97,7 @@ void runFor(int ms)
 int main(int argc, char **argv)
 {
     // Settings and caches of this run stay in a folder of their own.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-
+    const PrivateTestHome home;
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Halvoret"));
     QCoreApplication::setApplicationName(QStringLiteral("Velquart T388"));

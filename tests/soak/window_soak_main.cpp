@@ -7,11 +7,12 @@
 
 #include "WindowSoak.h"
 
+#include "../support/PrivateTestHome.h"
+
 #include "presets/T388PresetFileBridge.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -33,15 +34,7 @@ TEST_F(WindowSoakTest, LongRun)
 int main(int argc, char **argv)
 {
     // Settings, presets and caches of this run stay in a folder of their own.
-    QTemporaryDir home;
-    for (const auto &[name, path] :
-         {std::pair{"HOME", ""}, std::pair{"XDG_CONFIG_HOME", "/.config"}, std::pair{"XDG_DATA_HOME", "/.local/share"},
-          std::pair{"XDG_CACHE_HOME", "/.cache"}})
-        qputenv(name, (home.path() + QLatin1String(path)).toLocal8Bit());
-    // Qt warns without a private runtime folder (a root shell has none); the run's own is private.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
-
+    const PrivateTestHome home;
     ::testing::InitGoogleTest(&argc, argv);
     QGuiApplication app(argc, argv);
 

@@ -1,3 +1,5 @@
+#include "PrivateTestHome.h"
+
 #include "presets/T388PresetFileBridge.h"
 
 #include <QGuiApplication>
@@ -6,6 +8,7 @@
 // Tests run inside a Qt application so timers, sockets and queued calls work.
 int main(int argc, char **argv)
 {
+    const PrivateTestHome home;
     ::testing::InitGoogleTest(&argc, argv);
     QGuiApplication app(argc, argv);
     // A bridge made by any test starts the catalogue sync on its own; it must never leave

@@ -384,6 +384,15 @@ bool WindowHarness::connectFromTopBar(int timeoutMs)
            && waitUntil([this] { return m_core->deviceManager.liveEnabled(); }, timeoutMs);
 }
 
+std::string WindowHarness::linkReport(int lines) const
+{
+    const T388DeviceManager &manager = m_core->deviceManager;
+    const QStringList &log = manager.protocolLog();
+    return QStringLiteral("link %1, last error \"%2\"; protocol log:\n%3")
+        .arg(manager.status(), manager.lastError(), log.mid(qMax(0, int(log.size()) - lines)).join('\n'))
+        .toStdString();
+}
+
 void WindowHarness::settle(QQuickWindow *window)
 {
     if (!window)

@@ -158,6 +158,9 @@ public:
     bool connectDevice(int timeoutMs = kConnectWaitMs);
     // Connects with the top bar's key, as a user does, and waits until live edits are sent.
     bool connectFromTopBar(int timeoutMs = kConnectWaitMs);
+    // The link's status, last error and the last lines of the protocol log (with their
+    // times), for the message of a failed wait on the link.
+    std::string linkReport(int lines = 40) const;
     // Lets the scene settle: two frames rendered after the call (of the root when null).
     void settle(QQuickWindow *window = nullptr);
 

@@ -8,21 +8,39 @@
 #include "state/EqBandModel.h"
 #include "state/StudioEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace window_test;
 
 namespace {
 
-class EditsAfterReconnectTest : public WindowTest
+class EditsAfterReconnectTest : public ::testing::Test
 {
 protected:
-    // The frames of the edits have left the controller's pacing tables.
+    // The link's answer time-outs and silence limit as the program has them: a page
+    // switch that holds the GUI thread for seconds on a loaded machine must not drop it
+    // (an edit made then is never sent, as with a real processor that went silent).
+    WindowHarness harness{WindowOptions{Link::Bluetooth, patientTimings(), {}}};
+    devmgr_test::Recorder sent{harness.deviceManager()};
+
+    // Both edits went out: the manager handed a frame of each to the transport, nothing
+    // is left in the controller's pacing tables (the band's last position went too), and
+    // the link stayed up all along.
     bool editsSent()
     {
         const T388Controller &controller = harness.core().controller;
-        return harness.waitUntil(
-            [&] { return controller.pendingEqFrames().isEmpty() && controller.pendingFrames().isEmpty(); });
+        const bool done = harness.waitUntil([&] {
+            if (harness.deviceManager().status() != QLatin1String("connected"))
+                return true;
+            const QStringList tx = sent.logLabels(QStringLiteral("TX"));
+            const auto has = [&](const QString &prefix) {
+                return std::any_of(tx.cbegin(), tx.cend(), [&](const QString &l) { return l.startsWith(prefix); });
+            };
+            return has(QStringLiteral("music EQ B3 · ")) && has(QStringLiteral("Output main · outputs.main.lVolDb"))
+                   && controller.pendingEqFrames().isEmpty() && controller.pendingFrames().isEmpty();
+        });
+        return done && harness.deviceManager().status() == QLatin1String("connected");
     }
 
     QQuickItem *musicNode(int band)
@@ -97,9 +115,9 @@ TEST_F(EditsAfterReconnectTest, BandAndBusFaderEditsShowAgainAfterAReconnect)
     harness.key(Qt::Key_Up);
     const double levelEdited = levelBefore + 0.5;
     ASSERT_DOUBLE_EQ(fader->property("value").toDouble(), levelEdited);
-    ASSERT_TRUE(editsSent());
-    ASSERT_FALSE(sim.waitForCommand(0x03).isEmpty());
-    ASSERT_FALSE(sim.waitForCommand(0x0E).isEmpty());
+    ASSERT_TRUE(editsSent()) << harness.linkReport();
+    ASSERT_FALSE(sim.waitForCommand(0x03).isEmpty()) << harness.linkReport();
+    ASSERT_FALSE(sim.waitForCommand(0x0E).isEmpty()) << harness.linkReport();
 
     harness.click(QStringLiteral("connectKey"));
     ASSERT_TRUE(harness.waitForStatus(QStringLiteral("disconnected")));
