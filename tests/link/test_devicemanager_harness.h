@@ -230,6 +230,15 @@ public:
     QList<Event> events;
 };
 
+// The second log line ("DIR label") left at least pauseMs after the first, as the manager
+// logged them.
+inline void expectPauseBetween(const Recorder &rec, const QString &first, const QString &second, int pauseMs)
+{
+    const QList<qint64> times = rec.logTimesInOrder({first, second});
+    ASSERT_EQ(times.size(), 2) << first.toStdString() << " / " << second.toStdString();
+    EXPECT_GE(times.at(1) - times.at(0), pauseMs - 1) << second.toStdString();
+}
+
 // Requests each followed by its answer ("TX label", "RX label", ...): each request after
 // the first left at least pauseMs after the answer before it, as the manager logged them.
 inline void expectPausesAfterAnswers(const Recorder &rec, const QStringList &lines, int pauseMs)

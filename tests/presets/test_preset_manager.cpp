@@ -146,10 +146,8 @@ TEST_P(PresetManagerLinkTest, RecallSwitchesSlotResyncsAndResumesLive)
     ASSERT_GE(frames.size(), 19);
     EXPECT_EQ(frames.at(0).raw, onWire(link, buildRecallFrame(3, 3)));
     EXPECT_EQ(frames.at(1).raw, onWire(link, buildRefreshHandshakeFrame(3)));
-    const QList<qint64> recall =
-        rig.rec.logTimesInOrder({"TX Recall slot 3 · mask 0x03", "TX Recall refresh handshake · mask 0x03"});
-    ASSERT_EQ(recall.size(), 2);
-    EXPECT_GE(recall.at(1) - recall.at(0), t.presetRecallPauseMs - 1);
+    expectPauseBetween(rig.rec, "TX Recall slot 3 · mask 0x03", "TX Recall refresh handshake · mask 0x03",
+                       t.presetRecallPauseMs);
     const QList<SimFrame> reads = framesAfter(frames, 0x40);
     ASSERT_EQ(reads.size(), 17);
     const int transportByte = link == Link::Usb ? 0 : 99;

@@ -84,9 +84,7 @@ QStringList storeTxLabels(int slot)
 void expectBeginPause(const Recorder &rec, int slot)
 {
     const QStringList labels = storeTxLabels(slot);
-    const QList<qint64> sent = rec.logTimesInOrder({"TX " + labels.at(0), "TX " + labels.at(1)});
-    ASSERT_EQ(sent.size(), 2);
-    EXPECT_GE(sent.at(1) - sent.at(0), scaledTimings().presetStoreBeginPauseMs - 1);
+    expectPauseBetween(rec, "TX " + labels.at(0), "TX " + labels.at(1), scaledTimings().presetStoreBeginPauseMs);
 }
 
 QByteArray builtInFile(const char *name)
@@ -199,10 +197,8 @@ TEST_F(StoreTest, UploadStoresTheFileImageRecallsTheSlotAndResyncs)
     ASSERT_GE(frames.size(), expected.size() + 17);
     EXPECT_EQ(rawOf(frames.mid(0, expected.size())), expected);
     expectBeginPause(rig.rec, 9);
-    const QList<qint64> recall =
-        rig.rec.logTimesInOrder({"TX Upload final recall slot 9 · mask 0x03", "TX Recall refresh handshake · mask 0x03"});
-    ASSERT_EQ(recall.size(), 2);
-    EXPECT_GE(recall.at(1) - recall.at(0), scaledTimings().presetRecallPauseMs - 1);
+    expectPauseBetween(rig.rec, "TX Upload final recall slot 9 · mask 0x03", "TX Recall refresh handshake · mask 0x03",
+                       scaledTimings().presetRecallPauseMs);
     EXPECT_EQ(framesOf(frames, 0x40).size(), 17);
 
     QStringList tx = storeTxLabels(9);

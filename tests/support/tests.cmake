@@ -6,7 +6,6 @@ function(t388_private_home_check name platform program args)
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> "-DARGS=${args}"
             -P ${CMAKE_CURRENT_LIST_DIR}/check_private_home.cmake)
   t388_test_environment(${name} ${platform})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
 
 t388_private_home_check(support_private_home_plain offscreen link_devicemanager
