@@ -32,7 +32,7 @@ Window {
         // from inside the call, and the window stays open to show it.
         property bool handingOver: false
         property string refusal: ""
-        // The folder chosen last: the folder dialog starts there, else in the preset folder.
+        // The folder set last: the folder dialog starts there, else in the preset folder.
         property url lastFolder
 
         function hideWindow() {
@@ -170,9 +170,8 @@ Window {
         title: "Select folder containing your T388 presets"
         onAccepted: {
             const chosen = folderStandIn.chosenFolder()
-            d.lastFolder = chosen
-            if (root.fileBridge)
-                root.fileBridge.setPresetFolder(chosen)
+            if (root.fileBridge && root.fileBridge.setPresetFolder(chosen))
+                d.lastFolder = chosen
             root.sourceIndex = -1
         }
     }

@@ -274,7 +274,7 @@ StudioPanel {
                     Layout.preferredWidth: d.equalShare
                     compact: true
                     text: "Save as"
-                    enabled: root.bridgeLoaded
+                    enabled: root.bridgeLoaded && !root.page.linkBeingMade
                     onClicked: root.saveRequested()
                 }
                 SoftButton {

@@ -18,6 +18,10 @@ Item {
     readonly property bool offlineFileMode: !deviceConnected
     readonly property bool stagedPresetReady: !!fileBridge && fileBridge.loaded === true && fileBridge.checksumOk === true
     readonly property bool offlineEditMode: offlineFileMode && !!fileBridge && fileBridge.editPersistenceEnabled === true
+    // While a link is being made, edits wait outside the staged file: a copy saved then would
+    // lack what the editor shows.
+    readonly property bool linkBeingMade: !!d.deviceManager
+                                          && (d.deviceManager.status === "connecting" || d.deviceManager.status === "syncing")
     readonly property bool pcUploadReady: stagedPresetReady && !!presetManager && presetManager.usbStoreAvailable === true
                                           && presetManager.busy !== true
     readonly property var defaultDeviceSlots: ["SLOT 01", "SLOT 02", "SLOT 03", "SLOT 04", "SLOT 05",
@@ -48,8 +52,9 @@ Item {
         readonly property int gap: 12
         // The save waiting for the answer to the replace question.
         property url pendingSave
-        // The folder of the last file opened or saved, or the last folder chosen: every
-        // file dialog of the page starts there, else in the preset folder.
+        // The folder of the last file opened or saved, or the last folder set: every file
+        // dialog of the page starts there, else in the preset folder. A choice that was
+        // refused, declined or cancelled leaves it.
         property url lastFolder
     }
 
@@ -111,10 +116,15 @@ Item {
         if (SaveTarget.exists(path)) {
             d.pendingSave = url
             replacePresetDialog.text = "Replace " + path + "?"
-            replacePresetDialog.open()
+            replaceQuestion.open()
             return
         }
-        fileBridge.saveFile(url)
+        writePresetCopy(url)
+    }
+
+    function writePresetCopy(url) {
+        if (fileBridge.saveFile(url))
+            d.lastFolder = SaveDialogPaths.folderOf(url)
     }
 
     // Read from the manager itself: a handler of its signal may run before the bindings
@@ -153,10 +163,9 @@ Item {
         nameFilters: ["T388 preset (*.t388)"]
         onAccepted: {
             const chosen = openStandIn.chosenFile()
-            d.lastFolder = SaveDialogPaths.folderOf(chosen)
             root.bindFileBridgeEngine()
-            if (root.fileBridge)
-                root.fileBridge.loadFile(chosen)
+            if (root.fileBridge && root.fileBridge.loadFile(chosen))
+                d.lastFolder = SaveDialogPaths.folderOf(chosen)
         }
     }
 
@@ -171,10 +180,9 @@ Item {
         title: "Select folder containing T388 presets"
         onAccepted: {
             const chosen = folderStandIn.chosenFolder()
-            d.lastFolder = chosen
             root.bindFileBridgeEngine()
-            if (root.fileBridge)
-                root.fileBridge.setPresetFolder(chosen)
+            if (root.fileBridge && root.fileBridge.setPresetFolder(chosen))
+                d.lastFolder = chosen
         }
     }
 
@@ -194,11 +202,7 @@ Item {
         nameFilters: ["T388 preset (*.t388)"]
         defaultSuffix: "t388"
         options: FileDialog.DontConfirmOverwrite
-        onAccepted: {
-            const chosen = saveStandIn.chosenFile()
-            d.lastFolder = SaveDialogPaths.folderOf(chosen)
-            root.savePresetCopy(chosen)
-        }
+        onAccepted: root.savePresetCopy(saveStandIn.chosenFile())
     }
 
     FileDialogStandIn {
@@ -213,8 +217,13 @@ Item {
         buttons: MessageDialog.Yes | MessageDialog.No
         onAccepted: {
             if (root.fileBridge)
-                root.fileBridge.saveFile(d.pendingSave)
+                root.writePresetCopy(d.pendingSave)
         }
+    }
+
+    MessageDialogStandIn {
+        id: replaceQuestion
+        dialog: replacePresetDialog
     }
 
     MassUploadTransferWindow {

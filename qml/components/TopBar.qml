@@ -99,10 +99,15 @@ StudioPanel {
             if (SaveTarget.exists(path)) {
                 d.pendingReport = url
                 replaceReportDialog.text = "Replace " + path + "?"
-                replaceReportDialog.open()
+                replaceReportQuestion.open()
                 return
             }
-            root.deviceManager.saveSupportReport(url)
+            writeReport(url)
+        }
+
+        function writeReport(url) {
+            if (root.deviceManager.saveSupportReport(url))
+                d.lastReportFolder = SaveDialogPaths.folderOf(url)
         }
 
         function wholeNumber(value) {
@@ -465,11 +470,7 @@ StudioPanel {
         nameFilters: ["JSON support report (*.json)"]
         // The bar asks itself, about the file the report is really written to.
         options: FileDialog.DontConfirmOverwrite
-        onAccepted: {
-            const chosen = reportStandIn.chosenFile()
-            d.lastReportFolder = SaveDialogPaths.folderOf(chosen)
-            d.saveReport(chosen)
-        }
+        onAccepted: d.saveReport(reportStandIn.chosenFile())
     }
 
     FileDialogStandIn {
@@ -484,7 +485,12 @@ StudioPanel {
         buttons: MessageDialog.Yes | MessageDialog.No
         onAccepted: {
             if (root.deviceManager)
-                root.deviceManager.saveSupportReport(d.pendingReport)
+                d.writeReport(d.pendingReport)
         }
+    }
+
+    MessageDialogStandIn {
+        id: replaceReportQuestion
+        dialog: replaceReportDialog
     }
 }

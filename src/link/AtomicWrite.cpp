@@ -10,10 +10,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-bool namesAFile(const QString &path)
+bool namesAFile(const QString &path, const QString &suffix)
 {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && (suffix.isEmpty() || name.compare(suffix, Qt::CaseInsensitive) != 0);
 }
 
 AtomicWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes)

@@ -19,5 +19,7 @@ AtomicWriteResult writeFileAtomically(const QString &path, const QByteArray &byt
 AtomicWriteResult replaceFileAtomically(const QString &path, const QByteArray &bytes);
 
 // True when the path ends in a file name: a path that is empty, ends in a separator or
-// ends in "." or ".." names a folder, and a suffix added to it would make a hidden file.
-bool namesAFile(const QString &path);
+// ends in "." or ".." names a folder, and a suffix added to it would make a hidden file. A
+// name that is only the suffix a save appends (ignoring case) names no file either: it would
+// be that hidden file.
+bool namesAFile(const QString &path, const QString &suffix = QString());

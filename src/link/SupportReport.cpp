@@ -1,5 +1,6 @@
 #include "link/SupportReport.h"
 
+#include "link/AtomicWrite.h"
 #include "link/ProtocolLog.h"
 
 #include <QCoreApplication>
@@ -95,4 +96,10 @@ QString withJsonSuffix(const QString &path)
     if (path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
         return path;
     return path + QStringLiteral(".json");
+}
+
+QString supportReportSavePath(const QUrl &url)
+{
+    const QString path = supportReportPathFromUrl(url);
+    return namesAFile(path, QStringLiteral(".json")) ? withJsonSuffix(path) : QString();
 }

@@ -46,3 +46,7 @@ QString supportReportPathFromUrl(const QUrl &url);
 
 // The path with ".json" appended unless it already ends so (ignoring case).
 QString withJsonSuffix(const QString &path);
+
+// The file a report saved at a save-dialog URL is written to (".json" appended); empty when
+// the URL names no file.
+QString supportReportSavePath(const QUrl &url);

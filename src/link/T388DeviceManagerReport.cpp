@@ -45,12 +45,11 @@ QByteArray T388DeviceManager::supportReportJson() const
 
 bool T388DeviceManager::saveSupportReport(const QUrl &url)
 {
-    QString path = supportReportPathFromUrl(url);
-    if (!namesAFile(path)) {
+    const QString path = supportReportSavePath(url);
+    if (path.isEmpty()) {
         setLastError(QStringLiteral("Lokasi support report tidak valid."));
         return false;
     }
-    path = withJsonSuffix(path);
     switch (writeFileAtomically(path, supportReportJson())) {
     case AtomicWriteResult::Written:
         emit logLine(QStringLiteral("SYS"), QStringLiteral("support report saved"), QString());

@@ -292,6 +292,13 @@ QString T388PresetFileBridge::localPresetPath(const QUrl &url, bool appendExtens
     return path;
 }
 
+QString T388PresetFileBridge::presetSavePath(const QUrl &url)
+{
+    if (!namesAFile(localPresetPath(url, false), kExtension))
+        return QString();
+    return localPresetPath(url, true);
+}
+
 QVariantMap T388PresetFileBridge::makeLibraryEntry(const QByteArray &bytes, const QString &displayName,
                                                    const QString &fileName, const QString &path, const QString &source,
                                                    int index)
@@ -552,15 +559,15 @@ bool T388PresetFileBridge::saveFile(const QUrl &url)
         setLastError(QStringLiteral("Belum ada working .t388 valid untuk diekspor."));
         return false;
     }
-    const QString bare = localPresetPath(url, false);
-    const QString path = localPresetPath(url, true);
-    // A location that names no file (empty, or a folder) would otherwise become a hidden
-    // ".t388" in the working folder or in that folder.
+    // A location that names no file (empty, a folder, or the suffix alone) would otherwise
+    // become a hidden ".t388" in the working folder or in that folder.
+    const QString named = presetSavePath(url);
+    const QString path = named.isEmpty() ? localPresetPath(url, true) : named;
     // A symbolic link at the path is replaced, not written through: the replace question
     // names this path, so the file a link points at (or, dangling, would create in another
     // folder) must stay as it is.
     const AtomicWriteResult written =
-        !namesAFile(bare) ? AtomicWriteResult::OpenFailed : replaceFileAtomically(path, m_workingFile);
+        named.isEmpty() ? AtomicWriteResult::OpenFailed : replaceFileAtomically(path, m_workingFile);
     if (written == AtomicWriteResult::OpenFailed) {
         setLastError(QStringLiteral("Tidak dapat membuat file preset: %1").arg(path));
         return false;

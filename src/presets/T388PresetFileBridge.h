@@ -94,6 +94,8 @@ public:
     void rebuildCombinedPresets();
     static QString officialCacheDir();
     static QString localPresetPath(const QUrl &url, bool appendExtension);
+    // The file saveFile writes for url (".t388" appended); empty when url names no file.
+    static QString presetSavePath(const QUrl &url);
     static QVariantMap makeLibraryEntry(const QByteArray &bytes, const QString &displayName, const QString &fileName,
                                         const QString &path, const QString &source, int index);
     void setOfficialSyncState(bool busy, const QString &status, const QString &error);

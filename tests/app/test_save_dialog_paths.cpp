@@ -1,4 +1,5 @@
-// Where the file dialogs start and which file a typed name stands for.
+// Where the file dialogs start, what an opening hands a dialog, and which file a typed name
+// stands for.
 
 #include "app/qml/FileDialogStandIn.h"
 #include "app/qml/SaveDialogPaths.h"
@@ -12,6 +13,80 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The QML dialogs' properties the stand-in writes, each write recorded in order, and open().
+class RecordingDialog : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QUrl currentFolder READ url WRITE setCurrentFolder)
+    Q_PROPERTY(QUrl selectedFile READ url WRITE setSelectedFile)
+    Q_PROPERTY(int fileMode MEMBER m_fileMode)
+    Q_PROPERTY(QString title MEMBER m_title)
+public:
+    explicit RecordingDialog(int fileMode)
+        : m_fileMode(fileMode)
+    {
+    }
+    QUrl url() const { return QUrl(); }
+    void setCurrentFolder(const QUrl &url) { writes << "currentFolder " + url.toString(); }
+    void setSelectedFile(const QUrl &url) { writes << "selectedFile " + url.toString(); }
+    Q_INVOKABLE void open() { writes << QStringLiteral("open"); }
+
+    QStringList writes;
+
+private:
+    int m_fileMode;
+    QString m_title = QStringLiteral("A dialog");
+};
+
+class RecordingFolderDialog : public RecordingDialog
+{
+    Q_OBJECT
+    Q_PROPERTY(QUrl selectedFolder READ url WRITE setSelectedFolder)
+public:
+    RecordingFolderDialog()
+        : RecordingDialog(0)
+    {
+    }
+    void setSelectedFolder(const QUrl &url) { writes << "selectedFolder " + url.toString(); }
+};
+
+// A platform dialog is handed its start folder, and a selected file only where a name is
+// proposed: given a folder as its file, the desktop's dialog starts in the folder's parent.
+TEST(FileDialogOpening, ADialogIsHandedItsStartFolderAndOnlyAProposedNameAsItsFile)
+{
+    constexpr int kOpenFile = 0;
+    constexpr int kSaveFile = 2;
+    const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/srv/presets"));
+    const QString start = QStringLiteral("currentFolder file:///srv/presets");
+    const struct
+    {
+        const char *name;
+        int fileMode; // -1: a folder dialog
+        QString proposed;
+        QStringList writes;
+    } cases[] = {
+        {"open", kOpenFile, QString(), {start, "open"}},
+        {"folder", -1, QString(), {start, "open"}},
+        {"save without a name", kSaveFile, QString(), {start, "open"}},
+        {"save with a name",
+         kSaveFile,
+         "report #1.json",
+         {start, "selectedFile file:///srv/presets/report %231.json", "open"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<RecordingDialog> dialog;
+        if (c.fileMode < 0)
+            dialog = std::make_unique<RecordingFolderDialog>();
+        else
+            dialog = std::make_unique<RecordingDialog>(c.fileMode);
+        FileDialogStandIn standIn;
+        standIn.setDialog(dialog.get());
+        standIn.open(folder, c.proposed);
+        EXPECT_EQ(dialog->writes, c.writes);
+    }
+}
 
 // The name typed into a save dialog is the file: every character counts as itself, an
 // absolute path or a file URL stands as it is, anything else lies in the folder shown.
@@ -83,3 +158,5 @@ TEST(SaveDialogPaths, ADialogStartsInTheFirstExistingCandidateElseTheDocumentsFo
 }
 
 } // namespace
+
+#include "test_save_dialog_paths.moc"

@@ -249,7 +249,8 @@ TEST_F(SupportReportTest, ASavedReportIsLoggedWithoutHexAndLeavesStatusAndErrorA
 
 TEST_F(SupportReportTest, RefusesALocationThatIsNoLocalFile)
 {
-    // A folder is no file either: ".json" after it would make a hidden file.
+    // A folder is no file either: ".json" after it would make a hidden file. Nor is the
+    // suffix alone: it would be that hidden file.
     const QList<QUrl> urls = {QUrl(),
                               QUrl("https://example.com/report.json"),
                               QUrl("qrc:/report.json"),
@@ -258,7 +259,9 @@ TEST_F(SupportReportTest, RefusesALocationThatIsNoLocalFile)
                               QUrl::fromLocalFile(dir.path() + "/"),
                               QUrl::fromLocalFile(dir.path() + "/."),
                               QUrl::fromLocalFile(dir.path() + "/.."),
-                              QUrl(dir.path() + "/")};
+                              QUrl(dir.path() + "/"),
+                              QUrl::fromLocalFile(dir.path() + "/.json"),
+                              QUrl::fromLocalFile(dir.path() + "/.JSON")};
     for (const QUrl &url : urls) {
         SCOPED_TRACE(url.toString().toStdString());
         T388DeviceManager manager;

@@ -173,6 +173,15 @@ TEST_F(BridgeTest, SaveFile)
         EXPECT_FALSE(bridge->saveFile(QUrl::fromLocalFile(bare)));
         EXPECT_EQ(bridge->lastError(), "Tidak dapat membuat file preset: " + bare + ".t388");
     }
+    // And a name that is the suffix alone, in any case, even where such a hidden file stands.
+    ASSERT_TRUE(writeFile(inOther(".T388"), QByteArray("hidden")));
+    for (const QString &suffixOnly : {inFolder(".t388"), inOther(".T388")}) {
+        SCOPED_TRACE(suffixOnly.toStdString());
+        EXPECT_TRUE(T388PresetFileBridge::presetSavePath(QUrl::fromLocalFile(suffixOnly)).isEmpty());
+        EXPECT_FALSE(bridge->saveFile(QUrl::fromLocalFile(suffixOnly)));
+        EXPECT_EQ(bridge->lastError(), "Tidak dapat membuat file preset: " + suffixOnly);
+    }
+    EXPECT_EQ(readFile(inOther(".T388")), QByteArray("hidden"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"mine.t388"});
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(folder.path()).absolutePath() + "/..t388"));

@@ -725,11 +725,13 @@ Item {
             compare(bridge.calls, ["refresh", "sync"])
             compare(win.sourceIndex, 1)
 
+            // Open with no sub-folder picked takes the folder the dialog shows.
             mouseClick(child("folderKey"))
             tryCompare(dialog, "visible", true)
-            dialog.selectedFolder = "file:///home/u/Presets"
+            const shown = String(dialog.currentFolder)
+            verify(shown.startsWith("file:///"))
             dialog.accept()
-            compare(bridge.calls, ["refresh", "sync", "folder file:///home/u/Presets"])
+            compare(bridge.calls, ["refresh", "sync", "folder " + shown])
             compare(win.sourceIndex, -1)
         }
     }

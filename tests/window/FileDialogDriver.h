@@ -55,12 +55,13 @@ public:
                       : nullptr;
     }
 
-    // The row of the folder shown that lists this file or folder name, once the list has it.
-    QQuickItem *listEntry(const QString &name) const
+    // The row of the folder shown that lists this file or folder name, once the list has it,
+    // in the dialog over the window (the root when null).
+    QQuickItem *listEntry(const QString &name, QQuickWindow *window = nullptr) const
     {
         QQuickItem *found = nullptr;
         m_harness.waitUntil([&] {
-            QQuickItem *popups = overlay(nullptr);
+            QQuickItem *popups = overlay(window);
             found = !popups ? nullptr : findVisible(popups, [&](QQuickItem *item) {
                 const QString objectName = item->objectName();
                 return (objectName.startsWith(QLatin1String("fileDialogDelegate"))
@@ -82,6 +83,24 @@ public:
     }
 
     static QString shownFolder(QObject *dialog) { return dialog->property("currentFolder").toUrl().toLocalFile(); }
+
+    // Where an item is in its window's scene.
+    static QRectF sceneRect(const QQuickItem *item)
+    {
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    }
+
+    // The folder Qt's own folder or file dialog shows over the window (the root when null):
+    // the popup's, which a test cannot set through the QML dialog once it is open.
+    QString shownByQt(const char *implClass, QQuickWindow *window = nullptr) const
+    {
+        const QList<QObject *> all = (window ? window : m_harness.window())->findChildren<QObject *>();
+        for (QObject *candidate : all) {
+            if (candidate->inherits(implClass) && candidate->property("visible").toBool())
+                return candidate->property("currentFolder").toUrl().toLocalFile();
+        }
+        return QStringLiteral("<no %1 shown>").arg(QLatin1String(implClass));
+    }
 
 private:
     // Where the window's popups, Qt's dialogs among them, are shown.

@@ -2,8 +2,10 @@
 // connect that ends each way a connect can end: the edits made before, during and after an
 // attempt that never hydrates the engine are all in the file, and a readback ends edit
 // persistence for good. The library card offers the preview as going on ("Preview again", the
-// preview wording) exactly while edits reach the file.
+// preview wording) exactly while edits reach the file, and "Save as" is unavailable while the
+// link is made, so no copy lacks an edit the editor shows.
 
+#include "FileDialogDriver.h"
 #include "SystemPageRig.h"
 
 #include "../presets/ConnectAttempts.h"
@@ -27,7 +29,8 @@ protected:
 };
 
 // Preview a built-in preset, set the music key to 2 (it persists), connect, set the key to 3
-// while the link is made and to 5 after the attempt, save a copy.
+// while the link is made (and try "Save as") and to 5 after the attempt, save a copy with
+// "Save as".
 TEST_P(PreviewConnectTest, ThePreviewKeepsItsEditsUnlessAReadbackHydratedTheEngineAndTheCardSaysWhich)
 {
     const Attempt &attempt = GetParam();
@@ -51,17 +54,36 @@ TEST_P(PreviewConnectTest, ThePreviewKeepsItsEditsUnlessAReadbackHydratedTheEngi
     EXPECT_EQ(statusLine(), kTwoBytesEdited);
     EXPECT_EQ(keyText(), QString("Preview again"));
 
+    // "Save as" at every status of the attempt: never while the link is being made.
+    QStringList saveAsWhileLinking;
+    QObject watch;
+    QObject::connect(&manager(), &T388DeviceManager::statusChanged, &watch, [&] {
+        const QString status = manager().status();
+        if ((status == "connecting" || status == "syncing") && find("saveAsKey")->isEnabled())
+            saveAsWhileLinking << status;
+    });
+    QObject *saveDialog = page()->findChild<QObject *>(QStringLiteral("savePresetDialog"));
+    ASSERT_TRUE(saveDialog);
+
     int heldKey = 2;
-    ASSERT_TRUE(connect_attempts::runAttempt(attempt, manager(), sim.get(), kConnectWaitMs, [&] {
-        // While the link is made the card leaves the preview wording; an edit waits.
-        EXPECT_FALSE(pageValue("offlineEditMode").toBool());
-        EXPECT_EQ(keyText(), QString("Preview"));
-        EXPECT_EQ(statusLine(), kTwoBytesEdited) << "what the file holds";
-        heldKey = 3;
-        engine().setMusicKey(heldKey);
-        EXPECT_EQ(bridge->deviceSlotImage(), imageWithKey(2));
-        EXPECT_EQ(statusLine(), kTwoBytesEdited);
-    })) << manager().status().toStdString() << ": " << manager().lastError().toStdString();
+    ASSERT_TRUE(connect_attempts::runAttempt(attempt, manager(), sim.get(), kConnectWaitMs,
+                                             [&] {
+                                                 // While the link is made the card leaves the preview wording; an edit
+                                                 // waits.
+                                                 EXPECT_FALSE(pageValue("offlineEditMode").toBool());
+                                                 EXPECT_EQ(keyText(), QString("Preview"));
+                                                 EXPECT_EQ(statusLine(), kTwoBytesEdited) << "what the file holds";
+                                                 heldKey = 3;
+                                                 engine().setMusicKey(heldKey);
+                                                 EXPECT_EQ(bridge->deviceSlotImage(), imageWithKey(2));
+                                                 EXPECT_EQ(statusLine(), kTwoBytesEdited);
+                                                 EXPECT_FALSE(find("saveAsKey")->isEnabled());
+                                                 harness->click(find("saveAsKey"));
+                                                 EXPECT_FALSE(saveDialog->property("visible").toBool())
+                                                     << "a copy would lack the key of 3";
+                                             }))
+        << manager().status().toStdString() << ": " << manager().lastError().toStdString();
+    EXPECT_EQ(saveAsWhileLinking, QStringList());
     EXPECT_EQ(heldKey, attempt.ending == connect_attempts::Ending::NoPort ? 2 : 3)
         << "an edit made while the link was being made";
     harness->settle();
@@ -89,8 +111,14 @@ TEST_P(PreviewConnectTest, ThePreviewKeepsItsEditsUnlessAReadbackHydratedTheEngi
         EXPECT_EQ(bridge->deviceSlotImage(), imageWithKey(2));
     }
     const QString copy = QDir(folder.path()).filePath("copy.t388");
-    ASSERT_TRUE(bridge->saveFile(QUrl::fromLocalFile(copy))) << bridge->lastError().toStdString();
-    EXPECT_EQ(readFile(copy), connect_attempts::withMusicKey(source, attempt.hydrates() ? 2 : 5));
+    click(item("saveAsKey"));
+    ASSERT_TRUE(harness->waitUntil([&] { return saveDialog->property("visible").toBool(); }));
+    FileDialogDriver dialogs(*harness);
+    ASSERT_NO_FATAL_FAILURE(dialogs.typeName(copy));
+    harness->key(Qt::Key_Return);
+    ASSERT_TRUE(harness->waitUntil([&] { return !saveDialog->property("visible").toBool(); }));
+    EXPECT_EQ(readFile(copy), connect_attempts::withMusicKey(source, attempt.hydrates() ? 2 : 5))
+        << bridge->lastError().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, PreviewConnectTest, ::testing::ValuesIn(connect_attempts::attempts()),

@@ -528,6 +528,119 @@ TEST_F(SupportReportTest, TypingANameEnablesSaveAndReturnSaves)
     EXPECT_EQ(schemaOf(folder.filePath(QStringLiteral("by return #1.json"))), "velquart-t388-support-report-v1");
 }
 
+// The name field has the keyboard at every opening with the proposed name selected: what is
+// typed at once replaces it.
+TEST_F(SupportReportTest, TheNameFieldHasTheKeyboardWithTheProposedNameSelected)
+{
+    FileDialogDriver dialogs{harness};
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    for (const QString &name : {QStringLiteral("typed at once"), QStringLiteral("and again")}) {
+        SCOPED_TRACE(name.toStdString());
+        QObject *dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialogs.typedName(), "Velquart-T388-support-report.json");
+        harness.typeText(name);
+        EXPECT_EQ(dialogs.typedName(), name);
+        harness.key(Qt::Key_Return);
+        ASSERT_TRUE(harness.waitUntil([&] { return !dialog->property("visible").toBool(); }));
+        EXPECT_EQ(schemaOf(documents + "/" + name + ".json"), "velquart-t388-support-report-v1");
+    }
+}
+
+// Only a report that was written moves where the next one starts: a refused name and a
+// declined replace leave it in the documents folder.
+TEST_F(SupportReportTest, ARefusedOrDeclinedReportMovesNotWhereTheNextStarts)
+{
+    FileDialogDriver dialogs{harness};
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    ASSERT_TRUE(t388test::writeFile(elsewhere.filePath("taken.json"), QByteArray("{}")));
+    const struct
+    {
+        QString typed;
+        bool asked;
+    } cases[] = {
+        {elsewhere.path() + "/", false},
+        {".json", false},
+        {".JSON", false},
+        {elsewhere.filePath("taken"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QObject *dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialogs.shownByQt("QQuickFileDialogImpl"), documents);
+        ASSERT_NO_FATAL_FAILURE(dialogs.typeName(c.typed));
+        harness.key(Qt::Key_Return);
+        ASSERT_TRUE(harness.waitUntil([&] { return !dialog->property("visible").toBool(); }));
+        if (c.asked) {
+            QObject *question = harness.object(QStringLiteral("replaceReportDialog"));
+            ASSERT_TRUE(harness.waitUntil([&] { return question->property("visible").toBool(); }));
+            harness.click(dialogs.key(QStringLiteral("No")));
+            ASSERT_TRUE(harness.waitUntil([&] { return !question->property("visible").toBool(); }));
+            EXPECT_EQ(t388test::readFile(elsewhere.filePath("taken.json")), QByteArray("{}"));
+        } else {
+            EXPECT_EQ(harness.deviceManager().lastError(), "Lokasi support report tidak valid.");
+        }
+    }
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"taken.json"});
+    EXPECT_FALSE(QFileInfo::exists(documents + "/.json"));
+    QObject *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialogs.shownByQt("QQuickFileDialogImpl"), documents);
+    harness.key(Qt::Key_Escape);
+}
+
+// A typed name of an existing folder enters that folder with an empty name and writes
+// nothing; a name typed there is written there.
+TEST_F(SupportReportTest, ATypedFolderNameEntersThatFolder)
+{
+    FileDialogDriver dialogs{harness};
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir(documents).mkpath("reports"));
+    QObject *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NO_FATAL_FAILURE(dialogs.typeName(QStringLiteral("reports")));
+    harness.key(Qt::Key_Return);
+    ASSERT_TRUE(harness.waitUntil([&] { return dialogs.shownByQt("QQuickFileDialogImpl") == documents + "/reports"; }));
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    EXPECT_EQ(dialogs.typedName(), QString());
+    EXPECT_FALSE(QFileInfo::exists(documents + "/reports.json"));
+    harness.typeText(QStringLiteral("in reports"));
+    harness.key(Qt::Key_Return);
+    ASSERT_TRUE(harness.waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_EQ(schemaOf(documents + "/reports/in reports.json"), "velquart-t388-support-report-v1");
+}
+
+// The replace question's keys are in one place and of one size at every opening.
+TEST_F(SupportReportTest, TheReplaceQuestionKeepsItsKeysInPlace)
+{
+    FileDialogDriver dialogs{harness};
+    ASSERT_NO_FATAL_FAILURE(saveThroughDialog(folder.path(), QStringLiteral("keep.json")));
+    QObject *question = harness.object(QStringLiteral("replaceReportDialog"));
+    ASSERT_NE(question, nullptr);
+    QRectF firstYes;
+    QRectF firstNo;
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_NO_FATAL_FAILURE(saveThroughDialog(folder.path(), QStringLiteral("keep")));
+        ASSERT_TRUE(harness.waitUntil([&] { return question->property("visible").toBool(); }));
+        harness.settle();
+        const QRectF yes = FileDialogDriver::sceneRect(dialogs.key(QStringLiteral("Yes")));
+        const QRectF no = FileDialogDriver::sceneRect(dialogs.key(QStringLiteral("No")));
+        ASSERT_FALSE(yes.isEmpty() || no.isEmpty());
+        if (opening == 1) {
+            firstYes = yes;
+            firstNo = no;
+        }
+        EXPECT_EQ(yes, firstYes);
+        EXPECT_EQ(no, firstNo);
+        harness.click(dialogs.key(QStringLiteral("No")));
+        ASSERT_TRUE(harness.waitUntil([&] { return !question->property("visible").toBool(); }));
+    }
+}
+
 TEST_F(SupportReportTest, UnwritableFolderShowsTheTextInTheTooltip)
 {
     // A folder that cannot exist: its parent is a regular file. The name carries markup,

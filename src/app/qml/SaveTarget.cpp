@@ -1,6 +1,5 @@
 #include "SaveTarget.h"
 
-#include "link/AtomicWrite.h"
 #include "link/SupportReport.h"
 #include "presets/T388PresetFileBridge.h"
 
@@ -8,15 +7,12 @@
 
 QString SaveTarget::presetPath(const QUrl &url) const
 {
-    if (!namesAFile(T388PresetFileBridge::localPresetPath(url, false)))
-        return QString();
-    return T388PresetFileBridge::localPresetPath(url, true);
+    return T388PresetFileBridge::presetSavePath(url);
 }
 
 QString SaveTarget::reportPath(const QUrl &url) const
 {
-    const QString path = supportReportPathFromUrl(url);
-    return namesAFile(path) ? withJsonSuffix(path) : QString();
+    return supportReportSavePath(url);
 }
 
 bool SaveTarget::exists(const QString &path) const
