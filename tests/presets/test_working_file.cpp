@@ -271,13 +271,18 @@ TEST_F(BridgeTest, SavingOntoASymbolicLinkReplacesTheLinkAndLeavesItsTargetAlone
 
 // Whether a symbolic link stood at the name or nothing did, the saved file is made as any
 // new file is: 0666 less the umask, so a private umask keeps a replaced link private too.
+// Only the umasks 002 and 0 keep group write, so only they tell 0644 from 0666.
 TEST_F(BridgeTest, ASavedFileGetsTheModeOfANewFileWhetherOrNotALinkStoodThere)
 {
     auto bridge = makeBridge();
     ASSERT_TRUE(bridge->loadBuiltInPreset(1));
     ASSERT_TRUE(writeFile(inOther("target.t388"), makePreset("TARGET", 2)));
-    for (const mode_t mask : {mode_t(0077), mode_t(0022), mode_t(0027)}) {
-        SCOPED_TRACE(QString::number(mask, 8).toStdString());
+    // Octal text, so a failure reads as modes do.
+    const auto octal = [](mode_t mode) {
+        return QStringLiteral("%1").arg(uint(mode & 0777), 4, 8, QLatin1Char('0')).toStdString();
+    };
+    for (const mode_t mask : {mode_t(0077), mode_t(0022), mode_t(0027), mode_t(0002), mode_t(0)}) {
+        SCOPED_TRACE("umask " + octal(mask));
         const QString suffix = QString::number(mask, 8);
         const QString fresh = inFolder("new_" + suffix + ".t388");
         const QString link = inFolder("link_" + suffix + ".t388");
@@ -293,8 +298,8 @@ TEST_F(BridgeTest, ASavedFileGetsTheModeOfANewFileWhetherOrNotALinkStoodThere)
         ASSERT_EQ(::lstat(QFile::encodeName(fresh).constData(), &freshStat), 0);
         ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &linkStat), 0);
         ASSERT_TRUE(S_ISREG(linkStat.st_mode)) << "the link was replaced";
-        EXPECT_EQ(freshStat.st_mode & 0777, 0666 & ~mask);
-        EXPECT_EQ(linkStat.st_mode & 0777, 0666 & ~mask);
+        EXPECT_EQ(octal(freshStat.st_mode), octal(0666 & ~mask)) << "the new save";
+        EXPECT_EQ(octal(linkStat.st_mode), octal(0666 & ~mask)) << "the save onto the link";
     }
 }
 

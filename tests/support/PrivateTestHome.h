@@ -41,10 +41,19 @@ public:
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
             qputenv("XDG_RUNTIME_DIR", home.toLocal8Bit());
         std::fprintf(stderr, "test home: %s (removed at the end of the run)\n", qPrintable(home));
+        // Read back rather than restated: this shows the folders the run really works in
+        // (and the private home check requires each inside this home).
+        std::fprintf(stderr, "  HOME=%s\n", qgetenv("HOME").constData());
+        for (const char *variable : kFolderVariables)
+            std::fprintf(stderr, "  %s=%s\n", variable, qgetenv(variable).constData());
     }
     Q_DISABLE_COPY_MOVE(PrivateTestHome)
 
 private:
+    // The variables that name the settings, data, cache, state and documents folders.
+    static constexpr const char *kFolderVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                                       "XDG_STATE_HOME", "XDG_DOCUMENTS_DIR"};
+
     // The suite's home: T388_TEST_HOME names HOME, and the settings, data and cache
     // folders (those that are set) lie inside it.
     static bool suiteHome()
@@ -53,8 +62,7 @@ private:
         const QString home = qEnvironmentVariable("HOME");
         if (named.isEmpty() || home.isEmpty() || cleaned(named) != cleaned(home))
             return false;
-        for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-                                     "XDG_DOCUMENTS_DIR"}) {
+        for (const char *variable : kFolderVariables) {
             const QString folder = qEnvironmentVariable(variable);
             if (!folder.isEmpty() && !cleaned(folder).startsWith(cleaned(home) + QLatin1Char('/')))
                 return false;
