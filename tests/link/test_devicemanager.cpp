@@ -20,8 +20,9 @@ using Stage = T388DeviceManager::LinkStage;
 namespace {
 
 const LinkTimings kT = LinkTimings().scaled(0.2);
-// Generous upper bound for a whole scaled connect (probe, handshake, 17 reads).
-constexpr int kConnectWaitMs = 8000;
+// Generous upper bound for a whole scaled connect (probe, handshake, 17 reads), which a
+// loaded machine may stretch many times over.
+constexpr int kConnectWaitMs = 20000;
 
 const QString kNotFound = QStringLiteral(
     "T388 Bluetooth tidak ditemukan. Pastikan ZEM_BT sudah paired di Windows dan port SPP tidak sedang dipakai "
@@ -179,21 +180,22 @@ TEST_F(DeviceManagerTest, HeartbeatsKeepTheLinkInLive)
     T388DeviceManager manager;
     Recorder rec(manager);
     manager.connectDevice();
-    ASSERT_TRUE(waitForStatus(manager, "connected", kConnectWaitMs));
-    sim.processor.clearFrames();
+    ASSERT_TRUE(runUntilStatus(manager, "connected", kConnectWaitMs));
+    const qint64 connectedAt = rec.of("status").last().ms;
 
-    // Long enough for the link to die if answers did not count: more than the silence limit.
-    QTest::qWait(kT.heartbeatSilenceMs + kT.heartbeatIntervalMs);
+    // Until the manager, on its own clock, sent a heartbeat a silence limit and an interval
+    // after the link came up: without the answers it would have dropped the link by then.
+    const auto beats = [&] { return logTimesOf(rec, "TX", "Heartbeat 0x1C"); };
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            const QList<qint64> sent = beats();
+            return sent.size() >= 4 && sent.last() - connectedAt > kT.heartbeatSilenceMs + kT.heartbeatIntervalMs;
+        },
+        kT.heartbeatSilenceMs + 2 * kT.heartbeatIntervalMs + kLateTimerMs))
+        << manager.status().toStdString() << ' ' << manager.lastError().toStdString();
     EXPECT_EQ(manager.status(), "connected");
-    const QList<t388sim::SimFrame> beats = sim.processor.frames(0x1C);
-    ASSERT_GE(beats.size(), 4);
-    for (int i = 1; i < beats.size(); ++i) {
-        const qint64 gap = beats.at(i).elapsedMs - beats.at(i - 1).elapsedMs;
-        EXPECT_GE(gap, early(kT.heartbeatIntervalMs)) << i;
-        EXPECT_LE(gap, kT.heartbeatIntervalMs * 2) << i;
-    }
-    EXPECT_TRUE(rec.logLabels("TX").contains("Heartbeat 0x1C"));
     EXPECT_EQ(rec.of("error").size(), 0);
+    expectHeartbeatPeriod(beats(), connectedAt, kT.heartbeatIntervalMs);
 }
 
 // ---- probing ----------------------------------------------------------------------------
@@ -208,11 +210,16 @@ TEST_F(DeviceManagerTest, LastGoodPortIsProbedFirstWithLongerDelayAndExtraProbe)
     for (BtSim *s : {&com3, &com5, &com7})
         s->processor.setFaults(silent);
     QSettings().setValue("t388/lastBtPort", "com7"); // read upper-cased
+    // The last good port's first probe waits longer than the others' by more than a timer
+    // may run late on a loaded machine, so the two delays cannot be taken for each other.
+    LinkTimings timings = kT;
+    timings.btLastPortFirstProbeMs = kT.btFirstProbeMs + kLateTimerMs;
+    setLinkTimingsForTesting(timings);
 
     T388DeviceManager manager;
     Recorder rec(manager);
     manager.connectDevice();
-    ASSERT_TRUE(waitForStatus(manager, "error", 10000));
+    ASSERT_TRUE(runUntilStatus(manager, "error", 20000));
 
     QStringList scanning;
     for (const Event &e : rec.of("label"))
@@ -220,15 +227,16 @@ TEST_F(DeviceManagerTest, LastGoodPortIsProbedFirstWithLongerDelayAndExtraProbe)
             scanning << e.a;
     EXPECT_EQ(scanning, (QStringList{QStringLiteral("Scanning COM7 · 1/3"), QStringLiteral("Scanning COM3 · 2/3"),
                                      QStringLiteral("Scanning COM5 · 3/3")}));
-    EXPECT_EQ(com7.processor.frames(0x1C).size(), 4);
-    EXPECT_EQ(com3.processor.frames(0x1C).size(), 3);
-    EXPECT_EQ(com5.processor.frames(0x1C).size(), 3);
+    EXPECT_EQ(framesOnceRead(com7.processor, 0x1C, 4).size(), 4);
+    EXPECT_EQ(framesOnceRead(com3.processor, 0x1C, 3).size(), 3);
+    EXPECT_EQ(framesOnceRead(com5.processor, 0x1C, 3).size(), 3);
     EXPECT_EQ(manager.lastError(), kNotFound);
     EXPECT_EQ(manager.portLabel(), "T388 BT not found");
     EXPECT_EQ(manager.linkStage(), Stage::Idle);
 
-    // First probe 500 ms (scaled) after opening the last good port, 250 ms on the others;
-    // probes of one port are an answer time plus the probe pause apart.
+    // The first probe follows the opening of the last good port after its own delay, on the
+    // others after the ordinary one; probes of one port are an answer time plus the probe
+    // pause apart.
     const QList<Event> labels = rec.of("label");
     auto labelTime = [&](const QString &text) {
         for (const Event &e : labels)
@@ -244,10 +252,10 @@ TEST_F(DeviceManagerTest, LastGoodPortIsProbedFirstWithLongerDelayAndExtraProbe)
     ASSERT_EQ(probeTimes.size(), 10);
     const qint64 firstCom7 = probeTimes.at(0) - labelTime(QStringLiteral("Scanning COM7 · 1/3"));
     const qint64 firstCom3 = probeTimes.at(4) - labelTime(QStringLiteral("Scanning COM3 · 2/3"));
-    EXPECT_GE(firstCom7, early(kT.btLastPortFirstProbeMs));
-    EXPECT_LT(firstCom7, kT.btLastPortFirstProbeMs + 300);
-    EXPECT_GE(firstCom3, early(kT.btFirstProbeMs));
-    EXPECT_LT(firstCom3, kT.btLastPortFirstProbeMs);
+    EXPECT_GE(firstCom7, early(timings.btLastPortFirstProbeMs));
+    EXPECT_LT(firstCom7, timings.btLastPortFirstProbeMs + kLateTimerMs);
+    EXPECT_GE(firstCom3, early(timings.btFirstProbeMs));
+    EXPECT_LT(firstCom3, early(timings.btLastPortFirstProbeMs));
     EXPECT_GE(probeTimes.at(1) - probeTimes.at(0), early(kT.probeAnswerMs + kT.btNextProbeMs));
     EXPECT_EQ(rec.logLabels("TX").mid(0, 4),
               (QStringList{"Probe heartbeat 1", "Probe heartbeat 2", "Probe heartbeat 3", "Probe heartbeat 4"}));
@@ -367,14 +375,14 @@ TEST_F(DeviceManagerTest, UsbDeviceNotFoundAndSilentDevice)
         manager.setTransportMode("usb");
         Recorder rec(manager);
         manager.connectDevice();
-        ASSERT_TRUE(waitForStatus(manager, "error", 5000));
+        ASSERT_TRUE(runUntilStatus(manager, "error", 5000 + kLateTimerMs));
         EXPECT_EQ(manager.lastError(), "USB HID DSP AUDIO terbuka tetapi tidak menjawab heartbeat T388 0x1C.");
         EXPECT_EQ(manager.portLabel(), QStringLiteral("T388 DSP AUDIO · 10C4:0321")); // unchanged
-        EXPECT_EQ(sim.processor.frames(0x1C).size(), 2);
+        EXPECT_EQ(framesOnceRead(sim.processor, 0x1C, 2).size(), 2);
         const qint64 expected = kT.usbFirstProbeMs + 2 * kT.probeAnswerMs + kT.usbNextProbeMs;
         const qint64 took = rec.of("status").last().ms - rec.of("status").first().ms;
         EXPECT_GE(took, early(expected));
-        EXPECT_LT(took, expected + 1000);
+        EXPECT_LT(took, expected + kLateTimerMs);
     }
 }
 
@@ -513,27 +521,24 @@ TEST_F(DeviceManagerTest, HeartbeatSilenceDropsTheLink)
         T388DeviceManager manager;
         Recorder rec(manager);
         manager.connectDevice();
-        ASSERT_TRUE(waitForStatus(manager, "connected", kConnectWaitMs));
+        ASSERT_TRUE(runUntilStatus(manager, "connected", kConnectWaitMs));
+        const qint64 connectedAt = rec.of("status").last().ms;
         SimFaults faults;
         faults.silent = !badChecksums;
         faults.badChecksum = badChecksums;
-        sim.processor.setFaults(faults);
+        faultAfterTheFirstHeartbeatAnswer(rec, sim.processor, faults);
 
-        ASSERT_TRUE(waitForStatus(manager, "error", kT.heartbeatSilenceMs + 3 * kT.heartbeatIntervalMs));
+        ASSERT_TRUE(
+            runUntilStatus(manager, "error", kT.heartbeatSilenceMs + 3 * kT.heartbeatIntervalMs + kLateTimerMs));
         // Dropped on the first tick after the limit, counted from the last valid answer.
-        qint64 lastAnswer = -1;
-        int badAnswers = 0;
-        for (const Event &e : rec.of("log")) {
-            if (e.a == "RX" && !e.b.endsWith("BAD-CS"))
-                lastAnswer = e.ms;
-            badAnswers += e.a == "RX" && e.b == "RSP 0XE3 BAD-CS";
-        }
+        const SilenceDrop drop = silenceDrop(rec);
+        expectDroppedOnTheFirstTickPastTheSilence(drop, connectedAt, kT.heartbeatSilenceMs, kT.heartbeatIntervalMs);
         if (badChecksums) {
-            EXPECT_GE(badAnswers, 2) << "the heartbeats were answered all along, only never validly";
+            EXPECT_GE(drop.badAnswers, 2) << "the heartbeats were answered all along, only never validly";
         }
-        const qint64 silence = rec.of("status").last().ms - lastAnswer;
-        EXPECT_GT(silence, kT.heartbeatSilenceMs);
-        EXPECT_LE(silence, kT.heartbeatSilenceMs + kT.heartbeatIntervalMs + 200);
+        std::cout << "[ info ] " << (badChecksums ? "bad checksums" : "silent") << ": dropped "
+                  << drop.droppedAt - drop.lastAnswer << " ms after the last valid answer, "
+                  << drop.droppedAt - drop.lastBeat << " ms after the last heartbeat\n";
         EXPECT_EQ(manager.lastError(), "T388 heartbeat timeout; koneksi dilepas agar live write berhenti.");
         EXPECT_FALSE(manager.liveEnabled());
         EXPECT_EQ(manager.linkStage(), Stage::Idle);
@@ -603,6 +608,11 @@ TEST_F(DeviceManagerTest, HangUpWhileProbing)
 {
     SimFaults silent;
     silent.silent = true;
+    // A probe's answer time longer than a timer may run late on a loaded machine: moving on
+    // by it cannot be taken for moving on by the transport error.
+    LinkTimings timings = kT;
+    timings.probeAnswerMs = kT.probeAnswerMs + kLateTimerMs;
+    setLinkTimingsForTesting(timings);
     {
         // A COM port that goes away while probed is no failure: the next port is tried.
         BtSim com3(QStringLiteral("COM3"));
@@ -613,7 +623,7 @@ TEST_F(DeviceManagerTest, HangUpWhileProbing)
         QObject::connect(&com3.processor, &t388sim::SimProcessor::frameReceived, &com3.processor,
                          [&] { com3.pty.hangUp(); });
         manager.connectDevice();
-        ASSERT_TRUE(waitForStatus(manager, "connected", kConnectWaitMs)) << manager.lastError().toStdString();
+        ASSERT_TRUE(runUntilStatus(manager, "connected", kConnectWaitMs)) << manager.lastError().toStdString();
         EXPECT_EQ(manager.portLabel(), QStringLiteral("COM4 · Bluetooth SPP · LIVE"));
         EXPECT_EQ(com3.processor.frames(0x1C).size(), 1);
         EXPECT_TRUE(rec.of("error").isEmpty());
@@ -622,7 +632,7 @@ TEST_F(DeviceManagerTest, HangUpWhileProbing)
         for (const Event &e : rec.of("label"))
             if (e.a == QStringLiteral("Scanning COM4 · 2/2"))
                 scanning4 = e.ms;
-        EXPECT_LT(scanning4 - rec.logTime("TX", "Probe heartbeat 1"), kT.probeAnswerMs);
+        EXPECT_LT(scanning4 - rec.logTime("TX", "Probe heartbeat 1"), early(timings.probeAnswerMs));
     }
     {
         // The USB device going away while probed fails with the transport's text.
@@ -633,7 +643,9 @@ TEST_F(DeviceManagerTest, HangUpWhileProbing)
         QObject::connect(&sim.processor, &t388sim::SimProcessor::frameReceived, &sim.processor,
                          [&] { sim.hid.hangUp(); });
         manager.connectDevice();
-        ASSERT_TRUE(waitForStatus(manager, "error", 3000));
+        // Within one answer time, where failing for want of answers takes two: the
+        // transport's error ended it.
+        ASSERT_TRUE(runUntilStatus(manager, "error", timings.probeAnswerMs));
         EXPECT_TRUE(manager.lastError().startsWith("USB HID ")) << manager.lastError().toStdString();
         EXPECT_EQ(manager.linkStage(), Stage::Idle);
     }

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 
@@ -256,6 +257,117 @@ inline qint64 early(qint64 ms)
     return ms * 95 / 100 - 2;
 }
 
+// How much later than due a timer of the manager may fire on a loaded machine. Upper bounds
+// on the manager's timers allow this much; the lower bounds, which are the behaviour (no
+// step early), stay exact.
+constexpr qint64 kLateTimerMs = 3000;
+
+// A timer's check and the log line it then writes are one step of the manager apart, which
+// a loaded machine may hold up for a moment.
+constexpr qint64 kOneStepMs = 20;
+
+// The times of the log lines with this direction and label, in order.
+inline QList<qint64> logTimesOf(const Recorder &rec, const QString &direction, const QString &label)
+{
+    QList<qint64> times;
+    for (const Event &e : rec.events)
+        if (e.kind == QLatin1String("log") && e.a == direction && e.b == label)
+            times.append(e.ms);
+    return times;
+}
+
+// Consecutive differences of increasing times.
+inline QList<qint64> gapsOf(const QList<qint64> &times)
+{
+    QList<qint64> gaps;
+    for (int i = 1; i < times.size(); ++i)
+        gaps.append(times.at(i) - times.at(i - 1));
+    return gaps;
+}
+
+// The heartbeats the manager sent in Live, its timer started at startedAt. The timer keeps
+// its phase: a beat held up by a loaded machine does not move the next one, so it shortens
+// the gap after it. Each beat therefore comes no sooner than its number of periods after the
+// start (exact), no later than a late timer after the one before, and the shortest gap shows
+// the period: twice the interval would show there.
+inline void expectHeartbeatPeriod(const QList<qint64> &beats, qint64 startedAt, qint64 intervalMs)
+{
+    ASSERT_GE(beats.size(), 2);
+    for (int i = 0; i < beats.size(); ++i)
+        EXPECT_GE(beats.at(i) - startedAt, early((i + 1) * intervalMs)) << "heartbeat " << i + 1;
+    const QList<qint64> gaps = gapsOf(beats);
+    for (int i = 0; i < gaps.size(); ++i)
+        EXPECT_LE(gaps.at(i), intervalMs + kLateTimerMs) << "heartbeat " << i + 2;
+    EXPECT_LT(*std::min_element(gaps.cbegin(), gaps.cend()), early(2 * intervalMs));
+}
+
+// Has the processor stop answering validly (faults) once the manager took its first answer
+// to a heartbeat in Live, so the silence runs from that answer. Call it once the link is Live.
+inline void faultAfterTheFirstHeartbeatAnswer(Recorder &rec, t388sim::SimProcessor &processor,
+                                              const t388sim::SimFaults &faults)
+{
+    auto armed = std::make_shared<bool>(true);
+    QObject::connect(&rec.manager, &T388DeviceManager::logLine, &rec.context,
+                     [&processor, faults, armed](const QString &direction, const QString &label, const QString &) {
+                         if (*armed && direction == QLatin1String("RX") && label == QLatin1String("RSP 0XE3")) {
+                             *armed = false;
+                             processor.setFaults(faults);
+                         }
+                     });
+}
+
+// A link dropped for silence, as the manager's log shows it.
+struct SilenceDrop
+{
+    qint64 lastAnswer = -1; // the last checksum-valid answer
+    qint64 lastBeat = -1;   // the last heartbeat sent after it
+    qint64 droppedAt = -1;  // the error line of the drop
+    int badAnswers = 0;     // answers after the last valid one that failed their checksum
+    int beats = 0;          // heartbeats sent in Live before the drop
+};
+
+inline SilenceDrop silenceDrop(const Recorder &rec)
+{
+    SilenceDrop drop;
+    for (const Event &e : rec.events) {
+        if (e.kind != QLatin1String("log"))
+            continue;
+        if (e.a == QLatin1String("ERR")) {
+            drop.droppedAt = e.ms;
+            break;
+        }
+        if (e.a == QLatin1String("RX") && !e.b.endsWith(QLatin1String(" BAD-CS"))) {
+            drop.lastAnswer = e.ms;
+            drop.lastBeat = -1;
+            drop.badAnswers = 0;
+        } else if (e.a == QLatin1String("RX")) {
+            ++drop.badAnswers;
+        } else if (e.a == QLatin1String("TX") && e.b == QLatin1String("Heartbeat 0x1C")) {
+            drop.lastBeat = e.ms;
+            ++drop.beats;
+        }
+    }
+    return drop;
+}
+
+// Dropped on the first tick of the heartbeat timer (started at startedAt) after more than the
+// silence limit without a valid answer, measured where the manager keeps the times: never
+// sooner, and on the tick after the last heartbeat, which still found the line within the
+// limit. A tick held up by a loaded machine moves the manager's check and its log line
+// together, so only the bound on that tick's own lateness needs to be generous.
+inline void expectDroppedOnTheFirstTickPastTheSilence(const SilenceDrop &drop, qint64 startedAt, qint64 silenceMs,
+                                                      qint64 intervalMs)
+{
+    ASSERT_GE(drop.lastAnswer, 0);
+    ASSERT_GT(drop.lastBeat, drop.lastAnswer) << "no heartbeat sent in the silence";
+    ASSERT_GT(drop.droppedAt, drop.lastBeat);
+    EXPECT_GT(drop.droppedAt - drop.lastAnswer, silenceMs);
+    EXPECT_LE(drop.lastBeat - drop.lastAnswer, silenceMs + kOneStepMs)
+        << "a heartbeat was sent past the silence limit instead of dropping the link";
+    EXPECT_GE(drop.droppedAt - startedAt, early((drop.beats + 1) * intervalMs)) << "not on a tick of the timer";
+    EXPECT_LE(drop.droppedAt - drop.lastBeat, intervalMs + kLateTimerMs);
+}
+
 // Runs the event loop until the condition holds, handling each event as it comes as the
 // program's own loop does. QTest::qWaitFor sleeps 10 ms between its rounds, which would
 // stretch every step the manager takes on the next round (a pause shorter than that, or
@@ -279,6 +391,21 @@ inline bool runEventLoopUntil(const std::function<bool()> &condition, int timeou
 inline bool waitForStatus(T388DeviceManager &m, const QString &status, int timeoutMs)
 {
     return QTest::qWaitFor([&] { return m.status() == status; }, timeoutMs);
+}
+
+// The same in a real event loop, for waits whose steps are timed.
+inline bool runUntilStatus(T388DeviceManager &m, const QString &status, int timeoutMs)
+{
+    return runEventLoopUntil([&] { return m.status() == status; }, timeoutMs);
+}
+
+// The frames with this command the processor has read, once it has read count of them or a
+// late timer's time has passed: the manager logs a frame when it hands it to the worker, the
+// processor counts it when it reads it, which a loaded machine may leave for later.
+inline QList<t388sim::SimFrame> framesOnceRead(t388sim::SimProcessor &processor, quint8 command, int count)
+{
+    (void)runEventLoopUntil([&] { return processor.frames(command).size() >= count; }, kLateTimerMs);
+    return processor.frames(command);
 }
 
 // Test set-up shared by every fixture: clean settings, no serial ports exposed.

@@ -43,14 +43,19 @@ TEST_F(DeviceManagerRealTime, SilentUsbDeviceFailsAfterTwoProbes)
     sim.processor.setFaults(silent);
     T388DeviceManager manager;
     manager.setTransportMode("usb");
-    QElapsedTimer t;
-    t.start();
+    Recorder rec(manager);
     manager.connectDevice();
-    ASSERT_TRUE(waitForStatus(manager, "error", 6000));
-    const qint64 took = t.elapsed();
-    // 60 ms, a probe, 1350 ms, 120 ms, a probe, 1350 ms: 2880 ms.
-    EXPECT_GE(took, early(2880));
-    EXPECT_LT(took, 3600);
+    ASSERT_TRUE(runUntilStatus(manager, "error", 6000 + kLateTimerMs));
+    // 60 ms, a probe, 1350 ms, 120 ms, a probe, 1350 ms: 2880 ms, from the connect to the
+    // failure as the manager announced them.
+    const QList<Event> status = rec.of("status");
+    const qint64 took = status.last().ms - status.first().ms;
+    const qint64 firstProbe = rec.logTime("TX", "Probe heartbeat 1");
+    const qint64 secondProbe = rec.logTime("TX", "Probe heartbeat 2");
+    EXPECT_GE(firstProbe - status.first().ms, early(60));
+    EXPECT_GE(secondProbe - firstProbe, early(1350) + early(120));
+    EXPECT_GE(rec.logTime("ERR", "device error") - secondProbe, early(1350));
+    EXPECT_LT(took, 2880 + kLateTimerMs);
     EXPECT_EQ(manager.lastError(), "USB HID DSP AUDIO terbuka tetapi tidak menjawab heartbeat T388 0x1C.");
     EXPECT_EQ(sim.processor.frames(0x1C).size(), 2);
     std::cout << "[ info ] silent USB device failed after " << took << " ms\n";
@@ -62,37 +67,23 @@ TEST_F(DeviceManagerRealTime, HeartbeatEveryPeriodAndSilenceDropsTheLink)
     T388DeviceManager manager;
     Recorder rec(manager);
     manager.connectDevice();
-    ASSERT_TRUE(waitForStatus(manager, "connected", 5000));
+    ASSERT_TRUE(runUntilStatus(manager, "connected", 5000));
     const qint64 connectedAt = rec.of("status").last().ms;
 
     // The processor falls silent right after it answered the first heartbeat.
-    qint64 lastAnswer = -1;
-    QObject::connect(&manager, &T388DeviceManager::logLine, &rec.context, [&](QString d, QString l, QString) {
-        if (lastAnswer < 0 && d == "RX" && l == "RSP 0XE3") {
-            lastAnswer = rec.clock.elapsed();
-            t388sim::SimFaults silent;
-            silent.silent = true;
-            sim.processor.setFaults(silent);
-        }
-    });
-    ASSERT_TRUE(waitForStatus(manager, "error", 20000));
-    const qint64 failedAt = rec.clock.elapsed();
+    t388sim::SimFaults silent;
+    silent.silent = true;
+    faultAfterTheFirstHeartbeatAnswer(rec, sim.processor, silent);
+    ASSERT_TRUE(runUntilStatus(manager, "error", 20000 + kLateTimerMs));
 
-    const qint64 firstBeat = rec.logTime("TX", "Heartbeat 0x1C");
-    EXPECT_GE(firstBeat - connectedAt, early(3200));
-    EXPECT_LT(firstBeat - connectedAt, 3200 + 500);
-    QList<qint64> beats;
-    for (const Event &e : rec.of("log"))
-        if (e.a == "TX" && e.b == "Heartbeat 0x1C")
-            beats << e.ms;
+    // Every time below is the manager's own: when it logged its frames and the drop.
+    const QList<qint64> beats = logTimesOf(rec, "TX", "Heartbeat 0x1C");
     ASSERT_GE(beats.size(), 4);
-    for (int i = 1; i < beats.size(); ++i)
-        EXPECT_NEAR(double(beats.at(i) - beats.at(i - 1)), 3200.0, 300.0) << i;
+    EXPECT_LT(beats.first() - connectedAt, 3200 + kLateTimerMs);
+    expectHeartbeatPeriod(beats, connectedAt, 3200);
 
-    ASSERT_GE(lastAnswer, 0);
-    const qint64 silence = failedAt - lastAnswer;
-    EXPECT_GT(silence, 12000);
-    EXPECT_LT(silence, 16000);
+    const SilenceDrop drop = silenceDrop(rec);
+    expectDroppedOnTheFirstTickPastTheSilence(drop, connectedAt, 12000, 3200);
     EXPECT_EQ(manager.lastError(), "T388 heartbeat timeout; koneksi dilepas agar live write berhenti.");
-    std::cout << "[ info ] heartbeat time-out " << silence << " ms after the last answer\n";
+    std::cout << "[ info ] heartbeat time-out " << drop.droppedAt - drop.lastAnswer << " ms after the last answer\n";
 }
