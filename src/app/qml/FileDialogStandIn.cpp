@@ -143,8 +143,7 @@ void FileDialogStandIn::adoptSaveParts()
                            && connect(m_nameField, SIGNAL(textEdited()), this, SLOT(onNameEdited()))
                            && connect(m_nameField, SIGNAL(accepted()), this, SLOT(onNameReturned()));
     if (!connected)
-        missing(QStringLiteral("the signals of %1 and its name field")
-                    .arg(QString::fromLatin1(qtDialogPartNames().fileDialog)));
+        missing(QStringLiteral("the signals of %1 and its name field").arg(QString::fromLatin1(names.fileDialog)));
 }
 
 void FileDialogStandIn::adoptFolderParts()
@@ -331,11 +330,10 @@ void FileDialogStandIn::onImplFolderChanged()
         QTimer::singleShot(0, this, [this] { keepShownFolder(); });
         return;
     }
-    const QString before = m_lastShownFolder;
-    m_lastShownFolder = shownFolder();
     const QString typed = typedText();
-    if (!typed.isEmpty() && namesAFolder(typedPath(typed, before))
-        && QDir(typedPath(typed, before)) == QDir(m_lastShownFolder)) {
+    const QString named = typed.isEmpty() ? QString() : typedPath(typed, m_lastShownFolder);
+    m_lastShownFolder = shownFolder();
+    if (!named.isEmpty() && namesAFolder(named) && QDir(named) == QDir(m_lastShownFolder)) {
         writeName(QString());
         focusName();
     }
@@ -395,9 +393,12 @@ bool FileDialogStandIn::touchesFolderList(QEvent *event) const
     return false;
 }
 
+// Sees every event of the window the dialog lies in, every frame's among them: only presses
+// and key presses go on to the look-ups.
 bool FileDialogStandIn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_adopted && m_impl && m_impl->property("visible").toBool() && touchesFolderList(event))
+    const bool pressOrKey = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
+    if (pressOrKey && m_adopted && m_impl && m_impl->property("visible").toBool() && touchesFolderList(event))
         m_listPicked = true;
     return QObject::eventFilter(watched, event);
 }

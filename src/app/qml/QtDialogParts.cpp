@@ -15,23 +15,6 @@ QSet<QString> g_said;
 // The base of every Qt Quick dialog, Qt's own file, folder and message dialogs among them.
 const char *const kQuickDialog = "QQuickDialog";
 
-QObject *shownDialogOfClass(QObject *dialog, const char *className)
-{
-    if (!dialog)
-        return nullptr;
-    auto *window = dialog->property("parentWindow").value<QWindow *>();
-    if (!window)
-        return nullptr;
-    const QString title = dialog->property("title").toString();
-    const QList<QObject *> candidates = window->findChildren<QObject *>();
-    for (QObject *candidate : candidates) {
-        if (candidate->inherits(className) && candidate->property("title").toString() == title
-            && candidate->property("visible").toBool())
-            return candidate;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 const QtDialogPartNames &qtDialogPartNames()
@@ -47,12 +30,24 @@ void setQtDialogPartNamesOverride(const QtDialogPartNames *names)
 
 QObject *shownQtDialog(QObject *dialog, const char *implClass)
 {
-    return shownDialogOfClass(dialog, implClass);
+    if (!dialog)
+        return nullptr;
+    auto *window = dialog->property("parentWindow").value<QWindow *>();
+    if (!window)
+        return nullptr;
+    const QString title = dialog->property("title").toString();
+    const QList<QObject *> candidates = window->findChildren<QObject *>();
+    for (QObject *candidate : candidates) {
+        if (candidate->inherits(implClass) && candidate->property("title").toString() == title
+            && candidate->property("visible").toBool())
+            return candidate;
+    }
+    return nullptr;
 }
 
 bool qtOwnDialogShown(QObject *dialog)
 {
-    return shownDialogOfClass(dialog, kQuickDialog) != nullptr;
+    return shownQtDialog(dialog, kQuickDialog) != nullptr;
 }
 
 void logMissingDialogPart(const QString &what)
