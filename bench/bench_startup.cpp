@@ -4,9 +4,11 @@
 // studio's empty window (fonts, style, background) and that window with only the top bar
 // and the drawer. Each round starts the start-up probe four times (studio, bare window,
 // empty window, top bar and drawer); the figures are printed, and the program fails only
-// when a probe does not reach its first frame.
+// when a probe does not reach its first frame. "--compare PROBE" times the studio start of
+// another build's start-up probe in the same turns (an earlier version, say) and prints the
+// ratio of this studio's start to that one's.
 //
-//     xvfb-run -a -s "-screen 0 1920x1080x24" build-tests/bench/bench_startup [--rounds N]
+//     xvfb-run -a -s "-screen 0 1920x1080x24" build-tests/bench/bench_startup [--rounds N] [--compare PROBE]
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,14 +41,14 @@ QProcessEnvironment privateHome(const QString &home)
 
 // Runs the start-up probe once; the whole process in milliseconds, or -1 when it did not
 // reach its first frame.
-double probeRunMs(const QProcessEnvironment &environment, const QStringList &arguments)
+double probeRunMs(const QProcessEnvironment &environment, const QString &program, const QStringList &arguments)
 {
     QProcess probe;
     probe.setProcessEnvironment(environment);
     probe.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer clock;
     clock.start();
-    probe.start(QStringLiteral(T388_STARTUP_PROBE), arguments);
+    probe.start(program, arguments);
     if (!probe.waitForFinished(kProbeCeilingMs)) {
         probe.kill();
         probe.waitForFinished();
@@ -63,11 +65,16 @@ double median(std::vector<double> values)
     return values.at(values.size() / 2);
 }
 
+QString optionValue(const QStringList &arguments, const QString &option)
+{
+    const int at = arguments.indexOf(option);
+    return at > 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+}
+
 int roundsFrom(const QStringList &arguments)
 {
-    const int at = arguments.indexOf(QStringLiteral("--rounds"));
-    const int rounds = at > 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : kDefaultRounds;
-    return std::max(1, rounds);
+    const QString rounds = optionValue(arguments, QStringLiteral("--rounds"));
+    return std::max(1, rounds.isEmpty() ? kDefaultRounds : rounds.toInt());
 }
 
 } // namespace
@@ -76,6 +83,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int rounds = roundsFrom(QCoreApplication::arguments());
+    const QString compared = optionValue(QCoreApplication::arguments(), QStringLiteral("--compare"));
     QTemporaryDir home;
     if (!home.isValid()) {
         std::fprintf(stderr, "no temporary folder for the probes' home\n");
@@ -83,23 +91,30 @@ int main(int argc, char *argv[])
     }
     const QProcessEnvironment environment = privateHome(home.path());
     const QString data = QStringLiteral(T388_STARTUP_DATA);
+    const QString ours = QStringLiteral(T388_STARTUP_PROBE);
     struct Probe
     {
         const char *name;
+        QString program;
         QStringList arguments;
         std::vector<double> ms;
     };
     std::vector<Probe> probes{
-        {"studio", {}, {}},
-        {"bare window", {QStringLiteral("--bare")}, {}},
-        {"empty window", {QStringLiteral("--main"), data + QStringLiteral("StartupEmptyWindow.qml")}, {}},
-        {"top bar and drawer", {QStringLiteral("--main"), data + QStringLiteral("StartupChrome.qml")}, {}},
+        {"studio", ours, {}, {}},
+        {"bare window", ours, {QStringLiteral("--bare")}, {}},
+        {"empty window", ours, {QStringLiteral("--main"), data + QStringLiteral("StartupEmptyWindow.qml")}, {}},
+        {"top bar and drawer", ours, {QStringLiteral("--main"), data + QStringLiteral("StartupChrome.qml")}, {}},
     };
+    if (!compared.isEmpty())
+        probes.push_back({"compared studio", compared, {}, {}});
 
-    (void)probeRunMs(environment, {}); // warm the file cache
+    // Warm the file cache.
+    (void)probeRunMs(environment, ours, {});
+    if (!compared.isEmpty())
+        (void)probeRunMs(environment, compared, {});
     for (int round = 0; round < rounds; ++round) {
         for (Probe &probe : probes) {
-            const double ms = probeRunMs(environment, probe.arguments);
+            const double ms = probeRunMs(environment, probe.program, probe.arguments);
             if (ms < 0) {
                 std::fprintf(stderr, "the %s probe did not reach its first frame\n", probe.name);
                 return 1;
@@ -121,5 +136,14 @@ int main(int argc, char *argv[])
                 "%.0f ms (%.2f x bare)\n",
                 median(probes.at(2).ms), median(probes.at(2).ms) / median(bare), median(probes.at(3).ms),
                 median(probes.at(3).ms) / median(bare));
+    if (!compared.isEmpty()) {
+        const std::vector<double> &other = probes.at(4).ms;
+        std::vector<double> against;
+        for (size_t i = 0; i < studio.size(); ++i)
+            against.push_back(studio.at(i) / other.at(i));
+        std::printf("compared studio %s: %.0f ms (%.2f x bare); this studio to it: ratio %.2f (min %.2f, max %.2f)\n",
+                    qPrintable(compared), median(other), median(other) / median(bare), median(against),
+                    *std::min_element(against.begin(), against.end()), *std::max_element(against.begin(), against.end()));
+    }
     return 0;
 }

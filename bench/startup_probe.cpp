@@ -12,15 +12,18 @@
 #include "app/StudioMain.h"
 #include "link/DevicePerformanceMonitor.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
 
@@ -66,13 +69,17 @@ void endAtFirstFrame(QQmlApplicationEngine &qml, const char *what)
 int main(int argc, char *argv[])
 {
     g_clock.start();
-    QGuiApplication app(argc, argv);
-    if (QCoreApplication::arguments().contains(QStringLiteral("--bare"))) {
+    // The bare window is a plain Qt Quick program; the studio makes the widget application
+    // its main() makes.
+    const bool bare = std::any_of(argv + 1, argv + argc, [](const char *arg) { return std::strcmp(arg, "--bare") == 0; });
+    const std::unique_ptr<QGuiApplication> app =
+        bare ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+    if (bare) {
         QQmlApplicationEngine qml;
         qml.loadData("import QtQuick\n"
                      "Window { visible: true; width: 1484; height: 920; color: \"#060A0E\" }\n");
         endAtFirstFrame(qml, "bare window");
-        return app.exec();
+        return app->exec();
     }
     StudioRunOptions options;
     options.arguments = {QStringLiteral("velquart-t388")};
@@ -87,5 +94,5 @@ int main(int argc, char *argv[])
         std::printf("studio window: loaded %lld ms after main()\n", g_clock.elapsed());
         endAtFirstFrame(qml, "studio window");
     };
-    return runStudio(app, options);
+    return runStudio(*app, options);
 }

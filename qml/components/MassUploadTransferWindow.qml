@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import VelquartStudio
 import "presetEntries.js" as PresetEntries
@@ -13,11 +12,17 @@ Window {
 
     required property var fileBridge
     required property var presetManager
+    // The folder the page's preset dialogs used last: the folder dialog starts there, else in
+    // the preset folder.
+    property url presetDialogFolder
     property int sourceIndex: -1
     property int targetIndex: -1
     readonly property int maxSlots: 10
     readonly property var sourcePresets: fileBridge ? fileBridge.combinedPresets : []
     readonly property ListModel targetModel: ListModel {}
+
+    // A folder the folder dialog set, so the page's preset dialogs start there next.
+    signal presetFolderChosen(url folder)
 
     QtObject {
         id: d
@@ -32,8 +37,6 @@ Window {
         // from inside the call, and the window stays open to show it.
         property bool handingOver: false
         property string refusal: ""
-        // The folder set last: the folder dialog starts there, else in the preset folder.
-        property url lastFolder
 
         function hideWindow() {
             firstFrameRevealTimer.stop()
@@ -164,21 +167,15 @@ Window {
         }
     }
 
-    FolderDialog {
+    DesktopFolderDialog {
         id: folderDialog
         objectName: "folderDialog"
         title: "Select folder containing your T388 presets"
         onAccepted: {
-            const chosen = folderStandIn.chosenFolder()
-            if (root.fileBridge && root.fileBridge.setPresetFolder(chosen))
-                d.lastFolder = chosen
+            if (root.fileBridge && root.fileBridge.setPresetFolder(selectedFolder))
+                root.presetFolderChosen(selectedFolder)
             root.sourceIndex = -1
         }
-    }
-
-    FileDialogStandIn {
-        id: folderStandIn
-        dialog: folderDialog
     }
 
     Rectangle {
@@ -227,8 +224,8 @@ Window {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.preferredWidth: d.listWidth
-                    onFolderRequested: folderStandIn.open(SaveDialogPaths.startFolder([d.lastFolder,
-                                                                                      root.fileBridge ? root.fileBridge.presetFolder : ""]))
+                    onFolderRequested: folderDialog.open(SaveDialogPaths.startFolder([root.presetDialogFolder,
+                                                                                     root.fileBridge ? root.fileBridge.presetFolder : ""]))
                 }
 
                 ColumnLayout {

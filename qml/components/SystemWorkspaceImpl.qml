@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Window
 import QtQuick.Layouts
-import QtQuick.Dialogs
 import VelquartStudio
 
 // The System page: the PC preset library, the processor's ten slots, its identity and
@@ -52,9 +51,9 @@ Item {
         readonly property int gap: 12
         // The save waiting for the answer to the replace question.
         property url pendingSave
-        // The folder of the last file opened or saved, or the last folder set: every file
-        // dialog of the page starts there, else in the preset folder. A choice that was
-        // refused, declined or cancelled leaves it.
+        // The folder of the last file opened or saved, or the last folder set here or in the
+        // mass-upload window: every preset dialog starts there, else in the preset folder. A
+        // choice that was refused, declined, cancelled or failed leaves it.
         property url lastFolder
     }
 
@@ -103,9 +102,9 @@ Item {
             fileBridge.loadFolderPreset(index)
     }
 
-    // Opens one of the page's file dialogs in the folder last used, else the preset folder.
-    function openFileDialog(standIn) {
-        standIn.open(SaveDialogPaths.startFolder([d.lastFolder, fileBridge ? fileBridge.presetFolder : ""]))
+    // Where the preset dialogs start: the folder last used, else the preset folder.
+    function presetDialogStart() {
+        return SaveDialogPaths.startFolder([d.lastFolder, fileBridge ? fileBridge.presetFolder : ""])
     }
 
     // Saves the staged copy, asking first when the file that would be written exists.
@@ -116,7 +115,7 @@ Item {
         if (SaveTarget.exists(path)) {
             d.pendingSave = url
             replacePresetDialog.text = "Replace " + path + "?"
-            replaceQuestion.open()
+            replacePresetDialog.open()
             return
         }
         writePresetCopy(url)
@@ -155,75 +154,50 @@ Item {
         }
     }
 
-    FileDialog {
+    DesktopFileDialog {
         id: openPresetDialog
         objectName: "openPresetDialog"
         title: "Open T388 preset"
-        fileMode: FileDialog.OpenFile
+        fileMode: DesktopFileDialog.OpenFile
         nameFilters: ["T388 preset (*.t388)"]
         onAccepted: {
-            const chosen = openStandIn.chosenFile()
             root.bindFileBridgeEngine()
-            if (root.fileBridge && root.fileBridge.loadFile(chosen))
-                d.lastFolder = SaveDialogPaths.folderOf(chosen)
+            if (root.fileBridge && root.fileBridge.loadFile(selectedFile))
+                d.lastFolder = SaveDialogPaths.folderOf(selectedFile)
         }
     }
 
-    FileDialogStandIn {
-        id: openStandIn
-        dialog: openPresetDialog
-    }
-
-    FolderDialog {
+    DesktopFolderDialog {
         id: presetFolderDialog
         objectName: "presetFolderDialog"
         title: "Select folder containing T388 presets"
         onAccepted: {
-            const chosen = folderStandIn.chosenFolder()
             root.bindFileBridgeEngine()
-            if (root.fileBridge && root.fileBridge.setPresetFolder(chosen))
-                d.lastFolder = chosen
+            if (root.fileBridge && root.fileBridge.setPresetFolder(selectedFolder))
+                d.lastFolder = selectedFolder
         }
     }
 
-    FileDialogStandIn {
-        id: folderStandIn
-        dialog: presetFolderDialog
-    }
-
-    // The suffix makes a dialog that applies it ask about the real file; the page asks
-    // itself, once, for every dialog, so its own question is the only one.
-    FileDialog {
+    // The page asks itself, once, about the file the save really writes.
+    DesktopFileDialog {
         id: savePresetDialog
         objectName: "savePresetDialog"
         title: "Save T388 preset copy"
-        fileMode: FileDialog.SaveFile
+        fileMode: DesktopFileDialog.SaveFile
         acceptLabel: "Save"
         nameFilters: ["T388 preset (*.t388)"]
         defaultSuffix: "t388"
-        options: FileDialog.DontConfirmOverwrite
-        onAccepted: root.savePresetCopy(saveStandIn.chosenFile())
+        onAccepted: root.savePresetCopy(selectedFile)
     }
 
-    FileDialogStandIn {
-        id: saveStandIn
-        dialog: savePresetDialog
-    }
-
-    MessageDialog {
+    DesktopQuestion {
         id: replacePresetDialog
         objectName: "replacePresetDialog"
         title: "Save T388 preset copy"
-        buttons: MessageDialog.Yes | MessageDialog.No
         onAccepted: {
             if (root.fileBridge)
                 root.writePresetCopy(d.pendingSave)
         }
-    }
-
-    MessageDialogStandIn {
-        id: replaceQuestion
-        dialog: replacePresetDialog
     }
 
     MassUploadTransferWindow {
@@ -231,6 +205,10 @@ Item {
         objectName: "massPresetDialog"
         fileBridge: root.fileBridge
         presetManager: root.presetManager
+        presetDialogFolder: d.lastFolder
+        onPresetFolderChosen: (folder) => {
+            d.lastFolder = folder
+        }
     }
 
     ColumnLayout {
@@ -250,9 +228,9 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 466
-                onOpenRequested: root.openFileDialog(openStandIn)
-                onSaveRequested: root.openFileDialog(saveStandIn)
-                onFolderRequested: root.openFileDialog(folderStandIn)
+                onOpenRequested: openPresetDialog.open(root.presetDialogStart())
+                onSaveRequested: savePresetDialog.open(root.presetDialogStart())
+                onFolderRequested: presetFolderDialog.open(root.presetDialogStart())
                 onMassRequested: massPresetDialog.openTransfer()
             }
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import VelquartStudio
 import "StudioMath.js" as StudioMath
@@ -99,7 +98,7 @@ StudioPanel {
             if (SaveTarget.exists(path)) {
                 d.pendingReport = url
                 replaceReportDialog.text = "Replace " + path + "?"
-                replaceReportQuestion.open()
+                replaceReportDialog.open()
                 return
             }
             writeReport(url)
@@ -140,7 +139,7 @@ StudioPanel {
     // Opens the report dialog in the folder of the last report, else the documents folder,
     // with the suggested name.
     function openSupportReportDialog() {
-        reportStandIn.open(SaveDialogPaths.startFolder([d.lastReportFolder]), d.reportFileName)
+        supportReportDialog.open(SaveDialogPaths.startFolder([d.lastReportFolder]), d.reportFileName)
     }
 
 
@@ -461,36 +460,24 @@ StudioPanel {
         }
     }
 
-    FileDialog {
+    // The bar asks itself, about the file the report is really written to.
+    DesktopFileDialog {
         id: supportReportDialog
         objectName: "supportReportDialog"
         title: "Save T388 support report"
-        fileMode: FileDialog.SaveFile
+        fileMode: DesktopFileDialog.SaveFile
         acceptLabel: "Save"
         nameFilters: ["JSON support report (*.json)"]
-        // The bar asks itself, about the file the report is really written to.
-        options: FileDialog.DontConfirmOverwrite
-        onAccepted: d.saveReport(reportStandIn.chosenFile())
+        onAccepted: d.saveReport(selectedFile)
     }
 
-    FileDialogStandIn {
-        id: reportStandIn
-        dialog: supportReportDialog
-    }
-
-    MessageDialog {
+    DesktopQuestion {
         id: replaceReportDialog
         objectName: "replaceReportDialog"
         title: "Save T388 support report"
-        buttons: MessageDialog.Yes | MessageDialog.No
         onAccepted: {
             if (root.deviceManager)
                 d.writeReport(d.pendingReport)
         }
-    }
-
-    MessageDialogStandIn {
-        id: replaceReportQuestion
-        dialog: replaceReportDialog
     }
 }

@@ -1,7 +1,7 @@
 #include "app/StartupDefaults.h"
 #include "app/StudioMain.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
@@ -11,6 +11,8 @@ Q_COREAPP_STARTUP_FUNCTION(applyStartupDefaults)
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
+    // A widget application: the file dialogs and questions are the desktop's own or Qt's
+    // widget dialogs.
+    QApplication app(argc, argv);
     return runStudio(app);
 }

@@ -10,11 +10,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-bool namesAFile(const QString &path, const QString &suffix)
+bool namesAFile(const QString &path)
 {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && (suffix.isEmpty() || name.compare(suffix, Qt::CaseInsensitive) != 0);
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('.'));
 }
 
 AtomicWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes)

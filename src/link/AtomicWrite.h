@@ -18,8 +18,7 @@ AtomicWriteResult writeFileAtomically(const QString &path, const QByteArray &byt
 // written file: only the file the path names changes, never the one a link points at.
 AtomicWriteResult replaceFileAtomically(const QString &path, const QByteArray &bytes);
 
-// True when the path ends in a file name: a path that is empty, ends in a separator or
-// ends in "." or ".." names a folder, and a suffix added to it would make a hidden file. A
-// name that is only the suffix a save appends (ignoring case) names no file either: it would
-// be that hidden file.
-bool namesAFile(const QString &path, const QString &suffix = QString());
+// True when the path ends in the name of a file a save may write: a path that is empty or
+// ends in a separator names a folder, and a name starting with "." ("..", the suffix alone,
+// ".t388.t388") would be a hidden file that neither the library nor the dialogs list.
+bool namesAFile(const QString &path);

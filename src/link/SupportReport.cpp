@@ -101,5 +101,5 @@ QString withJsonSuffix(const QString &path)
 QString supportReportSavePath(const QUrl &url)
 {
     const QString path = supportReportPathFromUrl(url);
-    return namesAFile(path, QStringLiteral(".json")) ? withJsonSuffix(path) : QString();
+    return namesAFile(path) ? withJsonSuffix(path) : QString();
 }

@@ -48,5 +48,5 @@ QString supportReportPathFromUrl(const QUrl &url);
 QString withJsonSuffix(const QString &path);
 
 // The file a report saved at a save-dialog URL is written to (".json" appended); empty when
-// the URL names no file.
+// the URL names no file or a hidden one.
 QString supportReportSavePath(const QUrl &url);

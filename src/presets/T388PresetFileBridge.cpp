@@ -294,7 +294,7 @@ QString T388PresetFileBridge::localPresetPath(const QUrl &url, bool appendExtens
 
 QString T388PresetFileBridge::presetSavePath(const QUrl &url)
 {
-    if (!namesAFile(localPresetPath(url, false), kExtension))
+    if (!namesAFile(localPresetPath(url, false)))
         return QString();
     return localPresetPath(url, true);
 }
@@ -559,8 +559,8 @@ bool T388PresetFileBridge::saveFile(const QUrl &url)
         setLastError(QStringLiteral("Belum ada working .t388 valid untuk diekspor."));
         return false;
     }
-    // A location that names no file (empty, a folder, or the suffix alone) would otherwise
-    // become a hidden ".t388" in the working folder or in that folder.
+    // A location that names no file (empty, a folder) or a hidden one (the suffix alone, any
+    // name starting with ".") is refused: it would become a hidden file nobody sees listed.
     const QString named = presetSavePath(url);
     const QString path = named.isEmpty() ? localPresetPath(url, true) : named;
     // A symbolic link at the path is replaced, not written through: the replace question

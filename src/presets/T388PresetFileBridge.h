@@ -94,7 +94,8 @@ public:
     void rebuildCombinedPresets();
     static QString officialCacheDir();
     static QString localPresetPath(const QUrl &url, bool appendExtension);
-    // The file saveFile writes for url (".t388" appended); empty when url names no file.
+    // The file saveFile writes for url (".t388" appended); empty when url names no file or a
+    // hidden one.
     static QString presetSavePath(const QUrl &url);
     static QVariantMap makeLibraryEntry(const QByteArray &bytes, const QString &displayName, const QString &fileName,
                                         const QString &path, const QString &source, int index);

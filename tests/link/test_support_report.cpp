@@ -249,8 +249,8 @@ TEST_F(SupportReportTest, ASavedReportIsLoggedWithoutHexAndLeavesStatusAndErrorA
 
 TEST_F(SupportReportTest, RefusesALocationThatIsNoLocalFile)
 {
-    // A folder is no file either: ".json" after it would make a hidden file. Nor is the
-    // suffix alone: it would be that hidden file.
+    // A folder is no file either: ".json" after it would make a hidden file. Nor is any name
+    // starting with ".", the suffix alone among them: it would be a hidden file.
     const QList<QUrl> urls = {QUrl(),
                               QUrl("https://example.com/report.json"),
                               QUrl("qrc:/report.json"),
@@ -261,7 +261,9 @@ TEST_F(SupportReportTest, RefusesALocationThatIsNoLocalFile)
                               QUrl::fromLocalFile(dir.path() + "/.."),
                               QUrl(dir.path() + "/"),
                               QUrl::fromLocalFile(dir.path() + "/.json"),
-                              QUrl::fromLocalFile(dir.path() + "/.JSON")};
+                              QUrl::fromLocalFile(dir.path() + "/.JSON"),
+                              QUrl::fromLocalFile(dir.path() + "/.json.json"),
+                              QUrl::fromLocalFile(dir.path() + "/.hidden report")};
     for (const QUrl &url : urls) {
         SCOPED_TRACE(url.toString().toStdString());
         T388DeviceManager manager;

@@ -173,15 +173,33 @@ TEST_F(BridgeTest, SaveFile)
         EXPECT_FALSE(bridge->saveFile(QUrl::fromLocalFile(bare)));
         EXPECT_EQ(bridge->lastError(), "Tidak dapat membuat file preset: " + bare + ".t388");
     }
-    // And a name that is the suffix alone, in any case, even where such a hidden file stands.
+    // And any name that would make a hidden file (the suffix alone in any case, a name that
+    // starts with "."), even where such a hidden file stands.
     ASSERT_TRUE(writeFile(inOther(".T388"), QByteArray("hidden")));
-    for (const QString &suffixOnly : {inFolder(".t388"), inOther(".T388")}) {
-        SCOPED_TRACE(suffixOnly.toStdString());
-        EXPECT_TRUE(T388PresetFileBridge::presetSavePath(QUrl::fromLocalFile(suffixOnly)).isEmpty());
-        EXPECT_FALSE(bridge->saveFile(QUrl::fromLocalFile(suffixOnly)));
-        EXPECT_EQ(bridge->lastError(), "Tidak dapat membuat file preset: " + suffixOnly);
+    ASSERT_TRUE(writeFile(inOther(".kept.t388"), QByteArray("hidden too")));
+    const struct
+    {
+        QString chosen;
+        QString refused; // the file the refusal names
+    } hiddenNames[] = {
+        {inFolder(".t388"), inFolder(".t388")},
+        {inOther(".T388"), inOther(".T388")},
+        {inFolder(".t388.t388"), inFolder(".t388.t388")},
+        {inFolder(".hidden"), inFolder(".hidden.t388")},
+        {inOther(".kept"), inOther(".kept.t388")},
+    };
+    for (const auto &h : hiddenNames) {
+        SCOPED_TRACE(h.chosen.toStdString());
+        EXPECT_TRUE(T388PresetFileBridge::presetSavePath(QUrl::fromLocalFile(h.chosen)).isEmpty());
+        EXPECT_FALSE(bridge->saveFile(QUrl::fromLocalFile(h.chosen)));
+        EXPECT_EQ(bridge->lastError(), "Tidak dapat membuat file preset: " + h.refused);
     }
     EXPECT_EQ(readFile(inOther(".T388")), QByteArray("hidden"));
+    EXPECT_EQ(readFile(inOther(".kept.t388")), QByteArray("hidden too"));
+    // A dot inside a name is ordinary.
+    ASSERT_TRUE(bridge->saveFile(QUrl::fromLocalFile(inOther("v1.2 mix"))));
+    EXPECT_TRUE(QFileInfo::exists(inOther("v1.2 mix.t388")));
+    ASSERT_TRUE(QFile::remove(inOther("v1.2 mix.t388")));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"mine.t388"});
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(folder.path()).absolutePath() + "/..t388"));

@@ -5,7 +5,11 @@
 #include "app/EngineSelfTest.h"
 #include "state/StudioEngine.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -257,3 +261,45 @@ double ProcessProbe::wallSeconds() const
         clock.start();
     return clock.nsecsElapsed() / 1e9;
 }
+
+namespace {
+
+QFileDialog *openFileDialog()
+{
+    auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    return dialog && dialog->isVisible() && QGuiApplication::focusWindow() == dialog->windowHandle() ? dialog : nullptr;
+}
+
+} // namespace
+
+bool ShownDialog::isOpen() const
+{
+    return openFileDialog() != nullptr;
+}
+
+QUrl ShownDialog::folder() const
+{
+    const QFileDialog *dialog = openFileDialog();
+    return dialog ? QUrl::fromLocalFile(dialog->directory().absolutePath()) : QUrl();
+}
+
+void ShownDialog::accept() const
+{
+    QFileDialog *dialog = openFileDialog();
+    const auto *box = dialog ? dialog->findChild<QDialogButtonBox *>() : nullptr;
+    if (!box)
+        return;
+    const QList<QAbstractButton *> keys = box->buttons();
+    for (QAbstractButton *key : keys) {
+        if (box->buttonRole(key) == QDialogButtonBox::AcceptRole)
+            QTest::mouseClick(key, Qt::LeftButton);
+    }
+}
+
+QUrl ShownDialog::scratchFolder(const QString &name) const
+{
+    const QString path = QDir::home().filePath(QStringLiteral("scratch/") + name);
+    QDir().mkpath(path);
+    return QUrl::fromLocalFile(path);
+}
+

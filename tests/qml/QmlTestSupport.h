@@ -179,3 +179,21 @@ public:
     // Monotonic wall time in seconds.
     Q_INVOKABLE double wallSeconds() const;
 };
+
+// The desktop dialog a component under test has open (the studio's file and folder dialogs
+// are separate widget windows, out of the scene's reach): the folder it shows, and its
+// accept key pressed as a user presses it.
+class ShownDialog : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // True while a file dialog is open and has the keyboard.
+    Q_INVOKABLE bool isOpen() const;
+    // The folder the open file dialog shows, as a local file URL; empty when none is open.
+    Q_INVOKABLE QUrl folder() const;
+    Q_INVOKABLE void accept() const;
+    // A new folder of this name in the test's home, as a local file URL.
+    Q_INVOKABLE QUrl scratchFolder(const QString &name) const;
+};
+

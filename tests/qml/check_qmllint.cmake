@@ -12,9 +12,6 @@ set(report "${out}${err}")
 set(allowed
   # Qt.callLater is a method; 6.4's type information declares it as a property.
   "^Property \"callLater\" is a QJSValue property"
-  # The flag enums and the options property of the QtQuick.Dialogs types are missing there.
-  "^No type found for property \"options\""
-  "^Property \"[A-Za-z]+\" not found on type \"QQuick(File|Message)Dialog\""
   # The EQ card hands its model to the curve item through a QtObject property (a var does
   # not reach the item's model type in compiled bindings of 6.4).
   "^Cannot assign binding of type QObject to EqBandModel$")

@@ -4,7 +4,7 @@
 #include "app/StartupDefaults.h"
 #include "../support/PrivateTestHome.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
@@ -15,8 +15,6 @@ Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
 class Setup : public QObject
 {
     Q_OBJECT
-    // Made with the setup, before the runner makes its application.
-    const PrivateTestHome m_home;
 
 public slots:
     void applicationAvailable()
@@ -40,6 +38,8 @@ public slots:
         qmlRegisterSingletonInstance("StudioTest", 1, 0, "Frames", &frames);
         static ProcessProbe probe;
         qmlRegisterSingletonInstance("StudioTest", 1, 0, "ProcessProbe", &probe);
+        static ShownDialog shownDialog;
+        qmlRegisterSingletonInstance("StudioTest", 1, 0, "ShownDialog", &shownDialog);
         qmlRegisterType<EngineHarness>("StudioTest", 1, 0, "EngineHarness");
     }
 
@@ -50,6 +50,16 @@ public slots:
     }
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(velquart_qml, Setup)
+// The runner's main with the studio's kind of application, a widget one (its dialogs are
+// the desktop's or Qt's widget dialogs); the runner takes it instead of making its own.
+int main(int argc, char **argv)
+{
+    QTEST_SET_MAIN_SOURCE_PATH
+    // Before the application reads the home's variables.
+    const PrivateTestHome home;
+    QApplication app(argc, argv);
+    Setup setup;
+    return quick_test_main_with_setup(argc, argv, "velquart_qml", nullptr, &setup);
+}
 
 #include "qmltests_main.moc"

@@ -5,7 +5,7 @@ add_executable(qml_tests
   ${CMAKE_CURRENT_LIST_DIR}/QmlTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QmlTestSupport.h)
 target_link_libraries(qml_tests PRIVATE VelquartStudioplugin t388core
-  Qt6::QuickTest Qt6::Quick Qt6::QuickControls2 Qt6::Qml Qt6::Gui)
+  Qt6::QuickTest Qt6::Quick Qt6::QuickControls2 Qt6::Qml Qt6::Gui Qt6::Widgets)
 
 file(GLOB T388_QML_TEST_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tst_*.qml)
 foreach(qml_test IN LISTS T388_QML_TEST_FILES)

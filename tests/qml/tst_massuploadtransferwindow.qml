@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import StudioTest
 import VelquartStudio
 
 // The mass-upload window against a fake bridge and a fake preset manager that record
@@ -27,7 +28,8 @@ Item {
             function record(call) { calls = calls.concat([call]) }
             function refreshPresetFolder() { record("refresh") }
             function syncOfficialPresets() { record("sync") }
-            function setPresetFolder(url) { record("folder " + url); return false }
+            property bool folderAccepted: false
+            function setPresetFolder(url) { record("folder " + url); return folderAccepted }
             function buildTransferUploadEntries(paths) {
                 record("build")
                 pathsGiven = paths
@@ -718,21 +720,46 @@ Item {
             const dialog = findChild(win, "folderDialog")
             verify(dialog)
             compare(dialog.title, "Select folder containing your T388 presets")
+            const presets = ShownDialog.scratchFolder("presets")
+            bridge.presetFolder = presets.toString().replace("file://", "")
+            const chosen = []
+            win.presetFolderChosen.connect((folder) => chosen.push(String(folder)))
+
+            // Cancelled: nothing called, the selection kept.
             mouseClick(child("folderKey"))
             tryCompare(dialog, "visible", true)
+            tryVerify(() => ShownDialog.isOpen())
+            compare(String(ShownDialog.folder()), String(presets), "starts in the preset folder")
             dialog.reject()
             tryCompare(dialog, "visible", false)
             compare(bridge.calls, ["refresh", "sync"])
             compare(win.sourceIndex, 1)
 
-            // Open with no sub-folder picked takes the folder the dialog shows.
+            // Accepted at once: the folder shown; a folder the bridge refuses is not handed on.
             mouseClick(child("folderKey"))
-            tryCompare(dialog, "visible", true)
-            const shown = String(dialog.currentFolder)
-            verify(shown.startsWith("file:///"))
-            dialog.accept()
-            compare(bridge.calls, ["refresh", "sync", "folder " + shown])
+            tryVerify(() => ShownDialog.isOpen())
+            ShownDialog.accept()
+            tryCompare(dialog, "visible", false)
+            compare(bridge.calls, ["refresh", "sync", "folder " + presets])
             compare(win.sourceIndex, -1)
+            compare(chosen, [])
+
+            // One the bridge takes is handed on for the page's dialogs.
+            bridge.folderAccepted = true
+            mouseClick(child("folderKey"))
+            tryVerify(() => ShownDialog.isOpen())
+            ShownDialog.accept()
+            tryCompare(dialog, "visible", false)
+            compare(chosen, [String(presets)])
+
+            // The folder the page's dialogs used last comes first.
+            const used = ShownDialog.scratchFolder("used last")
+            win.presetDialogFolder = used
+            mouseClick(child("folderKey"))
+            tryVerify(() => ShownDialog.isOpen())
+            compare(String(ShownDialog.folder()), String(used))
+            dialog.reject()
+            tryCompare(dialog, "visible", false)
         }
     }
 }

@@ -12,7 +12,7 @@
 #include "presets/T388PresetFileBridge.h"
 
 #include <QCommandLineParser>
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstdio>
 
@@ -36,7 +36,7 @@ int main(int argc, char **argv)
     // Settings, presets and caches of this run stay in a folder of their own.
     const PrivateTestHome home;
     ::testing::InitGoogleTest(&argc, argv);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Soak of the whole window against the simulated processor."));

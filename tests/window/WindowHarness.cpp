@@ -344,23 +344,6 @@ void WindowHarness::typeText(const QString &text)
         QTest::keyClick(m_window, c.toLatin1());
 }
 
-QQuickItem *WindowHarness::fileDialogAcceptKey() const
-{
-    QQuickItem *field = itemInScene(QStringLiteral("fileNameTextField"));
-    QList<QQuickItem *> pending{field ? field->parentItem() : nullptr};
-    while (!pending.isEmpty()) {
-        QQuickItem *candidate = pending.takeFirst();
-        if (!candidate)
-            continue;
-        // The footer's button box holds the accept key and "Cancel".
-        if (candidate->inherits("QQuickAbstractButton") && candidate->parentItem()
-            && candidate->property("text").toString() != QLatin1String("Cancel"))
-            return candidate;
-        pending.append(candidate->childItems());
-    }
-    return nullptr;
-}
-
 bool WindowHarness::waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);

@@ -146,9 +146,6 @@ public:
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Types Latin-1 text into the item with active focus, one key click per character.
     void typeText(const QString &text);
-    // The accept key of the open file dialog where Qt's own dialog stands in (the footer's
-    // button beside "Cancel"), or null; the dialog's file name field is "fileNameTextField".
-    QQuickItem *fileDialogAcceptKey() const;
 
     // Waits (running the event loop) until the condition holds.
     static bool waitUntil(const std::function<bool()> &condition, int timeoutMs = kStepWaitMs);

@@ -1,15 +1,16 @@
-// The System page's file dialogs on the X server, where Qt's own dialog stands in for a
-// platform one: where each opening starts and what moves it, which file a typed name writes
-// (or which folder it enters), the accept key, Return and the keyboard, the folder dialogs
-// taking the folder shown unless a sub-folder was picked, the replace question's keys, and
-// what happens where a part of Qt's dialog is not found.
+// The System page's file dialogs and its replace question on the X server, driven as a user
+// drives them (typed keys, Return, Escape, clicks and double clicks on rows, arrow keys),
+// with every file checked on disk: where each opening starts and what moves it (one folder
+// last used, shared with the mass-upload window), which file a typed name writes or which
+// folder it enters, which names are refused, the folder dialogs taking the folder shown
+// unless a sub-folder was picked, the question that never replaces on a stray key, and the
+// dialogs modal to the studio and centred over it.
 
-#include "FileDialogDriver.h"
+#include "DesktopDialogDriver.h"
 #include "SystemPageRig.h"
-#include "app/qml/FileDialogStandIn.h"
-#include "app/qml/QtDialogParts.h"
 
 #include <QFileInfo>
+#include <QPushButton>
 
 Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
 
@@ -21,69 +22,100 @@ class FileDialogTest : public SystemPageTest
 {
 protected:
     // The page offline with a preset folder of its own and a built-in preset staged.
-    void SetUp() override
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(openPage(QSize(1484, 920))); }
+
+    void openPage(QSize size)
     {
         ASSERT_TRUE(folder.isValid() && other.isValid());
-        ASSERT_TRUE(open(Link::Bluetooth));
+        ASSERT_TRUE(open(Link::Bluetooth, size));
         ASSERT_TRUE(bridge()->setPresetFolder(QUrl::fromLocalFile(folder.path())));
         click(item("presetRow0"));
         ASSERT_TRUE(bridge()->loaded());
-        dialogs = std::make_unique<FileDialogDriver>(*harness);
     }
 
-    QObject *dialog(const char *name) { return page()->findChild<QObject *>(QLatin1String(name)); }
-    // Opens a dialog with its key on the library card.
-    QObject *openWith(const char *key, const char *dialogName)
+    QObject *owner(const char *name) { return page()->findChild<QObject *>(QLatin1String(name)); }
+    // Opens a dialog with its key on the library card, as a click does.
+    QFileDialog *openWith(const char *key, const char *ownerName)
     {
-        QObject *shown = dialog(dialogName);
-        if (!shown) {
-            ADD_FAILURE() << "no " << dialogName;
+        QObject *shownBy = owner(ownerName);
+        if (!shownBy) {
+            ADD_FAILURE() << "no " << ownerName;
             return nullptr;
         }
         click(item(key));
-        if (!harness->waitUntil([&] { return shown->property("visible").toBool(); }))
-            ADD_FAILURE() << dialogName << " did not open";
-        return shown;
+        QFileDialog *dialog = dialogs.fileDialog();
+        if (dialog && !shownBy->property("visible").toBool())
+            ADD_FAILURE() << ownerName << " did not open it";
+        return dialog;
     }
-    bool closed(QObject *shown)
+    QFileDialog *saveAs() { return openWith("saveAsKey", "savePresetDialog"); }
+    QFileDialog *openFile() { return openWith("openKey", "openPresetDialog"); }
+    QFileDialog *chooseFolder() { return openWith("folderKey", "presetFolderDialog"); }
+
+    // Types a name at once, without a click, and saves with Return or the accept key.
+    void saveTyped(QFileDialog *dialog, const QString &typed, bool viaReturn)
     {
-        return harness->waitUntil([&] { return !shown->property("visible").toBool(); });
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(DesktopDialogDriver::nameField(dialog)) << "the name field has the keyboard";
+        DesktopDialogDriver::type(typed);
+        ASSERT_EQ(DesktopDialogDriver::nameField(dialog)->text(), typed);
+        if (viaReturn)
+            DesktopDialogDriver::key(Qt::Key_Return);
+        else
+            clickAccept(dialog);
     }
-    void clickKey(const QString &text)
+    void clickAccept(QFileDialog *dialog)
     {
-        QQuickItem *found = dialogs->key(text);
-        ASSERT_NE(found, nullptr) << text.toStdString();
-        ASSERT_TRUE(found->isEnabled()) << text.toStdString();
-        click(found);
+        QAbstractButton *accept = DesktopDialogDriver::acceptKey(dialog);
+        ASSERT_TRUE(accept);
+        ASSERT_TRUE(accept->isEnabled()) << DesktopDialogDriver::keyText(accept).toStdString();
+        DesktopDialogDriver::click(accept);
+    }
+    static bool closed() { return DesktopDialogDriver::noneShown(); }
+    // The page's own question, once it asks.
+    QMessageBox *question()
+    {
+        QMessageBox *box = dialogs.question();
+        if (box && !owner("replacePresetDialog")->property("visible").toBool())
+            ADD_FAILURE() << "the question is not the page's";
+        return box;
     }
     static QStringList entries(const QString &path)
     {
         return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
+    QStringList everything() { return entries(folder.path()) + entries(folder.filePath("Sub")) + entries(other.path()); }
+    QStringList localFolderNames()
+    {
+        QStringList names;
+        for (const QVariant &entry : bridge()->property("folderPresets").toList())
+            names << entry.toMap().value("fileName").toString();
+        return names;
+    }
 
     QTemporaryDir folder;
     QTemporaryDir other;
-    std::unique_ptr<FileDialogDriver> dialogs;
+    DesktopDialogDriver dialogs;
 };
 
 // Each "Save as" opens where the last copy went (at first the preset folder) with an empty
-// name, even when that is the folder it showed before, and each copy lands there and is
-// listed under LOCAL FOLDER.
+// name field that has the keyboard, and each copy lands there and is listed under LOCAL FOLDER.
 TEST_F(FileDialogTest, ThreeSaveAsInARowEachLandInThePresetFolderAndAreListed)
 {
     const QString working = QDir::currentPath();
-    const QStringList names{"first", "second", "third"};
-    for (const QString &name : names) {
+    for (const QString name : {"first", "second", "third"}) {
         SCOPED_TRACE(name.toStdString());
-        QObject *save = openWith("saveAsKey", "savePresetDialog");
+        QFileDialog *save = saveAs();
         ASSERT_TRUE(save);
-        EXPECT_EQ(FileDialogDriver::shownFolder(save), folder.path());
-        EXPECT_EQ(dialogs->typedName(), QString());
+        EXPECT_EQ(save->windowTitle(), QString("Save T388 preset copy"));
+        EXPECT_EQ(DesktopDialogDriver::keyText(DesktopDialogDriver::acceptKey(save)), QString("Save"));
+        EXPECT_EQ(save->directory().path(), folder.path());
+        ASSERT_TRUE(DesktopDialogDriver::nameField(save));
+        EXPECT_EQ(DesktopDialogDriver::nameField(save)->text(), QString());
         if (name == "second")
-            harness->screenshot(QStringLiteral("file-dialog-second-save-as"));
-        ASSERT_NO_FATAL_FAILURE(dialogs->typeName(name));
-        clickKey(QStringLiteral("Save"));
-        ASSERT_TRUE(closed(save));
+            DesktopDialogDriver::screenshot(QStringLiteral("save-dialog-name-focused"), window());
+        ASSERT_NO_FATAL_FAILURE(saveTyped(save, name, name != "first"));
+        ASSERT_TRUE(closed());
         EXPECT_EQ(bridge()->lastError(), QString());
         EXPECT_EQ(readFile(folder.filePath(name + ".t388")), builtIn(0));
         EXPECT_EQ(bridge()->sourcePath(), folder.filePath(name + ".t388"));
@@ -95,337 +127,161 @@ TEST_F(FileDialogTest, ThreeSaveAsInARowEachLandInThePresetFolderAndAreListed)
     EXPECT_EQ(textBelow(item("presetRow2"), "rowState"), QString("STAGED")) << "the last copy is the staged file";
 }
 
-// The file written is the name as typed, "#", "?" and "%" included, in the folder shown, or
-// where an absolute path or a file URL points; ".t388" is added when missing. A name that
-// names no file (a folder's path ending in "/", the suffix alone) is refused with the save's
-// text and writes nothing.
+// The file written is the name as typed, "#", "?" and "%" ordinary, accents and other
+// scripts too, in the folder shown (where the last copy went) or where an absolute path
+// points; ".t388" is added where the name has no suffix.
 TEST_F(FileDialogTest, TheFileWrittenIsTheNameAsTyped)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir("sub"));
     const struct
     {
         QString typed;
-        QString written; // empty: refused
+        QString written; // relative: in the folder the dialog starts in
         bool viaReturn;
     } cases[] = {
-        {"Song #2", folder.filePath("Song #2.t388"), false},
-        {"what?", folder.filePath("what?.t388"), true},
-        {"rel #3", folder.filePath("rel #3.t388"), false},
-        {"a%41", folder.filePath("a%41.t388"), true},
-        {"  two  spaces ", folder.filePath("  two  spaces .t388"), false},
-        {"caps.T388", folder.filePath("caps.T388"), false},
-        {"sub/relative", folder.filePath("sub/relative.t388"), false},
-        {"sub//inner", folder.filePath("sub/inner.t388"), true},
-        {other.filePath("absolute #1"), other.filePath("absolute #1.t388"), false},
-        {"file://" + other.filePath("from%20url"), other.filePath("from url.t388"), true},
-        {"sub/", QString(), false},
-        {other.path() + "/", QString(), true},
-        {".t388", QString(), false},
-        {".T388", QString(), true},
+        {"Song #2", "Song #2.t388", false},
+        {"what?", "what?.t388", true},
+        {"a%41 %20 %zz", "a%41 %20 %zz.t388", true},
+        {"café é", "café é.t388", false},
+        {"日本 preset", "日本 preset.t388", true},
+        {"two  spaces", "two  spaces.t388", false},
+        {"caps.T388", "caps.T388", true},
+        {"sub/relative #1", "sub/relative #1.t388", false},
+        {"in sub too", "in sub too.t388", true},
+        {other.filePath("absolute #1 %zz"), other.filePath("absolute #1 %zz.t388"), true},
+    };
+    const auto all = [&] { return everything() + entries(folder.filePath("sub")); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const QStringList before = all();
+        QFileDialog *save = saveAs();
+        ASSERT_TRUE(save);
+        const QString written = QDir(save->directory()).filePath(c.written);
+        ASSERT_NO_FATAL_FAILURE(saveTyped(save, c.typed, c.viaReturn));
+        ASSERT_TRUE(closed());
+        EXPECT_EQ(bridge()->lastError(), QString());
+        EXPECT_EQ(readFile(written), builtIn(0)) << written.toStdString();
+        EXPECT_EQ(all().size(), before.size() + 1) << "one file more, no other";
+    }
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath("sub/in sub too.t388"))) << "the next started where the last went";
+}
+
+// Names that would make a hidden file, or name a folder, write nothing: an existing folder's
+// name (and "..") enters that folder; a hidden name is refused with the save's text, also
+// where such a file exists already, which stays as it is.
+TEST_F(FileDialogTest, NamesThatMakeNoVisibleFileWriteNothing)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir("Sub"));
+    const QByteArray hidden = makePreset("HIDDEN", 6);
+    ASSERT_TRUE(writeFile(folder.filePath(".T388"), hidden));
+    const struct
+    {
+        QString typed;
+        QString entered; // the folder the dialog then shows; empty: the save is refused
+        QString refusal;
+        bool viaReturn;
+    } cases[] = {
+        {"Sub/", folder.filePath("Sub"), QString(), true},
+        {"Sub", folder.filePath("Sub"), QString(), false},
+        {"..", QFileInfo(folder.path()).absolutePath(), QString(), true},
+        {".t388", QString(), folder.filePath(".t388"), true},
+        {".T388", QString(), folder.filePath(".T388"), false},
+        {".hidden", QString(), folder.filePath(".hidden.t388"), true},
+        {"x.t388.t388", QString(), QString(), true}, // an ordinary name beside them
+        {"New/", QString(), folder.filePath("New/.t388"), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        const QStringList before = entries(folder.path()) + entries(folder.filePath("sub")) + entries(other.path());
-        QObject *save = openWith("saveAsKey", "savePresetDialog");
-        ASSERT_TRUE(save);
-        // As the user would browse there: relative names lie in the preset folder.
-        ASSERT_TRUE(save->setProperty("currentFolder", QUrl::fromLocalFile(folder.path())));
-        ASSERT_NO_FATAL_FAILURE(dialogs->typeName(c.typed));
-        if (c.viaReturn)
-            harness->key(Qt::Key_Return);
-        else
-            clickKey(QStringLiteral("Save"));
-        ASSERT_TRUE(closed(save));
-        const QStringList after = entries(folder.path()) + entries(folder.filePath("sub")) + entries(other.path());
-        if (c.written.isEmpty()) {
-            const QUrl typed = QUrl::fromLocalFile(FileDialogStandIn::typedPath(c.typed, folder.path()));
-            EXPECT_EQ(bridge()->lastError(),
-                      "Tidak dapat membuat file preset: " + T388PresetFileBridge::localPresetPath(typed, true));
-            EXPECT_EQ(after, before) << "nothing written";
+        const QStringList before = everything();
+        QFileDialog *save = saveAs();
+        ASSERT_NO_FATAL_FAILURE(saveTyped(save, c.typed, c.viaReturn));
+        if (!c.entered.isEmpty()) {
+            ASSERT_TRUE(DesktopDialogDriver::shows(save, c.entered));
+            EXPECT_TRUE(save->isVisible()) << "entering a folder saves nothing";
+            DesktopDialogDriver::key(Qt::Key_Escape);
+            ASSERT_TRUE(closed());
+            EXPECT_EQ(everything(), before) << "nothing written";
             continue;
         }
-        EXPECT_EQ(bridge()->lastError(), QString());
-        EXPECT_EQ(readFile(c.written), builtIn(0));
-        EXPECT_EQ(after.size(), before.size() + 1) << "one file more, no other";
+        ASSERT_TRUE(closed());
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(readFile(folder.filePath(c.typed)), builtIn(0));
+            ASSERT_TRUE(QFile::remove(folder.filePath(c.typed)));
+            continue;
+        }
+        EXPECT_EQ(bridge()->lastError(), "Tidak dapat membuat file preset: " + c.refusal);
+        EXPECT_EQ(everything(), before) << "nothing written";
     }
+    EXPECT_EQ(readFile(folder.filePath(".T388")), hidden);
+    // Neither the library nor the dialog lists a hidden file.
+    bridge()->refreshPresetFolder();
+    click(item("libraryTab1"));
+    EXPECT_EQ(item("pcPresetList")->property("count").toInt(), 0);
+    QFileDialog *open = openFile();
+    ASSERT_TRUE(open);
+    ASSERT_FALSE(DesktopDialogDriver::row(open, "Sub").isEmpty());
+    EXPECT_FALSE(open->findChild<QAbstractItemView *>() == nullptr);
+    auto *model = qobject_cast<QFileSystemModel *>(DesktopDialogDriver::folderView(open)->model());
+    EXPECT_FALSE(model->index(folder.filePath(".T388")).isValid()
+                 && DesktopDialogDriver::folderView(open)->visualRect(model->index(folder.filePath(".T388"))).isValid())
+        << "no hidden file listed";
+    DesktopDialogDriver::key(Qt::Key_Escape);
+    ASSERT_TRUE(closed());
 }
 
 // Typing a name enables "Save" and Return saves; an emptied field disables it again.
 TEST_F(FileDialogTest, TypingANameEnablesSaveAndReturnSaves)
 {
-    QObject *save = openWith("saveAsKey", "savePresetDialog");
+    QFileDialog *save = saveAs();
     ASSERT_TRUE(save);
-    QQuickItem *accept = dialogs->key(QStringLiteral("Save"));
+    QAbstractButton *accept = DesktopDialogDriver::acceptKey(save);
     ASSERT_TRUE(accept);
     EXPECT_FALSE(accept->isEnabled()) << "no name yet";
-    ASSERT_NO_FATAL_FAILURE(dialogs->typeName("k"));
+    DesktopDialogDriver::type("k");
     EXPECT_TRUE(accept->isEnabled());
-    harness->key(Qt::Key_Backspace);
+    DesktopDialogDriver::key(Qt::Key_Backspace);
     EXPECT_FALSE(accept->isEnabled());
-    harness->typeText(QStringLiteral("keyed"));
+    DesktopDialogDriver::type("keyed");
     EXPECT_TRUE(accept->isEnabled());
-    harness->key(Qt::Key_Return);
-    ASSERT_TRUE(closed(save));
+    DesktopDialogDriver::key(Qt::Key_Return);
+    ASSERT_TRUE(closed());
     EXPECT_EQ(readFile(folder.filePath("keyed.t388")), builtIn(0));
 }
 
-// A file picked from the list names itself in the name field; saving onto it asks first.
-TEST_F(FileDialogTest, AFilePickedFromTheListIsNamedAndReplacedOnlyAfterTheQuestion)
+// Ten "Save as" in a row, each after one that entered "Sub" by its typed name and was left
+// with Escape: each opens in the preset folder with the keyboard in an empty name field, and
+// the name typed at once is written there.
+TEST_F(FileDialogTest, EveryOpeningAfterAFolderWasEnteredByNameStartsAfresh)
 {
-    const QByteArray old = makePreset("OLD COPY", 5);
-    ASSERT_TRUE(writeFile(folder.filePath("old copy.t388"), old));
-    QObject *save = openWith("saveAsKey", "savePresetDialog");
-    ASSERT_TRUE(save);
-    ASSERT_NO_FATAL_FAILURE(dialogs->typeName("typed first"));
-    QQuickItem *entry = dialogs->listEntry("old copy.t388");
-    ASSERT_TRUE(entry);
-    click(entry);
-    EXPECT_EQ(dialogs->typedName(), QString("old copy.t388"));
-    clickKey(QStringLiteral("Save"));
-    ASSERT_TRUE(closed(save));
-    QObject *question = page()->findChild<QObject *>("replacePresetDialog");
-    ASSERT_TRUE(question);
-    ASSERT_TRUE(harness->waitUntil([&] { return question->property("visible").toBool(); }));
-    EXPECT_EQ(question->property("text").toString(), "Replace " + folder.filePath("old copy.t388") + "?");
-    EXPECT_EQ(readFile(folder.filePath("old copy.t388")), old);
-    clickKey(QStringLiteral("Yes"));
-    ASSERT_TRUE(closed(question));
-    EXPECT_EQ(readFile(folder.filePath("old copy.t388")), builtIn(0));
-    EXPECT_FALSE(QFileInfo::exists(folder.filePath("typed first.t388")));
-}
+    for (const char *sub : {"aa", "Sub"})
+        ASSERT_TRUE(QDir(folder.path()).mkdir(sub));
+    ASSERT_TRUE(writeFile(folder.filePath("zz.t388"), makePreset("ZZ", 2)));
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE(round);
+        QFileDialog *save = saveAs();
+        ASSERT_NO_FATAL_FAILURE(saveTyped(save, "Sub", true));
+        ASSERT_TRUE(DesktopDialogDriver::shows(save, folder.filePath("Sub")));
+        DesktopDialogDriver::key(Qt::Key_Escape);
+        ASSERT_TRUE(closed());
 
-// "Open file" and "Folder" start in the folder last used, else the preset folder; a folder
-// without sub-folders can be chosen by entering it or typing its path.
-TEST_F(FileDialogTest, OpenAndFolderStartInTheFolderLastUsedAndTakeAFolderWithoutSubFolders)
-{
-    const QByteArray elsewhere = makePreset("ELSEWHERE", 9);
-    ASSERT_TRUE(writeFile(other.filePath("elsewhere.t388"), elsewhere));
-    ASSERT_TRUE(QDir(other.path()).mkpath("leaf"));
-    ASSERT_TRUE(QDir(other.path()).mkpath("typed leaf"));
-
-    QObject *openDialog = openWith("openKey", "openPresetDialog");
-    ASSERT_TRUE(openDialog);
-    EXPECT_EQ(FileDialogDriver::shownFolder(openDialog), folder.path());
-    ASSERT_TRUE(openDialog->setProperty("currentFolder", QUrl::fromLocalFile(other.path())));
-    QQuickItem *entry = dialogs->listEntry("elsewhere.t388");
-    ASSERT_TRUE(entry);
-    click(entry);
-    clickKey(QStringLiteral("Open"));
-    ASSERT_TRUE(closed(openDialog));
-    EXPECT_EQ(bridge()->sourcePath(), other.filePath("elsewhere.t388"));
-
-    // The folder dialog (on the LOCAL FOLDER tab) starts where the file came from; "leaf"
-    // is entered and taken.
-    click(item("libraryTab1"));
-    QObject *folderDialog = openWith("folderKey", "presetFolderDialog");
-    ASSERT_TRUE(folderDialog);
-    EXPECT_EQ(FileDialogDriver::shownFolder(folderDialog), other.path());
-    QQuickItem *leaf = dialogs->listEntry("leaf");
-    ASSERT_TRUE(leaf);
-    // Once the dialog shows the folder, "Open" takes it.
-    const auto takeShownFolder = [&](const QString &expected) {
-        ASSERT_TRUE(harness->waitUntil([&] { return FileDialogDriver::shownFolder(folderDialog) == expected; }));
-        ASSERT_TRUE(harness->waitUntil([&] { return dialogs->key("Open") && dialogs->key("Open")->isEnabled(); }));
-        clickKey(QStringLiteral("Open"));
-        ASSERT_TRUE(closed(folderDialog));
-        EXPECT_EQ(bridge()->presetFolder(), expected);
-    };
-    harness->doubleClick(leaf);
-    ASSERT_NO_FATAL_FAILURE(takeShownFolder(other.filePath("leaf")));
-
-    // The next opening starts in that folder; a typed path is taken too.
-    folderDialog = openWith("folderKey", "presetFolderDialog");
-    ASSERT_TRUE(folderDialog);
-    EXPECT_EQ(FileDialogDriver::shownFolder(folderDialog), other.filePath("leaf"));
-    dialogs->goTo(other.filePath("typed leaf"));
-    ASSERT_NO_FATAL_FAILURE(takeShownFolder(other.filePath("typed leaf")));
-
-    // And "Open file" starts there as well.
-    openDialog = openWith("openKey", "openPresetDialog");
-    ASSERT_TRUE(openDialog);
-    EXPECT_EQ(FileDialogDriver::shownFolder(openDialog), other.filePath("typed leaf"));
-    QMetaObject::invokeMethod(openDialog, "reject");
-    ASSERT_TRUE(closed(openDialog));
-}
-
-// The mass-upload window's folder dialog starts in the preset folder and, like the page's,
-// takes the folder shown, not the sub-folder Qt's dialog preselects: at once, and after
-// entering a folder.
-TEST_F(FileDialogTest, TheMassUploadFolderDialogTakesTheFolderShown)
-{
-    for (const char *sub : {"a-first", "leaf"})
-        ASSERT_TRUE(QDir(folder.path()).mkpath(sub));
-    auto *mass = qobject_cast<QQuickWindow *>(page()->findChild<QObject *>("massPresetDialog"));
-    ASSERT_TRUE(mass);
-    click(item("massKey"));
-    ASSERT_TRUE(harness->waitUntil([&] { return mass->isVisible() && mass->opacity() == 1.0; }));
-    QObject *folderDialog = mass->findChild<QObject *>("folderDialog");
-    ASSERT_TRUE(folderDialog);
-    const auto clickIn = [&](QQuickItem *target, bool twice = false) {
-        ASSERT_TRUE(target);
-        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        if (twice)
-            QTest::mouseDClick(mass, Qt::LeftButton, {}, centre);
-        else
-            QTest::mouseClick(mass, Qt::LeftButton, {}, centre);
-    };
-    const auto openFolderDialog = [&] {
-        clickIn(qobject_cast<QQuickItem *>(findNamedObject(mass->contentItem(), "folderKey")));
-        ASSERT_TRUE(harness->waitUntil([&] { return folderDialog->property("visible").toBool(); }));
-    };
-    const auto takeShownFolder = [&](const QString &expected) {
-        ASSERT_TRUE(harness->waitUntil([&] { return dialogs->shownByQt("QQuickFolderDialogImpl", mass) == expected; }));
-        QQuickItem *openKey = nullptr;
-        ASSERT_TRUE(harness->waitUntil([&] {
-            openKey = dialogs->key(QStringLiteral("Open"), mass);
-            return openKey && openKey->isEnabled();
-        }));
-        clickIn(openKey);
-        ASSERT_TRUE(closed(folderDialog));
-        EXPECT_EQ(bridge()->presetFolder(), expected);
-    };
-
-    ASSERT_NO_FATAL_FAILURE(openFolderDialog());
-    ASSERT_NO_FATAL_FAILURE(takeShownFolder(folder.path()));
-
-    ASSERT_NO_FATAL_FAILURE(openFolderDialog());
-    clickIn(dialogs->listEntry(QStringLiteral("leaf"), mass), true);
-    ASSERT_NO_FATAL_FAILURE(takeShownFolder(folder.filePath("leaf")));
-    mass->close();
-}
-
-// Qt's folder dialog preselects the first sub-folder of every folder it enters; Open takes the
-// folder shown or typed, and a listed sub-folder only when the user picked it, by mouse or by
-// keyboard, even the first one.
-TEST_F(FileDialogTest, FolderOpenTakesTheFolderShownUnlessASubFolderWasPicked)
-{
-    for (const char *sub : {"archive", "sub/deeper"})
-        ASSERT_TRUE(QDir(folder.path()).mkpath(sub));
-    for (const char *sub : {"x", "y/inner"})
-        ASSERT_TRUE(QDir(other.path()).mkpath(sub));
-    click(item("libraryTab1"));
-    QObject *folderDialog = nullptr;
-    const auto openAt = [&](const QString &start) {
-        folderDialog = openWith("folderKey", "presetFolderDialog");
-        ASSERT_TRUE(folderDialog);
-        EXPECT_EQ(dialogs->shownByQt("QQuickFolderDialogImpl"), start) << "where the last folder set lies";
-    };
-    const auto openTakes = [&](const QString &expected) {
-        ASSERT_TRUE(harness->waitUntil([&] { return dialogs->key("Open") && dialogs->key("Open")->isEnabled(); }));
-        clickKey(QStringLiteral("Open"));
-        ASSERT_TRUE(closed(folderDialog));
-        EXPECT_EQ(bridge()->presetFolder(), expected);
-    };
-    const auto takeShownFolder = [&](const QString &expected) {
-        ASSERT_TRUE(harness->waitUntil([&] { return dialogs->shownByQt("QQuickFolderDialogImpl") == expected; }));
-        openTakes(expected);
-    };
-
-    // At once: the preset folder itself, not "archive".
-    ASSERT_NO_FATAL_FAILURE(openAt(folder.path()));
-    ASSERT_TRUE(dialogs->listEntry("archive"));
-    harness->settle();
-    harness->screenshot(QStringLiteral("folder-dialog-with-sub-folders"));
-    ASSERT_NO_FATAL_FAILURE(takeShownFolder(folder.path()));
-
-    // A typed path (Ctrl+L, Return): that folder, not "x".
-    ASSERT_NO_FATAL_FAILURE(openAt(folder.path()));
-    dialogs->goTo(other.path());
-    ASSERT_NO_FATAL_FAILURE(takeShownFolder(other.path()));
-
-    // A folder entered by double click: that folder, not "inner".
-    ASSERT_NO_FATAL_FAILURE(openAt(other.path()));
-    harness->doubleClick(dialogs->listEntry("y"));
-    ASSERT_NO_FATAL_FAILURE(takeShownFolder(other.filePath("y")));
-
-    // A picked sub-folder, the first listed: it.
-    ASSERT_NO_FATAL_FAILURE(openAt(other.filePath("y")));
-    click(dialogs->listEntry("inner"));
-    ASSERT_NO_FATAL_FAILURE(openTakes(other.filePath("y/inner")));
-
-    // Picked with the keyboard after a typed path: the second one.
-    ASSERT_NO_FATAL_FAILURE(openAt(other.filePath("y/inner")));
-    dialogs->goTo(other.path());
-    ASSERT_TRUE(harness->waitUntil([&] { return dialogs->shownByQt("QQuickFolderDialogImpl") == other.path(); }));
-    ASSERT_TRUE(dialogs->listEntry("y"));
-    harness->key(Qt::Key_Down);
-    harness->key(Qt::Key_Down);
-    ASSERT_NO_FATAL_FAILURE(openTakes(other.filePath("y")));
-}
-
-// Only a save that was carried out moves where the next "Save as" starts: after a refused
-// name, a cancel after browsing, a declined replace or a failed open, the next opening is in
-// the preset folder again and an ordinary name is written there.
-TEST_F(FileDialogTest, ARefusedCancelledOrDeclinedChoiceMovesNotWhereTheNextStarts)
-{
-    ASSERT_TRUE(QDir(folder.path()).mkdir("Sub"));
-    const QByteArray kept = makePreset("KEPT", 3);
-    ASSERT_TRUE(writeFile(other.filePath("exists.t388"), kept));
-    ASSERT_TRUE(writeFile(other.filePath("broken.t388"), QByteArray("not a preset")));
-    enum class Way { Refused, CancelledAfterBrowsing, Declined, FailedOpen };
-    const struct
-    {
-        const char *name;
-        Way way;
-        QString typed;
-    } cases[] = {
-        {"refused folder path", Way::Refused, "Sub/"},
-        {"refused dot-dot", Way::Refused, ".."},
-        {"refused suffix alone", Way::Refused, ".t388"},
-        {"cancelled in Sub", Way::CancelledAfterBrowsing, QString()},
-        {"declined replace elsewhere", Way::Declined, other.filePath("exists")},
-        {"failed open elsewhere", Way::FailedOpen, QString()},
-    };
-    int n = 0;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.way == Way::FailedOpen) {
-            QObject *openDialog = openWith("openKey", "openPresetDialog");
-            ASSERT_TRUE(openDialog);
-            ASSERT_TRUE(openDialog->setProperty("currentFolder", QUrl::fromLocalFile(other.path())));
-            click(dialogs->listEntry("broken.t388"));
-            clickKey(QStringLiteral("Open"));
-            ASSERT_TRUE(closed(openDialog));
-            EXPECT_NE(bridge()->lastError(), QString()) << "the open failed";
-        } else {
-            QObject *save = openWith("saveAsKey", "savePresetDialog");
-            ASSERT_TRUE(save);
-            if (c.way == Way::CancelledAfterBrowsing) {
-                harness->doubleClick(dialogs->listEntry("Sub"));
-                ASSERT_TRUE(harness->waitUntil(
-                    [&] { return dialogs->shownByQt("QQuickFileDialogImpl") == folder.filePath("Sub"); }));
-                clickKey(QStringLiteral("Cancel"));
-                ASSERT_TRUE(closed(save));
-            } else {
-                ASSERT_NO_FATAL_FAILURE(dialogs->typeName(c.typed));
-                clickKey(QStringLiteral("Save"));
-                ASSERT_TRUE(closed(save));
-            }
-            if (c.way == Way::Declined) {
-                QObject *question = page()->findChild<QObject *>("replacePresetDialog");
-                ASSERT_TRUE(harness->waitUntil([&] { return question->property("visible").toBool(); }));
-                clickKey(QStringLiteral("No"));
-                ASSERT_TRUE(closed(question));
-                EXPECT_EQ(readFile(other.filePath("exists.t388")), kept);
-            }
-        }
-
-        QObject *save = openWith("saveAsKey", "savePresetDialog");
+        save = saveAs();
         ASSERT_TRUE(save);
-        EXPECT_EQ(dialogs->shownByQt("QQuickFileDialogImpl"), folder.path());
-        const QString plain = QStringLiteral("plain %1").arg(++n);
-        ASSERT_NO_FATAL_FAILURE(dialogs->typeName(plain));
-        clickKey(QStringLiteral("Save"));
-        ASSERT_TRUE(closed(save));
-        EXPECT_EQ(bridge()->lastError(), QString());
-        EXPECT_EQ(readFile(folder.filePath(plain + ".t388")), builtIn(0));
+        EXPECT_EQ(save->directory().path(), folder.path());
+        ASSERT_TRUE(DesktopDialogDriver::nameField(save));
+        EXPECT_EQ(DesktopDialogDriver::nameField(save)->text(), QString());
+        EXPECT_EQ(save->selectedFiles(), QStringList{folder.path()}) << "nothing selected";
+        const QString name = QStringLiteral("lostc%1").arg(round);
+        ASSERT_NO_FATAL_FAILURE(saveTyped(save, name, true));
+        ASSERT_TRUE(closed());
+        EXPECT_EQ(readFile(folder.filePath(name + ".t388")), builtIn(0));
     }
     EXPECT_EQ(entries(folder.filePath("Sub")), QStringList());
-    EXPECT_FALSE(QFileInfo::exists(folder.filePath(".t388")));
+    EXPECT_EQ(entries(folder.filePath("aa")), QStringList());
 }
 
-// A typed name of an existing folder enters that folder with an empty name and writes nothing,
-// by Save and by Return, as the desktop's dialogs do; a name typed there is written there.
+// A typed name of an existing folder enters it and writes nothing, by the accept key and by
+// Return; the name field is then empty with the keyboard in it and Save grey, as in the
+// desktop's dialogs, and a name typed there is written there.
 TEST_F(FileDialogTest, ATypedFolderNameEntersTheFolderAndWritesNothing)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir("Sub"));
@@ -440,193 +296,416 @@ TEST_F(FileDialogTest, ATypedFolderNameEntersTheFolderAndWritesNothing)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        const QStringList before = entries(folder.path()) + entries(folder.filePath("Sub")) + entries(other.path());
-        QObject *save = openWith("saveAsKey", "savePresetDialog");
-        ASSERT_TRUE(save);
-        ASSERT_NO_FATAL_FAILURE(dialogs->typeName(c.typed));
-        if (c.viaReturn)
-            harness->key(Qt::Key_Return);
-        else
-            clickKey(QStringLiteral("Save"));
-        ASSERT_TRUE(harness->waitUntil([&] { return dialogs->shownByQt("QQuickFileDialogImpl") == c.entered; }));
-        EXPECT_TRUE(save->property("visible").toBool());
-        EXPECT_EQ(dialogs->typedName(), QString());
-        EXPECT_FALSE(dialogs->key(QStringLiteral("Save"))->isEnabled());
-        EXPECT_EQ(entries(folder.path()) + entries(folder.filePath("Sub")) + entries(other.path()), before)
-            << "nothing written";
-        harness->typeText(QStringLiteral("inside"));
-        harness->key(Qt::Key_Return);
-        ASSERT_TRUE(closed(save));
+        const QStringList before = everything();
+        QFileDialog *save = saveAs();
+        ASSERT_NO_FATAL_FAILURE(saveTyped(save, c.typed, c.viaReturn));
+        ASSERT_TRUE(DesktopDialogDriver::shows(save, c.entered));
+        EXPECT_TRUE(save->isVisible());
+        EXPECT_EQ(everything(), before) << "nothing written";
+        ASSERT_TRUE(harness->waitUntil([&] { return DesktopDialogDriver::nameField(save) != nullptr; }));
+        EXPECT_EQ(DesktopDialogDriver::nameField(save)->text(), QString());
+        EXPECT_FALSE(DesktopDialogDriver::acceptKey(save)->isEnabled());
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no completion list left open";
+        DesktopDialogDriver::type("inside");
+        DesktopDialogDriver::key(Qt::Key_Return);
+        ASSERT_TRUE(closed());
         EXPECT_EQ(readFile(QDir(c.entered).filePath("inside.t388")), builtIn(0));
     }
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("Sub.t388")));
 }
 
-// The name field has the keyboard at every opening: a name typed at once, without a click,
-// is the name saved.
-TEST_F(FileDialogTest, TheNameFieldHasTheKeyboardAtEveryOpening)
+// A file picked from the list names itself in the name field; saving onto it asks first.
+TEST_F(FileDialogTest, AFilePickedFromTheListIsNamedAndReplacedOnlyAfterTheQuestion)
 {
-    for (const QString &name : {QStringLiteral("at once"), QStringLiteral("again at once")}) {
-        SCOPED_TRACE(name.toStdString());
-        QObject *save = openWith("saveAsKey", "savePresetDialog");
-        ASSERT_TRUE(save);
-        harness->typeText(name);
-        EXPECT_EQ(dialogs->typedName(), name);
-        harness->key(Qt::Key_Return);
-        ASSERT_TRUE(closed(save));
-        EXPECT_EQ(readFile(folder.filePath(name + ".t388")), builtIn(0));
-    }
+    const QByteArray old = makePreset("OLD COPY", 5);
+    ASSERT_TRUE(writeFile(folder.filePath("old copy.t388"), old));
+    QFileDialog *save = saveAs();
+    ASSERT_TRUE(save);
+    QLineEdit *field = DesktopDialogDriver::nameField(save);
+    ASSERT_TRUE(field);
+    DesktopDialogDriver::type("typed first");
+    DesktopDialogDriver::clickRow(save, "old copy.t388");
+    EXPECT_EQ(field->text(), QString("old copy.t388"));
+    clickAccept(save);
+    QMessageBox *box = question();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "Replace " + folder.filePath("old copy.t388") + "?");
+    EXPECT_EQ(readFile(folder.filePath("old copy.t388")), old);
+    DesktopDialogDriver::click(box->button(QMessageBox::Yes));
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(readFile(folder.filePath("old copy.t388")), builtIn(0));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("typed first.t388")));
 }
 
-// The replace question's keys are in one place and of one size at every opening, so a click
-// aimed at where one was lands on it again.
-TEST_F(FileDialogTest, TheReplaceQuestionKeepsItsKeysInPlace)
+// Exactly one question before a file is replaced, and no stray key answers it Yes: No is the
+// default key and has the keyboard at every opening, also after Yes answered the one before;
+// Space and Return at a fresh question keep the file byte for byte; the keys keep their place
+// and order. Yes takes a click, or a move to it and a key.
+TEST_F(FileDialogTest, AFreshQuestionNeverReplacesOnAStrayKey)
 {
-    ASSERT_TRUE(writeFile(folder.filePath("taken.t388"), makePreset("TAKEN", 4)));
-    QObject *question = page()->findChild<QObject *>("replacePresetDialog");
-    ASSERT_TRUE(question);
-    QRectF firstYes;
-    QRectF firstNo;
-    for (int opening = 1; opening <= 3; ++opening) {
-        SCOPED_TRACE(opening);
-        QObject *save = openWith("saveAsKey", "savePresetDialog");
-        ASSERT_TRUE(save);
-        ASSERT_NO_FATAL_FAILURE(dialogs->typeName("taken"));
-        harness->key(Qt::Key_Return);
-        ASSERT_TRUE(closed(save));
-        ASSERT_TRUE(harness->waitUntil([&] { return question->property("visible").toBool(); }));
-        harness->settle();
-        const QRectF yes = FileDialogDriver::sceneRect(dialogs->key(QStringLiteral("Yes")));
-        const QRectF no = FileDialogDriver::sceneRect(dialogs->key(QStringLiteral("No")));
-        ASSERT_FALSE(yes.isEmpty() || no.isEmpty());
-        EXPECT_LT(yes.right(), no.left()) << "Yes, then No";
-        if (opening == 1) {
-            firstYes = yes;
-            firstNo = no;
-        }
-        EXPECT_EQ(yes, firstYes);
-        EXPECT_EQ(no, firstNo);
-        if (opening <= 2)
-            harness->screenshot(QStringLiteral("replace-question-opening-%1").arg(opening), QRect(520, 320, 440, 260));
-        clickKey(QStringLiteral("No"));
-        ASSERT_TRUE(closed(question));
+    QByteArray kept[5];
+    for (int n = 1; n <= 4; ++n) {
+        kept[n] = makePreset("TAKEN", quint8(n));
+        ASSERT_TRUE(writeFile(folder.filePath(QStringLiteral("taken%1.t388").arg(n)), kept[n]));
     }
-}
-
-// Where a part of Qt's dialog that the studio relies on is not found (as with another Qt
-// version), a save writes no file under any name, a folder choice sets no folder and the
-// question still asks; the log says once what was not found.
-class MissingDialogPartTest : public FileDialogTest
-{
-protected:
-    void SetUp() override
-    {
-        FileDialogTest::SetUp();
-        previousHandler = qInstallMessageHandler(&MissingDialogPartTest::collect);
-    }
-    void TearDown() override
-    {
-        setQtDialogPartNamesOverride(nullptr);
-        qInstallMessageHandler(previousHandler);
-        FileDialogTest::TearDown();
-    }
-    static void collect(QtMsgType type, const QMessageLogContext &context, const QString &text)
-    {
-        if (text.startsWith(QLatin1String("Qt's own dialog")))
-            logged().append(text);
-        else
-            previousHandler(type, context, text);
-    }
-    static QStringList &logged()
-    {
-        static QStringList lines;
-        return lines;
-    }
-    static inline QtMessageHandler previousHandler = nullptr;
-};
-
-TEST_F(MissingDialogPartTest, ASaveIsRefusedRatherThanWrittenUnderAnotherName)
-{
-    QtDialogPartNames renamedDialog;
-    renamedDialog.fileDialog = "QQuickFileDialogImplOfAnotherQt";
-    QtDialogPartNames renamedField;
-    renamedField.nameField = QStringLiteral("fileNameFieldOfAnotherQt");
+    enum class Answer { ClickYes, Space, Return, TabThenSpace };
     const struct
     {
         const char *name;
-        const QtDialogPartNames *names;
-        QString missing;
-    } cases[] = {
-        {"dialog", &renamedDialog, "QQuickFileDialogImplOfAnotherQt"},
-        {"name field", &renamedField, "fileNameFieldOfAnotherQt"},
+        Answer answer;
+        bool replaces;
+    } openings[] = {
+        {"a click on Yes", Answer::ClickYes, true},
+        {"Space", Answer::Space, false},
+        {"Return", Answer::Return, false},
+        {"Tab to Yes, then Space", Answer::TabThenSpace, true},
     };
+    QRect firstYes;
+    QRect firstNo;
+    int n = 0;
+    for (const auto &o : openings) {
+        SCOPED_TRACE(o.name);
+        const QString target = folder.filePath(QStringLiteral("taken%1.t388").arg(++n));
+        QFileDialog *save = saveAs();
+        ASSERT_NO_FATAL_FAILURE(saveTyped(save, QStringLiteral("taken%1").arg(n), true));
+        QMessageBox *box = question();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), "Replace " + target + "?");
+        EXPECT_EQ(box->windowTitle(), QString("Save T388 preset copy"));
+        QAbstractButton *yes = box->button(QMessageBox::Yes);
+        QAbstractButton *no = box->button(QMessageBox::No);
+        ASSERT_TRUE(yes && no);
+        EXPECT_EQ(box->defaultButton(), no);
+        EXPECT_EQ(QApplication::focusWidget(), no) << "No has the keyboard";
+        // From the question's right edge: its width follows the file's name.
+        const QRect yesAt(yes->mapTo(box, QPoint()) - QPoint(box->width(), 0), yes->size());
+        const QRect noAt(no->mapTo(box, QPoint()) - QPoint(box->width(), 0), no->size());
+        if (n == 1) {
+            firstYes = yesAt;
+            firstNo = noAt;
+        }
+        EXPECT_EQ(yesAt, firstYes);
+        EXPECT_EQ(noAt, firstNo);
+        EXPECT_NE(yesAt.left() < noAt.left(), firstYes.left() > firstNo.left()) << "the same order";
+        if (n == 2)
+            DesktopDialogDriver::screenshot(QStringLiteral("replace-question-no-focused"), window());
+        switch (o.answer) {
+        case Answer::ClickYes:
+            DesktopDialogDriver::click(yes);
+            break;
+        case Answer::Space:
+            DesktopDialogDriver::key(Qt::Key_Space);
+            break;
+        case Answer::Return:
+            DesktopDialogDriver::key(Qt::Key_Return);
+            break;
+        case Answer::TabThenSpace:
+            DesktopDialogDriver::key(Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), yes);
+            DesktopDialogDriver::key(Qt::Key_Space);
+            break;
+        }
+        ASSERT_TRUE(closed());
+        EXPECT_EQ(readFile(target), o.replaces ? builtIn(0) : kept[n]);
+    }
+}
+
+// "Open file" after an earlier open starts in that file's folder with nothing selected: Open
+// is disabled and Return at once reloads nothing.
+TEST_F(FileDialogTest, OpenFileAtOnceAfterAnEarlierOpenReloadsNothing)
+{
+    const QByteArray elsewhere = makePreset("ELSEWHERE", 9);
+    ASSERT_TRUE(writeFile(other.filePath("elsewhere.t388"), elsewhere));
+    QFileDialog *open = openFile();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->directory().path(), folder.path());
+    DesktopDialogDriver::type(other.path());
+    DesktopDialogDriver::key(Qt::Key_Return);
+    ASSERT_TRUE(DesktopDialogDriver::shows(open, other.path()));
+    DesktopDialogDriver::doubleClickRow(open, "elsewhere.t388");
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(bridge()->sourcePath(), other.filePath("elsewhere.t388"));
+
+    click(item("presetRow1"));
+    const QString staged = bridge()->sourcePath();
+    ASSERT_NE(staged, other.filePath("elsewhere.t388"));
+    open = openFile();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->directory().path(), other.path()) << "where the last file came from";
+    EXPECT_EQ(open->selectedFiles(), QStringList()) << "nothing selected";
+    EXPECT_FALSE(DesktopDialogDriver::acceptKey(open)->isEnabled());
+    DesktopDialogDriver::key(Qt::Key_Return);
+    EXPECT_TRUE(open->isVisible());
+    DesktopDialogDriver::key(Qt::Key_Escape);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(bridge()->sourcePath(), staged) << "nothing reloaded";
+}
+
+// A folder dialog takes the folder shown or typed, and a sub-folder only when the user picked
+// it in this opening: at once, a click, the arrow keys, a double click in and back up, a
+// typed path. Each opening starts in the folder set last.
+TEST_F(FileDialogTest, FolderOpenTakesTheFolderShownUnlessASubFolderWasPicked)
+{
+    for (const char *sub : {"archive", "sub/deeper"})
+        ASSERT_TRUE(QDir(folder.path()).mkpath(sub));
+    click(item("libraryTab1"));
+    QFileDialog *dialog = nullptr;
+    const auto openAt = [&](const QString &start) {
+        dialog = chooseFolder();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->windowTitle(), QString("Select folder containing T388 presets"));
+        EXPECT_EQ(dialog->directory().path(), start) << "where the last folder set lies";
+    };
+    const auto takes = [&](const QString &expected) {
+        clickAccept(dialog);
+        ASSERT_TRUE(closed());
+        EXPECT_EQ(bridge()->lastError(), QString());
+        EXPECT_EQ(bridge()->presetFolder(), expected);
+    };
+
+    // At once: the preset folder itself.
+    ASSERT_NO_FATAL_FAILURE(openAt(folder.path()));
+    ASSERT_FALSE(DesktopDialogDriver::row(dialog, "archive").isEmpty());
+    DesktopDialogDriver::screenshot(QStringLiteral("folder-dialog-with-sub-folders"), window());
+    ASSERT_NO_FATAL_FAILURE(takes(folder.path()));
+
+    // A click on a listed sub-folder: it.
+    ASSERT_NO_FATAL_FAILURE(openAt(folder.path()));
+    DesktopDialogDriver::clickRow(dialog, "sub");
+    ASSERT_NO_FATAL_FAILURE(takes(folder.filePath("sub")));
+
+    // A typed path, then Return: that folder.
+    ASSERT_NO_FATAL_FAILURE(openAt(folder.filePath("sub")));
+    DesktopDialogDriver::type(folder.path());
+    DesktopDialogDriver::key(Qt::Key_Return);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(bridge()->presetFolder(), folder.path());
+
+    // The arrow keys in the list: the second sub-folder.
+    ASSERT_NO_FATAL_FAILURE(openAt(folder.path()));
+    ASSERT_FALSE(DesktopDialogDriver::row(dialog, "sub").isEmpty());
+    DesktopDialogDriver::key(Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), DesktopDialogDriver::folderView(dialog)) << "Shift+Tab reaches the list";
+    DesktopDialogDriver::key(Qt::Key_Down);
+    DesktopDialogDriver::key(Qt::Key_Down);
+    ASSERT_NO_FATAL_FAILURE(takes(folder.filePath("sub")));
+
+    // A double click into "deeper" and back up: the folder shown again.
+    ASSERT_NO_FATAL_FAILURE(openAt(folder.filePath("sub")));
+    DesktopDialogDriver::doubleClickRow(dialog, "deeper");
+    ASSERT_TRUE(DesktopDialogDriver::shows(dialog, folder.filePath("sub/deeper")));
+    DesktopDialogDriver::key(Qt::Key_Up, Qt::AltModifier);
+    ASSERT_TRUE(DesktopDialogDriver::shows(dialog, folder.filePath("sub")));
+    ASSERT_NO_FATAL_FAILURE(takes(folder.filePath("sub")));
+
+    // A double click into a folder: it.
+    ASSERT_NO_FATAL_FAILURE(openAt(folder.filePath("sub")));
+    DesktopDialogDriver::doubleClickRow(dialog, "deeper");
+    ASSERT_TRUE(DesktopDialogDriver::shows(dialog, folder.filePath("sub/deeper")));
+    ASSERT_NO_FATAL_FAILURE(takes(folder.filePath("sub/deeper")));
+}
+
+// One folder last used serves every preset dialog: a folder the mass-upload window sets is
+// where "Save as" starts (and the copy lands where the library lists it), and a folder a file
+// came from on the page is where the mass-upload window's folder dialog starts.
+TEST_F(FileDialogTest, OneFolderLastUsedServesThePageAndTheMassUploadWindow)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkpath("archive"));
+    ASSERT_TRUE(QDir(folder.path()).mkpath("leaf"));
+    ASSERT_TRUE(writeFile(other.filePath("elsewhere.t388"), makePreset("ELSEWHERE", 9)));
+    auto *mass = qobject_cast<QQuickWindow *>(page()->findChild<QObject *>("massPresetDialog"));
+    ASSERT_TRUE(mass);
+    const auto massFolderDialog = [&]() -> QFileDialog * {
+        click(item("massKey"));
+        if (!harness->waitUntil([&] { return mass->isVisible() && mass->opacity() == 1.0; }))
+            return nullptr;
+        auto *key = qobject_cast<QQuickItem *>(findNamedObject(mass->contentItem(), "folderKey"));
+        if (!key)
+            return nullptr;
+        QTest::mouseClick(mass, Qt::LeftButton, {}, key->mapToScene(QPointF(key->width() / 2, key->height() / 2)).toPoint());
+        QFileDialog *dialog = dialogs.fileDialog();
+        if (dialog && dialog->windowHandle()->transientParent() != mass)
+            ADD_FAILURE() << "the folder dialog is not the mass-upload window's";
+        return dialog;
+    };
+
+    // The page saves a copy in the preset folder.
+    ASSERT_NO_FATAL_FAILURE(saveTyped(saveAs(), "first", true));
+    ASSERT_TRUE(closed());
+    ASSERT_TRUE(QFileInfo::exists(folder.filePath("first.t388")));
+
+    // The mass-upload window starts there; "archive" entered by a double click is set.
+    QFileDialog *dialog = massFolderDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), QString("Select folder containing your T388 presets"));
+    EXPECT_EQ(dialog->directory().path(), folder.path());
+    DesktopDialogDriver::doubleClickRow(dialog, "archive");
+    ASSERT_TRUE(DesktopDialogDriver::shows(dialog, folder.filePath("archive")));
+    clickAccept(dialog);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(bridge()->presetFolder(), folder.filePath("archive"));
+    mass->close();
+    ASSERT_TRUE(harness->waitUntil([&] { return !mass->isVisible(); }));
+
+    // "Save as" starts there, and the copy is listed.
+    QFileDialog *save = saveAs();
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->directory().path(), folder.filePath("archive"));
+    ASSERT_NO_FATAL_FAILURE(saveTyped(save, "afterMass", true));
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(readFile(folder.filePath("archive/afterMass.t388")), builtIn(0));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("afterMass.t388")));
+    EXPECT_TRUE(localFolderNames().contains("afterMass.t388")) << localFolderNames().join(", ").toStdString();
+
+    // The other way: a file opened elsewhere on the page moves where the window starts.
+    QFileDialog *open = openFile();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->directory().path(), folder.filePath("archive"));
+    DesktopDialogDriver::type(other.filePath("elsewhere.t388"));
+    DesktopDialogDriver::key(Qt::Key_Return);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(bridge()->sourcePath(), other.filePath("elsewhere.t388"));
+    dialog = massFolderDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->directory().path(), other.path());
+    clickAccept(dialog);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(bridge()->presetFolder(), other.path());
+
+    // The window's folder dialog also takes the folder shown once a sub-folder was entered.
+    dialog = massFolderDialog();
+    ASSERT_TRUE(dialog);
+    DesktopDialogDriver::type(folder.path());
+    DesktopDialogDriver::key(Qt::Key_Return);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(bridge()->presetFolder(), folder.path());
+    dialog = massFolderDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->directory().path(), folder.path());
+    DesktopDialogDriver::doubleClickRow(dialog, "leaf");
+    ASSERT_TRUE(DesktopDialogDriver::shows(dialog, folder.filePath("leaf")));
+    clickAccept(dialog);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(bridge()->presetFolder(), folder.filePath("leaf"));
+    mass->close();
+}
+
+// Only a choice carried out moves where the next "Save as" starts: after a refused name, a
+// cancel after browsing, a declined replace or a failed open, the next opening is in the
+// preset folder again and an ordinary name is written there.
+TEST_F(FileDialogTest, ARefusedCancelledOrDeclinedChoiceMovesNotWhereTheNextStarts)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir("Sub"));
+    const QByteArray kept = makePreset("KEPT", 3);
+    ASSERT_TRUE(writeFile(other.filePath("exists.t388"), kept));
+    ASSERT_TRUE(writeFile(other.filePath("broken.t388"), QByteArray("not a preset")));
+    enum class Way { Refused, CancelledAfterBrowsing, Declined, FailedOpen };
+    const struct
+    {
+        const char *name;
+        Way way;
+        QString typed;
+    } cases[] = {
+        {"refused hidden name", Way::Refused, ".t388"},
+        {"refused folder path", Way::Refused, other.path() + "/missing/"},
+        {"cancelled in Sub", Way::CancelledAfterBrowsing, QString()},
+        {"declined replace elsewhere", Way::Declined, other.filePath("exists")},
+        {"failed open elsewhere", Way::FailedOpen, other.filePath("broken.t388")},
+    };
+    int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        setQtDialogPartNamesOverride(c.names);
-        logged().clear();
-        for (int opening = 0; opening < 2; ++opening) {
-            QObject *save = openWith("saveAsKey", "savePresetDialog");
+        if (c.way == Way::FailedOpen) {
+            QFileDialog *open = openFile();
+            ASSERT_TRUE(open);
+            DesktopDialogDriver::type(c.typed);
+            DesktopDialogDriver::key(Qt::Key_Return);
+            ASSERT_TRUE(closed());
+            EXPECT_NE(bridge()->lastError(), QString()) << "the open failed";
+        } else {
+            QFileDialog *save = saveAs();
             ASSERT_TRUE(save);
-            QQuickItem *field = dialogs->nameField();
-            ASSERT_TRUE(field);
-            harness->click(field);
-            harness->key(Qt::Key_A, Qt::ControlModifier);
-            harness->typeText(QStringLiteral("Song #2"));
-            // Qt's own dialog left alone enables Save only after Return.
-            harness->key(Qt::Key_Return);
-            harness->settle();
-            if (save->property("visible").toBool())
-                clickKey(QStringLiteral("Save"));
-            ASSERT_TRUE(closed(save));
-            EXPECT_EQ(entries(folder.path()), QStringList()) << "no file under any name";
-            EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(".t388")));
+            if (c.way == Way::CancelledAfterBrowsing) {
+                DesktopDialogDriver::doubleClickRow(save, "Sub");
+                ASSERT_TRUE(DesktopDialogDriver::shows(save, folder.filePath("Sub")));
+                DesktopDialogDriver::click(DesktopDialogDriver::cancelKey(save));
+                ASSERT_TRUE(closed());
+            } else {
+                ASSERT_NO_FATAL_FAILURE(saveTyped(save, c.typed, true));
+                ASSERT_TRUE(c.way == Way::Declined || closed());
+            }
+            if (c.way == Way::Declined) {
+                QMessageBox *box = question();
+                ASSERT_TRUE(box);
+                DesktopDialogDriver::click(box->button(QMessageBox::No));
+                ASSERT_TRUE(closed());
+                EXPECT_EQ(readFile(other.filePath("exists.t388")), kept);
+            }
         }
-        EXPECT_EQ(bridge()->lastError(), QString("Tidak dapat membuat file preset: .t388"));
-        ASSERT_EQ(logged().size(), 1) << logged().join('\n').toStdString();
-        EXPECT_TRUE(logged().first().contains(c.missing)) << logged().first().toStdString();
-        EXPECT_TRUE(logged().first().contains("Save T388 preset copy")) << logged().first().toStdString();
+
+        QFileDialog *save = saveAs();
+        ASSERT_TRUE(save);
+        EXPECT_EQ(save->directory().path(), folder.path());
+        const QString plain = QStringLiteral("plain %1").arg(++n);
+        ASSERT_NO_FATAL_FAILURE(saveTyped(save, plain, false));
+        ASSERT_TRUE(closed());
+        EXPECT_EQ(bridge()->lastError(), QString());
+        EXPECT_EQ(readFile(folder.filePath(plain + ".t388")), builtIn(0));
     }
+    EXPECT_EQ(entries(folder.filePath("Sub")), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(".t388")));
 }
 
-TEST_F(MissingDialogPartTest, AFolderChoiceIsRefusedAndTheQuestionStillAsks)
+// The dialogs are modal to the studio's window and centred over it, at the default and at
+// the smallest window size: while one is open the page takes no click.
+class DialogPlacementTest : public FileDialogTest, public ::testing::WithParamInterface<QSize>
 {
-    ASSERT_TRUE(QDir(folder.path()).mkpath("first"));
-    click(item("libraryTab1"));
-    QtDialogPartNames renamedDialog;
-    renamedDialog.folderDialog = "QQuickFolderDialogImplOfAnotherQt";
-    QtDialogPartNames renamedList;
-    renamedList.folderList = QStringLiteral("folderListOfAnotherQt");
-    for (const QtDialogPartNames *names : {&renamedDialog, &renamedList}) {
-        setQtDialogPartNamesOverride(names);
-        logged().clear();
-        for (int opening = 0; opening < 2; ++opening) {
-            QObject *folderDialog = openWith("folderKey", "presetFolderDialog");
-            ASSERT_TRUE(folderDialog);
-            ASSERT_TRUE(harness->waitUntil([&] { return dialogs->key("Open") && dialogs->key("Open")->isEnabled(); }));
-            clickKey(QStringLiteral("Open"));
-            ASSERT_TRUE(closed(folderDialog));
-            EXPECT_EQ(bridge()->presetFolder(), folder.path()) << "no folder set";
-            EXPECT_EQ(bridge()->lastError(), QString("Folder preset tidak valid."));
-        }
-        EXPECT_EQ(logged().size(), 1) << logged().join('\n').toStdString();
-    }
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(openPage(GetParam())); }
+};
 
-    QtDialogPartNames renamedQuestion;
-    renamedQuestion.messageDialog = "QQuickMessageDialogImplOfAnotherQt";
-    setQtDialogPartNamesOverride(&renamedQuestion);
-    logged().clear();
-    const QByteArray taken = makePreset("TAKEN", 4);
-    ASSERT_TRUE(writeFile(folder.filePath("taken.t388"), taken));
-    QObject *question = page()->findChild<QObject *>("replacePresetDialog");
-    for (int opening = 0; opening < 2; ++opening) {
-        call("savePresetCopy", QUrl::fromLocalFile(folder.filePath("taken")));
-        ASSERT_TRUE(harness->waitUntil([&] { return question->property("visible").toBool(); }));
-        clickKey(QStringLiteral("No"));
-        ASSERT_TRUE(closed(question));
-        EXPECT_EQ(readFile(folder.filePath("taken.t388")), taken);
-    }
-    ASSERT_EQ(logged().size(), 1) << logged().join('\n').toStdString();
-    EXPECT_TRUE(logged().first().contains("QQuickMessageDialogImplOfAnotherQt"));
+TEST_P(DialogPlacementTest, TheDialogsAreModalAndCentredOverTheStudio)
+{
+    const QString size = QStringLiteral("%1x%2").arg(GetParam().width()).arg(GetParam().height());
+    ASSERT_TRUE(writeFile(folder.filePath("taken.t388"), makePreset("TAKEN", 4)));
+    ASSERT_TRUE(QDir(folder.path()).mkpath("archive"));
+    const auto centred = [&](QWidget *dialog) {
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->windowHandle()->transientParent(), window());
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        const QPoint offset = dialog->frameGeometry().center() - window()->frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 2) << "centred over the studio";
+        EXPECT_TRUE(window()->frameGeometry().contains(dialog->frameGeometry())) << "inside the studio's window";
+    };
+
+    QFileDialog *save = saveAs();
+    ASSERT_NO_FATAL_FAILURE(centred(save));
+    // A click on the page's "Open file" key reaches nothing while the dialog is open.
+    harness->click(find("openKey"));
+    harness->settle();
+    EXPECT_FALSE(owner("openPresetDialog")->property("visible").toBool());
+    EXPECT_EQ(QApplication::activeModalWidget(), save);
+    DesktopDialogDriver::type("taken");
+    DesktopDialogDriver::screenshot("save-dialog-" + size, window());
+    DesktopDialogDriver::key(Qt::Key_Return);
+    QMessageBox *box = question();
+    ASSERT_NO_FATAL_FAILURE(centred(box));
+    DesktopDialogDriver::screenshot("replace-question-" + size, window());
+    DesktopDialogDriver::key(Qt::Key_Escape);
+    ASSERT_TRUE(closed());
+
+    click(item("libraryTab1"));
+    QFileDialog *folderDialog = chooseFolder();
+    ASSERT_NO_FATAL_FAILURE(centred(folderDialog));
+    ASSERT_FALSE(DesktopDialogDriver::row(folderDialog, "archive").isEmpty());
+    DesktopDialogDriver::screenshot("folder-dialog-" + size, window());
+    DesktopDialogDriver::key(Qt::Key_Escape);
+    ASSERT_TRUE(closed());
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, DialogPlacementTest, ::testing::Values(QSize(1484, 920), QSize(1260, 800)),
+                         [](const auto &info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
 
 } // namespace

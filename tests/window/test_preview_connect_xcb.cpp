@@ -5,7 +5,7 @@
 // preview wording) exactly while edits reach the file, and "Save as" is unavailable while the
 // link is made, so no copy lacks an edit the editor shows.
 
-#include "FileDialogDriver.h"
+#include "DesktopDialogDriver.h"
 #include "SystemPageRig.h"
 
 #include "../presets/ConnectAttempts.h"
@@ -81,6 +81,7 @@ TEST_P(PreviewConnectTest, ThePreviewKeepsItsEditsUnlessAReadbackHydratedTheEngi
                                                  harness->click(find("saveAsKey"));
                                                  EXPECT_FALSE(saveDialog->property("visible").toBool())
                                                      << "a copy would lack the key of 3";
+                                                 EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
                                              }))
         << manager().status().toStdString() << ": " << manager().lastError().toStdString();
     EXPECT_EQ(saveAsWhileLinking, QStringList());
@@ -112,11 +113,11 @@ TEST_P(PreviewConnectTest, ThePreviewKeepsItsEditsUnlessAReadbackHydratedTheEngi
     }
     const QString copy = QDir(folder.path()).filePath("copy.t388");
     click(item("saveAsKey"));
-    ASSERT_TRUE(harness->waitUntil([&] { return saveDialog->property("visible").toBool(); }));
-    FileDialogDriver dialogs(*harness);
-    ASSERT_NO_FATAL_FAILURE(dialogs.typeName(copy));
-    harness->key(Qt::Key_Return);
-    ASSERT_TRUE(harness->waitUntil([&] { return !saveDialog->property("visible").toBool(); }));
+    ASSERT_TRUE(DesktopDialogDriver().fileDialog());
+    EXPECT_TRUE(saveDialog->property("visible").toBool());
+    DesktopDialogDriver::type(copy);
+    DesktopDialogDriver::key(Qt::Key_Return);
+    ASSERT_TRUE(DesktopDialogDriver::noneShown());
     EXPECT_EQ(readFile(copy), connect_attempts::withMusicKey(source, attempt.hydrates() ? 2 : 5))
         << bridge->lastError().toStdString();
 }

@@ -2,6 +2,7 @@
 // folder holding every kind of file, staging, the offline preview with edit persistence,
 // saving a copy, and a connect that ends the preview.
 
+#include "DesktopDialogDriver.h"
 #include "SystemPageRig.h"
 
 #include <QFileInfo>
@@ -22,6 +23,15 @@ const QString kPreviewText =
 class LibraryCardTest : public SystemPageTest
 {
 protected:
+    // Yes to the page's replace question, clicked.
+    void answerYes()
+    {
+        QMessageBox *box = DesktopDialogDriver().question();
+        ASSERT_TRUE(box);
+        DesktopDialogDriver::click(box->button(QMessageBox::Yes));
+        ASSERT_TRUE(DesktopDialogDriver::noneShown());
+    }
+
     // A folder with every kind of file the card must tell apart.
     void fillFolder()
     {
@@ -217,9 +227,10 @@ TEST_F(LibraryCardTest, PreviewPersistsEditsCountsChangedBytesAndSaveAsWritesAT3
     EXPECT_EQ(question->property("text").toString(), "Replace " + written + "?");
     EXPECT_EQ(readFile(written), saved) << "nothing replaced before the answer";
     QMetaObject::invokeMethod(question, "reject");
+    ASSERT_TRUE(DesktopDialogDriver::noneShown());
     EXPECT_EQ(readFile(written), saved);
     call("savePresetCopy", QUrl::fromLocalFile(bare));
-    QMetaObject::invokeMethod(question, "accept");
+    ASSERT_NO_FATAL_FAILURE(answerYes());
     EXPECT_NE(readFile(written), saved);
     EXPECT_EQ(byteSum(readFile(written)), 0);
 
@@ -238,9 +249,9 @@ TEST_F(LibraryCardTest, PreviewPersistsEditsCountsChangedBytesAndSaveAsWritesAT3
 
 namespace {
 
-// Qt's own dialog stands in on Linux: "Save as" reads "Save" on its accept key, starts in
-// the preset folder, then in the folder of the last copy, and writes a typed absolute path
-// where it points, after the replace question when something stands there.
+// "Save as" reads "Save" on its accept key, starts in the preset folder, then in the folder
+// of the last copy, and writes a typed absolute path where it points, after the replace
+// question when something stands there.
 TEST_F(LibraryCardTest, SaveAsStartsInThePresetFolderThenTheLastFolderAndTakesATypedAbsolutePath)
 {
     fillFolder();
@@ -248,45 +259,41 @@ TEST_F(LibraryCardTest, SaveAsStartsInThePresetFolderThenTheLastFolderAndTakesAT
     ASSERT_TRUE(bridge()->setPresetFolder(QUrl::fromLocalFile(folder.path())));
     click(item("presetRow0"));
     ASSERT_TRUE(bridge()->loaded());
-    QObject *dialog = page()->findChild<QObject *>("savePresetDialog");
-    ASSERT_TRUE(dialog);
+    DesktopDialogDriver dialogs;
+    QFileDialog *dialog = nullptr;
     const auto openDialog = [&] {
         click(item("saveAsKey"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, 3000));
+        dialog = dialogs.fileDialog();
+        ASSERT_TRUE(dialog);
     };
     ASSERT_NO_FATAL_FAILURE(openDialog());
-    EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(folder.path()));
-    QQuickItem *accept = harness->fileDialogAcceptKey();
-    ASSERT_TRUE(accept);
-    EXPECT_EQ(accept->property("text").toString(), QString("Save"));
+    EXPECT_EQ(dialog->directory().path(), folder.path());
+    EXPECT_EQ(DesktopDialogDriver::keyText(DesktopDialogDriver::acceptKey(dialog)), QString("Save"));
 
     // An absolute path typed while the dialog shows the preset folder.
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     const QString typed = elsewhere.filePath("typed copy");
     const auto typeAndSave = [&](const QString &name) {
-        QQuickItem *field = item("fileNameTextField");
-        click(field);
-        harness->key(Qt::Key_A, Qt::ControlModifier);
-        harness->typeText(name);
-        ASSERT_EQ(field->property("text").toString(), name);
-        click(harness->fileDialogAcceptKey());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 3000));
+        DesktopDialogDriver::type(name);
+        DesktopDialogDriver::click(DesktopDialogDriver::acceptKey(dialog));
     };
     ASSERT_NO_FATAL_FAILURE(typeAndSave(typed));
+    ASSERT_TRUE(DesktopDialogDriver::noneShown());
     EXPECT_EQ(bridge()->lastError(), QString());
     EXPECT_EQ(readFile(typed + ".t388"), builtIn(0));
     EXPECT_EQ(bridge()->sourcePath(), typed + ".t388");
 
     // The next "Save as" starts where the last copy went; the same name asks first.
     ASSERT_NO_FATAL_FAILURE(openDialog());
-    EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(elsewhere.path()));
+    EXPECT_EQ(dialog->directory().path(), elsewhere.path());
     ASSERT_NO_FATAL_FAILURE(typeAndSave("typed copy"));
-    QObject *question = page()->findChild<QObject *>("replacePresetDialog");
-    ASSERT_TRUE(question);
-    EXPECT_TRUE(question->property("visible").toBool());
-    EXPECT_EQ(question->property("text").toString(), "Replace " + typed + ".t388?");
-    QMetaObject::invokeMethod(question, "reject");
+    QMessageBox *box = dialogs.question();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(page()->findChild<QObject *>("replacePresetDialog")->property("visible").toBool());
+    EXPECT_EQ(box->text(), "Replace " + typed + ".t388?");
+    DesktopDialogDriver::key(Qt::Key_Escape);
+    ASSERT_TRUE(DesktopDialogDriver::noneShown());
 }
 
 // "Save as" onto a symbolic link: the question names the link, and Yes makes the link a
@@ -314,7 +321,7 @@ TEST_F(LibraryCardTest, SaveAsOntoASymbolicLinkReplacesOnlyTheFileTheQuestionNam
         call("savePresetCopy", QUrl::fromLocalFile(dir.filePath(QString::fromLatin1(name))));
         ASSERT_TRUE(question->property("visible").toBool());
         EXPECT_EQ(question->property("text").toString(), "Replace " + link + "?");
-        QMetaObject::invokeMethod(question, "accept");
+        ASSERT_NO_FATAL_FAILURE(answerYes());
         EXPECT_EQ(bridge()->lastError(), QString());
         EXPECT_FALSE(QFileInfo(link).isSymLink());
         EXPECT_EQ(readFile(link), builtIn(1));
@@ -348,6 +355,9 @@ TEST_F(LibraryCardTest, TheKeysOpenTheirDialogsAndTheMassUploadWindow)
         EXPECT_FALSE(dialog->property("visible").toBool());
         click(item(c.key));
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, 3000));
+        QFileDialog *shown = DesktopDialogDriver().fileDialog();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->windowTitle(), QString(c.title));
         QMetaObject::invokeMethod(dialog, "reject");
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 3000));
     }

@@ -2,7 +2,7 @@
 // the connect stages, the player and mute frames as the processor receives them, the
 // error paths, the transport switch and the support report.
 
-#include "FileDialogDriver.h"
+#include "DesktopDialogDriver.h"
 #include "WindowHarness.h"
 
 #include "../support/TestFiles.h"
@@ -357,42 +357,42 @@ class SupportReportTest : public ::testing::Test
 protected:
     WindowHarness harness;
     TopBarDriver bar{harness};
+    DesktopDialogDriver dialogs;
     QTemporaryDir folder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 
-    // The user's way: the Support key opens the dialog, the name is typed into the
-    // dialog's file name field and Save is clicked. Only the folder is injected (the
-    // dialog's currentFolder), as a user would have browsed to it.
-    QObject *openDialog()
+    // The user's way: the Support key opens the dialog, which has the keyboard.
+    QFileDialog *openDialog()
     {
         harness.click(QStringLiteral("supportKey"));
-        QObject *dialog = harness.object(QStringLiteral("supportReportDialog"));
-        if (dialog && !harness.waitUntil([&] { return dialog->property("visible").toBool(); }))
-            ADD_FAILURE() << "the support report dialog did not open";
+        QFileDialog *dialog = dialogs.fileDialog();
+        if (dialog && !harness.property(QStringLiteral("supportReportDialog"), "visible").toBool())
+            ADD_FAILURE() << "the dialog is not the support report's";
         return dialog;
     }
+    static bool closed() { return DesktopDialogDriver::noneShown(); }
 
+    // Opens the dialog, goes to the folder as a user browses there, types the name over the
+    // proposed one and clicks Save.
     void saveThroughDialog(const QString &folderPath, const QString &fileName)
     {
-        QObject *dialog = openDialog();
+        QFileDialog *dialog = openDialog();
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(dialog->setProperty("currentFolder", QUrl::fromLocalFile(folderPath)));
-        QQuickItem *field = harness.item(QStringLiteral("fileNameTextField"));
-        ASSERT_NE(field, nullptr);
-        ASSERT_TRUE(harness.waitUntil([&] { return field->isVisible(); }));
-        harness.click(field);
-        harness.key(Qt::Key_A, Qt::ControlModifier);
-        harness.typeText(fileName);
-        ASSERT_EQ(field->property("text").toString(), fileName);
-        harness.click(saveButton());
-        ASSERT_TRUE(harness.waitUntil([&] { return !dialog->property("visible").toBool(); }));
+        dialog->setDirectory(folderPath);
+        ASSERT_TRUE(DesktopDialogDriver::nameField(dialog));
+        DesktopDialogDriver::key(Qt::Key_A, Qt::ControlModifier);
+        DesktopDialogDriver::type(fileName);
+        ASSERT_EQ(DesktopDialogDriver::nameField(dialog)->text(), fileName);
+        QAbstractButton *save = DesktopDialogDriver::acceptKey(dialog);
+        ASSERT_NE(save, nullptr);
+        DesktopDialogDriver::click(save);
     }
-
-    QQuickItem *saveButton()
+    QMessageBox *question()
     {
-        QQuickItem *key = harness.fileDialogAcceptKey();
-        if (!key)
-            ADD_FAILURE() << "the dialog has no accept key";
-        return key;
+        QMessageBox *box = dialogs.question();
+        if (box && !harness.property(QStringLiteral("replaceReportDialog"), "visible").toBool())
+            ADD_FAILURE() << "the question is not the report's";
+        return box;
     }
 
     static QString schemaOf(const QString &path)
@@ -402,57 +402,63 @@ protected:
             return QStringLiteral("<unreadable>");
         return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("schema")).toString();
     }
+    static QStringList entries(const QString &path)
+    {
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
 };
 
+// A save dialog titled and filtered for the report whose accept key reads "Save", in the
+// documents folder at first with the suggested name; Escape writes nothing.
 TEST_F(SupportReportTest, DialogOpensInSaveModeAndCancelDoesNothing)
 {
-    QObject *dialog = openDialog();
+    ASSERT_TRUE(QDir(documents).exists()) << "made by the start-up routine";
+    const QStringList before = entries(documents);
+    QFileDialog *dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->property("title").toString(), "Save T388 support report");
-    EXPECT_EQ(dialog->property("nameFilters").toStringList(), QStringList({"JSON support report (*.json)"}));
-    EXPECT_EQ(dialog->property("fileMode").toInt(), 2 /* FileDialog.SaveFile */);
-    EXPECT_EQ(harness.property(QStringLiteral("fileNameTextField"), "text").toString(),
-              "Velquart-T388-support-report.json");
-    harness.screenshot(QStringLiteral("support-dialog"));
-    harness.key(Qt::Key_Escape);
-    EXPECT_TRUE(harness.waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_EQ(dialog->windowTitle(), "Save T388 support report");
+    EXPECT_EQ(dialog->nameFilters(), QStringList({"JSON support report (*.json)"}));
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(DesktopDialogDriver::keyText(DesktopDialogDriver::acceptKey(dialog)), QString("Save"));
+    EXPECT_EQ(dialog->directory().path(), documents);
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), harness.window());
+    DesktopDialogDriver::screenshot(QStringLiteral("support-dialog"), harness.window());
+    DesktopDialogDriver::key(Qt::Key_Escape);
+    EXPECT_TRUE(closed());
     EXPECT_TRUE(harness.deviceManager().lastError().isEmpty());
-    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    EXPECT_EQ(entries(documents), before);
 }
 
-// Qt's own dialog stands in on Linux: its accept key reads "Save", the first opening starts
-// in the documents folder with the suggested name, each later one in the folder of the last
-// report, and a typed absolute path is written where it points.
-TEST_F(SupportReportTest, TheDialogSaysSaveStartsInDocumentsThenTheLastFolderAndTakesATypedAbsolutePath)
+// The first opening starts in the documents folder with the suggested name, each later one
+// in the folder of the last report, and a typed absolute path is written where it points.
+TEST_F(SupportReportTest, TheDialogStartsInDocumentsThenTheLastFolderAndTakesATypedAbsolutePath)
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    ASSERT_TRUE(QDir(documents).exists()) << "made by the start-up routine";
-    QObject *dialog = openDialog();
+    const QStringList before = entries(documents);
+    QFileDialog *dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->property("acceptLabel").toString(), QString("Save"));
-    QQuickItem *accept = saveButton();
-    ASSERT_NE(accept, nullptr);
-    EXPECT_EQ(accept->property("text").toString(), QString("Save"));
-    EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(documents));
-    EXPECT_EQ(harness.property(QStringLiteral("fileNameTextField"), "text").toString(),
-              "Velquart-T388-support-report.json");
-    harness.key(Qt::Key_Escape);
-    ASSERT_TRUE(harness.waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_EQ(dialog->directory().path(), documents);
+    ASSERT_TRUE(DesktopDialogDriver::nameField(dialog));
+    EXPECT_EQ(DesktopDialogDriver::nameField(dialog)->text(), "Velquart-T388-support-report.json");
+    DesktopDialogDriver::key(Qt::Key_Escape);
+    ASSERT_TRUE(closed());
 
     // A typed absolute path, while the dialog shows the documents folder.
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
-    const QString typed = elsewhere.filePath(QStringLiteral("typed report"));
+    const QString typed = elsewhere.filePath(QStringLiteral("typed report #1 %zz"));
     ASSERT_NO_FATAL_FAILURE(saveThroughDialog(documents, typed));
+    ASSERT_TRUE(closed());
     EXPECT_TRUE(harness.deviceManager().lastError().isEmpty()) << harness.deviceManager().lastError().toStdString();
     EXPECT_EQ(schemaOf(typed + ".json"), "velquart-t388-support-report-v1");
-    EXPECT_FALSE(QFileInfo::exists(documents + "/" + typed + ".json"));
+    EXPECT_EQ(entries(documents), before);
 
     dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(elsewhere.path()))
-        << "the folder last used";
-    harness.key(Qt::Key_Escape);
+    EXPECT_EQ(dialog->directory().path(), elsewhere.path()) << "the folder last used";
+    EXPECT_EQ(DesktopDialogDriver::nameField(dialog)->text(), "Velquart-T388-support-report.json")
+        << "the suggested name again, not the last one";
+    DesktopDialogDriver::key(Qt::Key_Escape);
+    ASSERT_TRUE(closed());
 }
 
 TEST_F(SupportReportTest, SavedFileGetsJsonAppendedWhenMissing)
@@ -468,7 +474,8 @@ TEST_F(SupportReportTest, SavedFileGetsJsonAppendedWhenMissing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.chosen);
-        saveThroughDialog(folder.path(), QString::fromLatin1(c.chosen));
+        ASSERT_NO_FATAL_FAILURE(saveThroughDialog(folder.path(), QString::fromLatin1(c.chosen)));
+        ASSERT_TRUE(closed());
         const QString written = folder.filePath(QString::fromLatin1(c.written));
         EXPECT_TRUE(QFile::exists(written));
         EXPECT_EQ(schemaOf(written), "velquart-t388-support-report-v1");
@@ -477,54 +484,79 @@ TEST_F(SupportReportTest, SavedFileGetsJsonAppendedWhenMissing)
     EXPECT_EQ(bar.statusWord(), "OFFLINE");
 }
 
-// Saving a report onto an existing file asks first, naming the file written: No leaves the
-// file as it was, Yes replaces it.
-TEST_F(SupportReportTest, ReplacingAReportAsksFirstAndNoLeavesTheFile)
+// Saving a report onto an existing file asks once, naming the file written, with No the
+// default key that has the keyboard at every opening: a click on Yes replaces the file, and a
+// Space or a Return at the next questions keep it byte for byte; the keys keep their place.
+TEST_F(SupportReportTest, ReplacingAReportAsksFirstAndNoStrayKeyReplaces)
 {
-    FileDialogDriver dialogs{harness};
     const QString kept = folder.filePath(QStringLiteral("keep.json"));
     ASSERT_NO_FATAL_FAILURE(saveThroughDialog(folder.path(), QStringLiteral("keep.json")));
-    const QByteArray first = t388test::readFile(kept);
+    ASSERT_TRUE(closed());
     ASSERT_EQ(schemaOf(kept), "velquart-t388-support-report-v1");
+    // What a replace would write differs from the file: the protocol log has a line more.
+    const auto mark = [&] { harness.deviceManager().disconnectDevice(); };
 
-    for (const char *answer : {"No", "Yes"}) {
-        SCOPED_TRACE(answer);
+    enum class Answer { ClickYes, Space, Return, ClickNo };
+    QRect firstYes;
+    for (const Answer answer : {Answer::ClickYes, Answer::Space, Answer::Return, Answer::ClickNo}) {
+        SCOPED_TRACE(int(answer));
+        mark();
+        const QByteArray before = t388test::readFile(kept);
         ASSERT_NO_FATAL_FAILURE(saveThroughDialog(folder.path(), QStringLiteral("keep")));
-        QObject *question = harness.object(QStringLiteral("replaceReportDialog"));
-        ASSERT_NE(question, nullptr);
-        ASSERT_TRUE(harness.waitUntil([&] { return question->property("visible").toBool(); }));
-        EXPECT_EQ(question->property("text").toString(), "Replace " + kept + "?");
-        EXPECT_EQ(t388test::readFile(kept), first) << "nothing replaced before the answer";
-        if (QLatin1String(answer) == QLatin1String("No"))
-            harness.screenshot(QStringLiteral("support-report-replace-question"));
-        QQuickItem *key = dialogs.key(QString::fromLatin1(answer));
-        ASSERT_NE(key, nullptr);
-        harness.click(key);
-        ASSERT_TRUE(harness.waitUntil([&] { return !question->property("visible").toBool(); }));
+        QMessageBox *box = question();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "Replace " + kept + "?");
+        EXPECT_EQ(box->windowTitle(), "Save T388 support report");
+        EXPECT_EQ(t388test::readFile(kept), before) << "nothing replaced before the answer";
+        EXPECT_EQ(QApplication::focusWidget(), box->button(QMessageBox::No)) << "No has the keyboard";
+        const QRect yes(box->button(QMessageBox::Yes)->mapTo(box, QPoint()) - QPoint(box->width(), 0),
+                        box->button(QMessageBox::Yes)->size());
+        if (firstYes.isNull())
+            firstYes = yes;
+        EXPECT_EQ(yes, firstYes) << "the keys keep their place";
+        if (answer == Answer::Space)
+            DesktopDialogDriver::screenshot(QStringLiteral("support-report-replace-question"), harness.window());
+        switch (answer) {
+        case Answer::ClickYes:
+            DesktopDialogDriver::click(box->button(QMessageBox::Yes));
+            break;
+        case Answer::Space:
+            DesktopDialogDriver::key(Qt::Key_Space);
+            break;
+        case Answer::Return:
+            DesktopDialogDriver::key(Qt::Key_Return);
+            break;
+        case Answer::ClickNo:
+            DesktopDialogDriver::click(box->button(QMessageBox::No));
+            break;
+        }
+        ASSERT_TRUE(closed());
+        if (answer == Answer::ClickYes)
+            EXPECT_NE(t388test::readFile(kept), before) << "Yes wrote the newer report";
+        else
+            EXPECT_EQ(t388test::readFile(kept), before) << "kept byte for byte";
     }
-    const QByteArray replaced = t388test::readFile(kept);
-    EXPECT_NE(replaced, first) << "Yes wrote the newer report";
     EXPECT_EQ(schemaOf(kept), "velquart-t388-support-report-v1");
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.json"});
+    EXPECT_EQ(entries(folder.path()), QStringList{"keep.json"});
     EXPECT_TRUE(harness.deviceManager().lastError().isEmpty());
 }
 
 // The suggested name leaves "Save" enabled, an emptied field disables it, and Return saves.
 TEST_F(SupportReportTest, TypingANameEnablesSaveAndReturnSaves)
 {
-    FileDialogDriver dialogs{harness};
-    QObject *dialog = openDialog();
+    QFileDialog *dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder.path())));
-    QQuickItem *accept = saveButton();
+    dialog->setDirectory(folder.path());
+    QAbstractButton *accept = DesktopDialogDriver::acceptKey(dialog);
     ASSERT_NE(accept, nullptr);
     EXPECT_TRUE(accept->isEnabled()) << "the suggested name";
-    ASSERT_NO_FATAL_FAILURE(dialogs.typeName(QString()));
+    DesktopDialogDriver::key(Qt::Key_Backspace);
+    EXPECT_EQ(DesktopDialogDriver::nameField(dialog)->text(), QString()) << "the suggested name was selected";
     EXPECT_FALSE(accept->isEnabled());
-    harness.typeText(QStringLiteral("by return #1"));
+    DesktopDialogDriver::type(QStringLiteral("by return #1"));
     EXPECT_TRUE(accept->isEnabled());
-    harness.key(Qt::Key_Return);
-    ASSERT_TRUE(harness.waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    DesktopDialogDriver::key(Qt::Key_Return);
+    ASSERT_TRUE(closed());
     EXPECT_EQ(schemaOf(folder.filePath(QStringLiteral("by return #1.json"))), "velquart-t388-support-report-v1");
 }
 
@@ -532,27 +564,27 @@ TEST_F(SupportReportTest, TypingANameEnablesSaveAndReturnSaves)
 // typed at once replaces it.
 TEST_F(SupportReportTest, TheNameFieldHasTheKeyboardWithTheProposedNameSelected)
 {
-    FileDialogDriver dialogs{harness};
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    for (const QString &name : {QStringLiteral("typed at once"), QStringLiteral("and again")}) {
+    for (const QString &name : {QStringLiteral("typed at once"), QStringLiteral("and again é")}) {
         SCOPED_TRACE(name.toStdString());
-        QObject *dialog = openDialog();
+        QFileDialog *dialog = openDialog();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialogs.typedName(), "Velquart-T388-support-report.json");
-        harness.typeText(name);
-        EXPECT_EQ(dialogs.typedName(), name);
-        harness.key(Qt::Key_Return);
-        ASSERT_TRUE(harness.waitUntil([&] { return !dialog->property("visible").toBool(); }));
+        QLineEdit *field = DesktopDialogDriver::nameField(dialog);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), "Velquart-T388-support-report.json");
+        EXPECT_EQ(field->selectedText(), "Velquart-T388-support-report.json");
+        DesktopDialogDriver::type(name);
+        EXPECT_EQ(field->text(), name);
+        DesktopDialogDriver::key(Qt::Key_Return);
+        ASSERT_TRUE(closed());
         EXPECT_EQ(schemaOf(documents + "/" + name + ".json"), "velquart-t388-support-report-v1");
     }
 }
 
 // Only a report that was written moves where the next one starts: a refused name and a
-// declined replace leave it in the documents folder.
+// declined replace leave it in the documents folder. Each refused name is refused with the
+// report's text and writes nothing, hidden or not.
 TEST_F(SupportReportTest, ARefusedOrDeclinedReportMovesNotWhereTheNextStarts)
 {
-    FileDialogDriver dialogs{harness};
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     ASSERT_TRUE(t388test::writeFile(elsewhere.filePath("taken.json"), QByteArray("{}")));
@@ -561,84 +593,62 @@ TEST_F(SupportReportTest, ARefusedOrDeclinedReportMovesNotWhereTheNextStarts)
         QString typed;
         bool asked;
     } cases[] = {
-        {elsewhere.path() + "/", false},
+        {elsewhere.path() + "/missing/", false},
         {".json", false},
         {".JSON", false},
+        {".hidden report", false},
         {elsewhere.filePath("taken"), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        QObject *dialog = openDialog();
+        // The error text of the row before goes, so that this row shows its own.
+        harness.deviceManager().disconnectDevice();
+        ASSERT_EQ(harness.deviceManager().lastError(), QString());
+        const QStringList before = entries(documents);
+        QFileDialog *dialog = openDialog();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialogs.shownByQt("QQuickFileDialogImpl"), documents);
-        ASSERT_NO_FATAL_FAILURE(dialogs.typeName(c.typed));
-        harness.key(Qt::Key_Return);
-        ASSERT_TRUE(harness.waitUntil([&] { return !dialog->property("visible").toBool(); }));
+        EXPECT_EQ(dialog->directory().path(), documents);
+        DesktopDialogDriver::type(c.typed);
+        DesktopDialogDriver::key(Qt::Key_Return);
         if (c.asked) {
-            QObject *question = harness.object(QStringLiteral("replaceReportDialog"));
-            ASSERT_TRUE(harness.waitUntil([&] { return question->property("visible").toBool(); }));
-            harness.click(dialogs.key(QStringLiteral("No")));
-            ASSERT_TRUE(harness.waitUntil([&] { return !question->property("visible").toBool(); }));
+            QMessageBox *box = question();
+            ASSERT_NE(box, nullptr);
+            DesktopDialogDriver::click(box->button(QMessageBox::No));
+            ASSERT_TRUE(closed());
             EXPECT_EQ(t388test::readFile(elsewhere.filePath("taken.json")), QByteArray("{}"));
+            EXPECT_EQ(harness.deviceManager().lastError(), QString());
         } else {
+            ASSERT_TRUE(closed());
             EXPECT_EQ(harness.deviceManager().lastError(), "Lokasi support report tidak valid.");
         }
+        EXPECT_EQ(entries(documents), before) << "nothing written";
+        EXPECT_EQ(entries(elsewhere.path()), QStringList{"taken.json"}) << "nothing written";
     }
-    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"taken.json"});
-    EXPECT_FALSE(QFileInfo::exists(documents + "/.json"));
-    QObject *dialog = openDialog();
+    QFileDialog *dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialogs.shownByQt("QQuickFileDialogImpl"), documents);
-    harness.key(Qt::Key_Escape);
+    EXPECT_EQ(dialog->directory().path(), documents);
+    DesktopDialogDriver::key(Qt::Key_Escape);
+    ASSERT_TRUE(closed());
 }
 
 // A typed name of an existing folder enters that folder with an empty name and writes
 // nothing; a name typed there is written there.
 TEST_F(SupportReportTest, ATypedFolderNameEntersThatFolder)
 {
-    FileDialogDriver dialogs{harness};
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     ASSERT_TRUE(QDir(documents).mkpath("reports"));
-    QObject *dialog = openDialog();
+    QFileDialog *dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_NO_FATAL_FAILURE(dialogs.typeName(QStringLiteral("reports")));
-    harness.key(Qt::Key_Return);
-    ASSERT_TRUE(harness.waitUntil([&] { return dialogs.shownByQt("QQuickFileDialogImpl") == documents + "/reports"; }));
-    EXPECT_TRUE(dialog->property("visible").toBool());
-    EXPECT_EQ(dialogs.typedName(), QString());
+    DesktopDialogDriver::type(QStringLiteral("reports"));
+    DesktopDialogDriver::key(Qt::Key_Return);
+    ASSERT_TRUE(DesktopDialogDriver::shows(dialog, documents + "/reports"));
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_TRUE(harness.waitUntil([&] { return DesktopDialogDriver::nameField(dialog) != nullptr; }));
+    EXPECT_EQ(DesktopDialogDriver::nameField(dialog)->text(), QString());
     EXPECT_FALSE(QFileInfo::exists(documents + "/reports.json"));
-    harness.typeText(QStringLiteral("in reports"));
-    harness.key(Qt::Key_Return);
-    ASSERT_TRUE(harness.waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    DesktopDialogDriver::type(QStringLiteral("in reports"));
+    DesktopDialogDriver::key(Qt::Key_Return);
+    ASSERT_TRUE(closed());
     EXPECT_EQ(schemaOf(documents + "/reports/in reports.json"), "velquart-t388-support-report-v1");
-}
-
-// The replace question's keys are in one place and of one size at every opening.
-TEST_F(SupportReportTest, TheReplaceQuestionKeepsItsKeysInPlace)
-{
-    FileDialogDriver dialogs{harness};
-    ASSERT_NO_FATAL_FAILURE(saveThroughDialog(folder.path(), QStringLiteral("keep.json")));
-    QObject *question = harness.object(QStringLiteral("replaceReportDialog"));
-    ASSERT_NE(question, nullptr);
-    QRectF firstYes;
-    QRectF firstNo;
-    for (int opening = 1; opening <= 3; ++opening) {
-        SCOPED_TRACE(opening);
-        ASSERT_NO_FATAL_FAILURE(saveThroughDialog(folder.path(), QStringLiteral("keep")));
-        ASSERT_TRUE(harness.waitUntil([&] { return question->property("visible").toBool(); }));
-        harness.settle();
-        const QRectF yes = FileDialogDriver::sceneRect(dialogs.key(QStringLiteral("Yes")));
-        const QRectF no = FileDialogDriver::sceneRect(dialogs.key(QStringLiteral("No")));
-        ASSERT_FALSE(yes.isEmpty() || no.isEmpty());
-        if (opening == 1) {
-            firstYes = yes;
-            firstNo = no;
-        }
-        EXPECT_EQ(yes, firstYes);
-        EXPECT_EQ(no, firstNo);
-        harness.click(dialogs.key(QStringLiteral("No")));
-        ASSERT_TRUE(harness.waitUntil([&] { return !question->property("visible").toBool(); }));
-    }
 }
 
 TEST_F(SupportReportTest, UnwritableFolderShowsTheTextInTheTooltip)
@@ -651,7 +661,8 @@ TEST_F(SupportReportTest, UnwritableFolderShowsTheTextInTheTooltip)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     const QString chosen = blocker + QStringLiteral("/<b>x</b>/report");
-    saveThroughDialog(blocker + QStringLiteral("/<b>x</b>"), QStringLiteral("report"));
+    ASSERT_NO_FATAL_FAILURE(saveThroughDialog(documents, chosen));
+    ASSERT_TRUE(closed());
     const QString expected = QStringLiteral("Tidak dapat membuat support report: ") + chosen + QStringLiteral(".json");
     EXPECT_EQ(harness.deviceManager().lastError(), expected);
     EXPECT_EQ(bar.statusWord(), "OFFLINE");

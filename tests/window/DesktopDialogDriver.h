@@ -1,0 +1,222 @@
+#pragma once
+
+// Drives the dialog the studio has open as a user does. Without a desktop (as in the suite)
+// the studio's file dialogs and questions are Qt's widget dialogs, separate windows modal to
+// the studio's: keys go to the window that has the keyboard, as typed keys do, and clicks to
+// the rows of the folder shown and to the dialog's keys.
+
+#include "WindowHarness.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCollator>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace window_test {
+
+class DesktopDialogDriver
+{
+public:
+    // The modal dialog of this kind the studio shows, once it is on the screen and has the
+    // keyboard; null (and a failure) when none comes.
+    template <class Dialog>
+    Dialog *waitFor() const
+    {
+        Dialog *shown = nullptr;
+        const bool came = WindowHarness::waitUntil([&] {
+            shown = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+            return shown && shown->isVisible() && shown->windowHandle() && shown->windowHandle()->isExposed()
+                   && QGuiApplication::focusWindow() == shown->windowHandle();
+        });
+        if (!came) {
+            ADD_FAILURE() << "no " << Dialog::staticMetaObject.className() << " with the keyboard; shown: "
+                          << describe(QApplication::activeModalWidget());
+            return nullptr;
+        }
+        return shown;
+    }
+    QFileDialog *fileDialog() const { return waitFor<QFileDialog>(); }
+    QMessageBox *question() const { return waitFor<QMessageBox>(); }
+
+    // True once no dialog is open.
+    static bool noneShown()
+    {
+        return WindowHarness::waitUntil([] { return QApplication::activeModalWidget() == nullptr; });
+    }
+
+    // Keys to the window that has the keyboard, as typed: each character one key. A user
+    // types into a window they see: a window handing the keyboard back from a list it
+    // closed gets it first.
+    static void type(const QString &text)
+    {
+        keyboardSettled();
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(static_cast<QWindow *>(nullptr), c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, static_cast<QWindow *>(nullptr), Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+        }
+    }
+    static void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        keyboardSettled();
+        QTest::keyClick(static_cast<QWindow *>(nullptr), key, modifiers);
+    }
+
+    // The name field of a file dialog: the line edit that has the keyboard, or null.
+    static QLineEdit *nameField(QDialog *dialog)
+    {
+        return dialog ? qobject_cast<QLineEdit *>(dialog->focusWidget()) : nullptr;
+    }
+
+    // The dialog's accept key ("Save", "Open", "Choose") and its cancel key.
+    static QAbstractButton *acceptKey(QDialog *dialog) { return keyOf(dialog, QDialogButtonBox::AcceptRole); }
+    static QAbstractButton *cancelKey(QDialog *dialog) { return keyOf(dialog, QDialogButtonBox::RejectRole); }
+    static QString keyText(const QAbstractButton *key) { return key ? QString(key->text()).remove('&') : QString(); }
+
+    // A click where a user clicks: the middle of a widget, or a point of it.
+    static void click(QWidget *target, QPoint at = QPoint(-1, -1))
+    {
+        ASSERT_TRUE(target);
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at.x() < 0 ? target->rect().center() : at);
+    }
+
+    // The list of the folder a file dialog shows (whichever view it shows it in).
+    static QAbstractItemView *folderView(QFileDialog *dialog)
+    {
+        if (!dialog)
+            return nullptr;
+        const QList<QAbstractItemView *> views = dialog->findChildren<QAbstractItemView *>();
+        for (QAbstractItemView *view : views) {
+            if (view->isVisible() && !qobject_cast<QHeaderView *>(view)
+                && qobject_cast<QFileSystemModel *>(view->model()))
+                return view;
+        }
+        return nullptr;
+    }
+    // True once the folder list shows every entry of the folder shown, in its order
+    // (folders first, each by name as the list sorts them): the list fills in the
+    // background, and its rows move as they arrive and once more when it sorts them.
+    static bool listed(QFileDialog *dialog)
+    {
+        QCollator byName;
+        byName.setNumericMode(true);
+        byName.setCaseSensitivity(Qt::CaseInsensitive);
+        return WindowHarness::waitUntil([&] {
+            QAbstractItemView *view = folderView(dialog);
+            auto *model = view ? qobject_cast<QFileSystemModel *>(view->model()) : nullptr;
+            if (!model || QDir(model->filePath(view->rootIndex())) != QDir(dialog->directory()))
+                return false;
+            const QDir shown(dialog->directory());
+            const QStringList nameFilters = model->nameFilterDisables() ? QStringList() : model->nameFilters();
+            const QDir::Filters filters = model->filter() | QDir::NoDotAndDotDot;
+            QStringList folders = shown.entryList(nameFilters, (filters & ~QDir::Files) | QDir::AllDirs);
+            QStringList files = shown.entryList(nameFilters, filters & ~(QDir::Dirs | QDir::AllDirs));
+            std::sort(folders.begin(), folders.end(), byName);
+            std::sort(files.begin(), files.end(), byName);
+            QStringList rows;
+            for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+                rows << model->index(row, 0, view->rootIndex()).data().toString();
+            return rows == folders + files;
+        });
+    }
+    // Where the row of this name lies in the folder list's viewport once the list is
+    // complete; an empty rectangle (and a failure) when it is not listed.
+    static QRect row(QFileDialog *dialog, const QString &name)
+    {
+        QRect found;
+        if (listed(dialog)) {
+            QAbstractItemView *view = folderView(dialog);
+            auto *model = qobject_cast<QFileSystemModel *>(view->model());
+            const QModelIndex index = model->index(QDir(dialog->directory()).filePath(name));
+            found = index.isValid() ? view->visualRect(index) : QRect();
+            if (!view->viewport()->rect().contains(found.center()))
+                found = QRect();
+        }
+        if (found.isEmpty())
+            ADD_FAILURE() << "\"" << name.toStdString() << "\" is not listed in " << dialog->directory().path().toStdString();
+        return found;
+    }
+    static void clickRow(QFileDialog *dialog, const QString &name)
+    {
+        const QRect at = row(dialog, name);
+        ASSERT_FALSE(at.isEmpty());
+        QTest::mouseClick(folderView(dialog)->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+    }
+    static void doubleClickRow(QFileDialog *dialog, const QString &name)
+    {
+        const QRect at = row(dialog, name);
+        ASSERT_FALSE(at.isEmpty());
+        QWidget *viewport = folderView(dialog)->viewport();
+        // A double click is a click and then a second press within the double-click time.
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at.center());
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at.center());
+    }
+    // True once the dialog shows this folder.
+    static bool shows(QFileDialog *dialog, const QString &folder)
+    {
+        return WindowHarness::waitUntil([&] { return dialog && QDir(dialog->directory()) == QDir(folder); });
+    }
+
+    // The screen around a window (the studio's, with the dialog over it) into "<name>.png"
+    // under $T388_SCREENSHOT_DIR (else a folder in the temporary directory).
+    static QString screenshot(const QString &name, const QWindow *around)
+    {
+        QString folder = qEnvironmentVariable("T388_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            folder = QDir::temp().filePath(QStringLiteral("t388-window-shots"));
+        QDir().mkpath(folder);
+        QTest::qWait(50); // the dialog's own paint
+        const QRect area = around->frameGeometry();
+        const QImage image = around->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+        if (image.isNull() || !image.save(path)) {
+            ADD_FAILURE() << "cannot save the screenshot " << path.toStdString();
+            return QString();
+        }
+        std::printf("screenshot: %s (%d x %d)\n", qPrintable(path), image.width(), image.height());
+        return path;
+    }
+
+    static std::string describe(const QWidget *widget)
+    {
+        if (!widget)
+            return "nothing";
+        return std::string(widget->metaObject()->className()) + " \"" + widget->windowTitle().toStdString() + "\"";
+    }
+
+private:
+    static void keyboardSettled()
+    {
+        if (!WindowHarness::waitUntil([] { return QGuiApplication::focusWindow() && QGuiApplication::focusWindow()->isVisible(); }))
+            ADD_FAILURE() << "no shown window has the keyboard";
+    }
+    static QAbstractButton *keyOf(QDialog *dialog, QDialogButtonBox::ButtonRole role)
+    {
+        const auto *box = dialog ? dialog->findChild<QDialogButtonBox *>() : nullptr;
+        if (!box)
+            return nullptr;
+        const QList<QAbstractButton *> keys = box->buttons();
+        for (QAbstractButton *key : keys) {
+            if (box->buttonRole(key) == role)
+                return key;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace window_test
