@@ -20,3 +20,12 @@ t388_add_test(support_configure_tests_without_benchmarks offscreen
   ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/configure-without-benchmarks
   "-DGENERATOR=${CMAKE_GENERATOR}" -DCXX=${CMAKE_CXX_COMPILER} "-DOPTIONS=-DT388_BUILD_TESTS=ON|-DT388_BUILD_BENCH=OFF"
   -P ${CMAKE_CURRENT_LIST_DIR}/check_configure.cmake)
+
+# Every test starts in an empty home, whatever an earlier run left there: this check finds
+# its own home empty although the build seeds it here and every run of the check leaves
+# files in it, and it requires that the launcher empties nothing but a home the build
+# marked (see the script).
+t388_add_test(support_home_starts_empty offscreen
+  ${CMAKE_COMMAND} -DLAUNCHER=$<TARGET_FILE:t388-fresh-home> -P ${CMAKE_CURRENT_LIST_DIR}/check_fresh_home.cmake)
+file(WRITE ${T388_TEST_HOMES}/support_home_starts_empty/Documents/left-by-an-earlier-run.txt
+  "left in the test's home as an earlier run of the suite leaves a report\n")
