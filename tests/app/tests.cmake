@@ -1,9 +1,8 @@
 # The shipped program's command-line switches, started as a user would start them.
 function(t388_cli_test name platform args code expect)
-  add_test(NAME ${name}
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:velquart-t388> "-DARGS=${args}" -DCODE=${code}
-            "-DEXPECT=${expect}" -P ${CMAKE_CURRENT_LIST_DIR}/cli_run.cmake)
-  t388_test_environment(${name} ${platform})
+  t388_add_test(${name} ${platform}
+    ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:velquart-t388> "-DARGS=${args}" -DCODE=${code}
+    "-DEXPECT=${expect}" -P ${CMAKE_CURRENT_LIST_DIR}/cli_run.cmake)
   set_tests_properties(${name} PROPERTIES TIMEOUT 90)
 endfunction()
 

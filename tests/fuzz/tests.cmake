@@ -20,6 +20,5 @@ foreach(file IN LISTS T388_FUZZ_REPLAY_SOURCES)
     # Unoptimised and instrumented the same inputs take some twenty times longer.
     math(EXPR runs "${runs} / 10")
   endif()
-  add_test(NAME fuzz_${name} COMMAND fuzzreplay_${name} -runs=${runs} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
-  t388_test_environment(fuzz_${name} offscreen)
+  t388_add_test(fuzz_${name} offscreen fuzzreplay_${name} -runs=${runs} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
 endforeach()

@@ -196,6 +196,8 @@ TEST_F(DeviceManagerTest, HeartbeatsKeepTheLinkInLive)
     EXPECT_EQ(manager.status(), "connected");
     EXPECT_EQ(rec.of("error").size(), 0);
     expectHeartbeatPeriod(beats(), connectedAt, kT.heartbeatIntervalMs);
+    std::cout << "[ info ] heartbeat gaps " << gapsText(beats()) << " ms (interval " << kT.heartbeatIntervalMs
+              << " ms)\n";
 }
 
 // ---- probing ----------------------------------------------------------------------------
@@ -533,12 +535,15 @@ TEST_F(DeviceManagerTest, HeartbeatSilenceDropsTheLink)
         // Dropped on the first tick after the limit, counted from the last valid answer.
         const SilenceDrop drop = silenceDrop(rec);
         expectDroppedOnTheFirstTickPastTheSilence(drop, connectedAt, kT.heartbeatSilenceMs, kT.heartbeatIntervalMs);
+        // The heartbeats and the drop keep the timer's period.
+        expectHeartbeatPeriod(drop.ticks, connectedAt, kT.heartbeatIntervalMs);
         if (badChecksums) {
             EXPECT_GE(drop.badAnswers, 2) << "the heartbeats were answered all along, only never validly";
         }
         std::cout << "[ info ] " << (badChecksums ? "bad checksums" : "silent") << ": dropped "
                   << drop.droppedAt - drop.lastAnswer << " ms after the last valid answer, "
-                  << drop.droppedAt - drop.lastBeat << " ms after the last heartbeat\n";
+                  << drop.droppedAt - drop.lastBeat << " ms after the last heartbeat; gaps between the ticks "
+                  << gapsText(drop.ticks) << " ms\n";
         EXPECT_EQ(manager.lastError(), "T388 heartbeat timeout; koneksi dilepas agar live write berhenti.");
         EXPECT_FALSE(manager.liveEnabled());
         EXPECT_EQ(manager.linkStage(), Stage::Idle);

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <memory>
 #include <ostream>
+#include <string>
 
 namespace devmgr_test {
 
@@ -285,20 +286,50 @@ inline QList<qint64> gapsOf(const QList<qint64> &times)
     return gaps;
 }
 
-// The heartbeats the manager sent in Live, its timer started at startedAt. The timer keeps
-// its phase: a beat held up by a loaded machine does not move the next one, so it shortens
-// the gap after it. Each beat therefore comes no sooner than its number of periods after the
-// start (exact), no later than a late timer after the one before, and the shortest gap shows
-// the period: twice the interval would show there.
-inline void expectHeartbeatPeriod(const QList<qint64> &beats, qint64 startedAt, qint64 intervalMs)
+// The gaps between increasing times, as "a, b, c" for messages and figures.
+inline std::string gapsText(const QList<qint64> &times)
 {
-    ASSERT_GE(beats.size(), 2);
-    for (int i = 0; i < beats.size(); ++i)
-        EXPECT_GE(beats.at(i) - startedAt, early((i + 1) * intervalMs)) << "heartbeat " << i + 1;
-    const QList<qint64> gaps = gapsOf(beats);
+    QStringList shown;
+    for (const qint64 gap : gapsOf(times))
+        shown.append(QString::number(gap));
+    return shown.join(QStringLiteral(", ")).toStdString();
+}
+
+// How much longer than the interval the shortest gap between two heartbeats may be. The
+// coarse timer moves a beat by up to 5 % of the interval; a beat held up by a loaded machine
+// lengthens its own gap and shortens the next, so some gap stays near the interval unless
+// every beat comes later than the one before. An eighth lies below the shortest gap of a
+// period a quarter longer (at least 1.25 x 0.95 of the interval).
+inline qint64 shortestGapSlack(qint64 intervalMs)
+{
+    return intervalMs / 8;
+}
+
+// The ticks of the heartbeat timer in Live (the heartbeats the manager sent and, where the
+// link fell silent, the drop), its timer started at startedAt. The timer keeps its phase: a
+// tick held up by a loaded machine does not move the next one. So each tick comes no sooner
+// than its number of intervals after the start (exact: a shorter period fails here), no
+// later than a late timer after the one before, and the shortest gap lies close to the
+// interval (a longer period fails there).
+inline void expectHeartbeatPeriod(const QList<qint64> &ticks, qint64 startedAt, qint64 intervalMs)
+{
+    ASSERT_GE(ticks.size(), 2);
+    for (int i = 0; i < ticks.size(); ++i) {
+        const qint64 at = ticks.at(i) - startedAt;
+        if (at >= early((i + 1) * intervalMs))
+            continue;
+        ADD_FAILURE() << "tick " << i + 1 << " of the heartbeat timer came " << at
+                      << " ms after it started, sooner than " << i + 1 << " x " << intervalMs << " ms allow ("
+                      << early((i + 1) * intervalMs) << " ms; gaps " << gapsText(ticks)
+                      << " ms): the period is shorter than the interval";
+        break; // one report: with a shorter period every later tick is early too
+    }
+    const QList<qint64> gaps = gapsOf(ticks);
     for (int i = 0; i < gaps.size(); ++i)
-        EXPECT_LE(gaps.at(i), intervalMs + kLateTimerMs) << "heartbeat " << i + 2;
-    EXPECT_LT(*std::min_element(gaps.cbegin(), gaps.cend()), early(2 * intervalMs));
+        EXPECT_LE(gaps.at(i), intervalMs + kLateTimerMs) << "tick " << i + 2 << " of the heartbeat timer";
+    EXPECT_LE(*std::min_element(gaps.cbegin(), gaps.cend()), intervalMs + shortestGapSlack(intervalMs))
+        << "no gap between the ticks of the heartbeat timer lies close to the interval of " << intervalMs
+        << " ms (gaps " << gapsText(ticks) << " ms): the period is longer";
 }
 
 // Has the processor stop answering validly (faults) once the manager took its first answer
@@ -324,6 +355,7 @@ struct SilenceDrop
     qint64 droppedAt = -1;  // the error line of the drop
     int badAnswers = 0;     // answers after the last valid one that failed their checksum
     int beats = 0;          // heartbeats sent in Live before the drop
+    QList<qint64> ticks;    // the heartbeat timer's ticks: every heartbeat sent in Live, then the drop
 };
 
 inline SilenceDrop silenceDrop(const Recorder &rec)
@@ -334,6 +366,7 @@ inline SilenceDrop silenceDrop(const Recorder &rec)
             continue;
         if (e.a == QLatin1String("ERR")) {
             drop.droppedAt = e.ms;
+            drop.ticks.append(e.ms);
             break;
         }
         if (e.a == QLatin1String("RX") && !e.b.endsWith(QLatin1String(" BAD-CS"))) {
@@ -345,6 +378,7 @@ inline SilenceDrop silenceDrop(const Recorder &rec)
         } else if (e.a == QLatin1String("TX") && e.b == QLatin1String("Heartbeat 0x1C")) {
             drop.lastBeat = e.ms;
             ++drop.beats;
+            drop.ticks.append(e.ms);
         }
     }
     return drop;

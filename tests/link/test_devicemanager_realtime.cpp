@@ -80,10 +80,12 @@ TEST_F(DeviceManagerRealTime, HeartbeatEveryPeriodAndSilenceDropsTheLink)
     const QList<qint64> beats = logTimesOf(rec, "TX", "Heartbeat 0x1C");
     ASSERT_GE(beats.size(), 4);
     EXPECT_LT(beats.first() - connectedAt, 3200 + kLateTimerMs);
-    expectHeartbeatPeriod(beats, connectedAt, 3200);
 
     const SilenceDrop drop = silenceDrop(rec);
+    // Every heartbeat and the drop, on the timer's period.
+    expectHeartbeatPeriod(drop.ticks, connectedAt, 3200);
     expectDroppedOnTheFirstTickPastTheSilence(drop, connectedAt, 12000, 3200);
     EXPECT_EQ(manager.lastError(), "T388 heartbeat timeout; koneksi dilepas agar live write berhenti.");
-    std::cout << "[ info ] heartbeat time-out " << drop.droppedAt - drop.lastAnswer << " ms after the last answer\n";
+    std::cout << "[ info ] heartbeat time-out " << drop.droppedAt - drop.lastAnswer
+              << " ms after the last answer; gaps between the ticks " << gapsText(drop.ticks) << " ms\n";
 }

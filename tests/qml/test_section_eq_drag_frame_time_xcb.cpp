@@ -2,8 +2,12 @@
 // pointer move per swapped frame, 300 moves. The figures (process CPU time per frame, which
 // includes the software rasteriser's threads, the GUI thread's share, the time from the
 // model's setBand to the next swapped frame, and the mean split by thread) are printed for
-// review; only generous bounds are checked. A bare window of the same size with one node-sized disc moved the same way
-// gives the floor that the card's own cost stands on.
+// review; they are a benchmark's figures. A bare window of the same size with one node-sized
+// disc moved the same way, measured in the same process just before, gives the floor that the
+// card's own cost stands on. The checks are what a busy machine cannot move: every move
+// reaches the band, the drag ends where the pointer left it, and the card's median time per
+// frame stays within a generous multiple of the floor's, so the bound moves with the load
+// the run meets.
 
 #include "app/StartupDefaults.h"
 #include "state/StudioEngine.h"
@@ -25,12 +29,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <pthread.h>
@@ -42,6 +48,23 @@ namespace {
 
 constexpr int kMoves = 300;
 constexpr int kWaitMs = 60000;
+// A ceiling for a whole drag, not a bound on it: under the sanitizer on a loaded machine the
+// card's drag takes some 40 s, and one whose every edit hangs for a quarter of a second
+// (80 s) must still end so that the bound below can report it.
+constexpr int kDragWaitMs = 240000;
+
+// The card's wall time per frame, median, may be this many times the bare window's, plus
+// kFloorMarginMs. A move waits for the frame before it, so a hang in the edit or render path
+// lengthens every frame: a quarter of a second per edit puts the median at 265 ms, above the
+// bound on an idle machine (some 215 ms). The card's frame is the heavier one (the sanitizer
+// build spends some 70 ms of CPU on it across the rasteriser's threads, the bare window 5 ms),
+// so load stretches it more: with three busy loops per core beside a build its median came
+// to up to 4.7 times the floor's, about half the bound. The tails are load's: the p95 of the
+// card's time from setBand to the next swap came to 2 to 7 times the floor's, and only part
+// of a hang shows there (an edit that lands while a frame is on its way is timed to that
+// frame), so it is printed, not bounded.
+constexpr double kFloorTimes = 7.0;
+constexpr double kFloorMarginMs = 70.0;
 
 qint64 cpuNs(clockid_t clock)
 {
@@ -151,7 +174,7 @@ public:
         m_threadCpuBefore = threadCpuMs();
         m_moveOutstanding = true;
         window->update();
-        const bool finished = QTest::qWaitFor([this] { return m_done; }, kWaitMs);
+        const bool finished = QTest::qWaitFor([this] { return m_done; }, kDragWaitMs);
         m_stall.stop();
         m_threadCpuAfter = threadCpuMs();
         return finished;
@@ -160,8 +183,7 @@ public:
     int moves() const { return m_moves; }
     size_t frames() const { return figures().cpu.size(); }
     size_t editSamples() const { return figures().editToSwap.size(); }
-    double cpuP95() const { return percentile(figures().cpu, 0.95); }
-    double editToSwapP95() const { return percentile(figures().editToSwap, 0.95); }
+    double wallP50() const { return percentile(figures().wall, 0.5); }
 
     void print(const char *editLabel) const
     {
@@ -274,80 +296,18 @@ QPointF pathPoint(int step)
     return QPointF(420 + 1.9 * step, y);
 }
 
-} // namespace
-
-TEST(SectionEqDragFrameTime, TenBandNodeDragOneMovePerFrame)
+// The floor's figures, from the bare window's drag.
+struct Floor
 {
-    // Text and fonts as the program sets them up.
-    ASSERT_TRUE(loadEmbeddedFonts());
-    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+    bool measured = false;
+    int moves = 0;
+    size_t editSamples = 0;
+    double wallP50 = 0;
+};
 
-    StudioEngine engine;
-    QQmlEngine qml;
-    qml.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&qml);
-    component.setData(R"(
-        import QtQuick
-        import VelquartStudio
-        Window {
-            required property var model
-            width: 1064
-            height: 498
-            color: "#060A0E"
-            visible: true
-            SectionEqGraph { objectName: "card"; anchors.fill: parent; bandModel: model; showMicSelector: true }
-        })",
-                      QUrl(QStringLiteral("qrc:/frame_time_card.qml")));
-    std::unique_ptr<QObject> root(component.createWithInitialProperties(
-        {{QStringLiteral("model"), QVariant::fromValue<QObject *>(engine.micAEqBands())}}));
-    ASSERT_TRUE(root) << qPrintable(component.errorString());
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kWaitMs));
-    auto *frame = findItem(window->contentItem(), QStringLiteral("graph"));
-    auto *node = findItem(window->contentItem(), QStringLiteral("bandNode4"));
-    ASSERT_NE(frame, nullptr);
-    ASSERT_NE(node, nullptr);
-    ASSERT_EQ(engine.micAEqBands()->count(), 10);
-    // The figures mean something only while the curve draws the section's bands.
-    QQuickItem *curve = findItem(window->contentItem(), QStringLiteral("curve"));
-    ASSERT_NE(curve, nullptr);
-    ASSERT_EQ(curve->property("bandModel").value<QObject *>(), engine.micAEqBands());
-
-    OneMovePerFrame meter(
-        window, [&](int step) { sendMouse(window, frame, QEvent::MouseMove, pathPoint(step), Qt::LeftButton); },
-        [&] { sendMouse(window, frame, QEvent::MouseButtonRelease, pathPoint(kMoves - 1), Qt::NoButton); });
-    int edits = 0;
-    QObject::connect(engine.micAEqBands(), &EqBandModel::bandChanged, window, [&] {
-        ++edits;
-        meter.markEdit();
-    });
-
-    const QPointF centre = node->mapToItem(frame, QPointF(node->width() / 2, node->height() / 2));
-    sendMouse(window, frame, QEvent::MouseButtonPress, centre, Qt::LeftButton);
-    ASSERT_TRUE(meter.run(window));
-
-    const QVariantMap band = engine.micAEqBands()->get(4);
-    std::printf("EQ node drag, 10 bands, %d moves, %d edits, %zu frames measured (%s render loop)\n", meter.moves(),
-                edits, meter.frames(), qPrintable(qEnvironmentVariable("QSG_RENDER_LOOP", QStringLiteral("default"))));
-    meter.print("setBand to next swap:    ");
-    std::printf("  band 5 ended at %.0f Hz, %.1f dB\n", band.value(QStringLiteral("freq")).toDouble(),
-                band.value(QStringLiteral("gain")).toDouble());
-
-    EXPECT_EQ(meter.moves(), kMoves);
-    // Every move changes the gain, so each one is an edit of the dragged band.
-    EXPECT_EQ(edits, kMoves);
-    // An edit that lands while a frame is already on its way shares that frame's sample, so
-    // how many edits get one of their own depends on the machine's timing: half is plenty.
-    EXPECT_GE(meter.editSamples(), size_t(kMoves / 2));
-    // Generous: a frame that takes a fifth of a second is a hang, not a slow machine.
-    EXPECT_LT(meter.cpuP95(), 200.0);
-    EXPECT_LT(meter.editToSwapP95(), 200.0);
-}
-
-// The floor under the card's figures: the same window size and background, the same move per
-// frame, and nothing but one antialiased disc of a band node's size to draw.
-TEST(SectionEqDragFrameTime, BareWindowDiscMoveOneMovePerFrame)
+// The same window size and background, the same move per frame, and nothing but one
+// antialiased disc of a band node's size to draw.
+void measureBareWindow(Floor *floor)
 {
     QQmlEngine qml;
     QQmlComponent component(&qml);
@@ -392,8 +352,168 @@ TEST(SectionEqDragFrameTime, BareWindowDiscMoveOneMovePerFrame)
     std::printf("Bare window, one disc, %d moves, %zu frames measured (%s render loop)\n", meter->moves(),
                 meter->frames(), qPrintable(qEnvironmentVariable("QSG_RENDER_LOOP", QStringLiteral("default"))));
     meter->print("move to next swap:       ");
+    std::fflush(stdout);
+    floor->measured = true;
+    floor->moves = meter->moves();
+    floor->editSamples = meter->editSamples();
+    floor->wallP50 = meter->wallP50();
+}
 
-    EXPECT_EQ(meter->moves(), kMoves);
-    EXPECT_GE(meter->editSamples(), size_t(kMoves / 2));
-    EXPECT_LT(meter->cpuP95(), 200.0);
+// Measured once per process, by whichever test needs it first: the card's bounds stand on
+// the floor of the same run.
+const Floor &bareWindowFloor()
+{
+    static Floor floor;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        measureBareWindow(&floor);
+    }
+    return floor;
+}
+
+// What a band edit looked like when the model announced it.
+struct Edit
+{
+    int move = 0; // the move being made (1-based), 0 outside the drag
+    int index = -1;
+    double freq = 0;
+    double gain = 0;
+};
+
+// The band the card makes of a point of its graph, as the model keeps it.
+std::pair<double, double> bandAt(QObject *card, QPointF point)
+{
+    QVariant freq;
+    QVariant gain;
+    QMetaObject::invokeMethod(card, "freqForX", Q_RETURN_ARG(QVariant, freq), Q_ARG(QVariant, point.x()));
+    QMetaObject::invokeMethod(card, "gainForY", Q_RETURN_ARG(QVariant, gain), Q_ARG(QVariant, point.y()));
+    return {std::clamp(freq.toDouble(), 20.0, 20000.0), std::clamp(gain.toDouble(), -24.0, 24.0)};
+}
+
+// Within a step of the card's rounding (whole hertz below 100 Hz, 5 Hz below 1 kHz, then
+// 10 Hz; tenths of a decibel) of the band at a point: the point goes through the scene and
+// back, which may tip a value at a step's edge.
+bool nearBand(double freq, double gain, std::pair<double, double> band)
+{
+    const double step = band.first < 100 ? 1.0 : band.first < 1000 ? 5.0 : 10.0;
+    return std::abs(freq - band.first) <= step + 1e-9 && std::abs(gain - band.second) <= 0.1 + 1e-9;
+}
+
+} // namespace
+
+TEST(SectionEqDragFrameTime, TenBandNodeDragOneMovePerFrame)
+{
+    // The floor first, before the card's window is shown.
+    const Floor &floor = bareWindowFloor();
+    ASSERT_TRUE(floor.measured);
+
+    // Text and fonts as the program sets them up.
+    ASSERT_TRUE(loadEmbeddedFonts());
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+
+    StudioEngine engine;
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&qml);
+    component.setData(R"(
+        import QtQuick
+        import VelquartStudio
+        Window {
+            required property var model
+            width: 1064
+            height: 498
+            color: "#060A0E"
+            visible: true
+            SectionEqGraph { objectName: "card"; anchors.fill: parent; bandModel: model; showMicSelector: true }
+        })",
+                      QUrl(QStringLiteral("qrc:/frame_time_card.qml")));
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(
+        {{QStringLiteral("model"), QVariant::fromValue<QObject *>(engine.micAEqBands())}}));
+    ASSERT_TRUE(root) << qPrintable(component.errorString());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kWaitMs));
+    auto *card = findItem(window->contentItem(), QStringLiteral("card"));
+    auto *frame = findItem(window->contentItem(), QStringLiteral("graph"));
+    auto *node = findItem(window->contentItem(), QStringLiteral("bandNode4"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(engine.micAEqBands()->count(), 10);
+    // The figures mean something only while the curve draws the section's bands.
+    QQuickItem *curve = findItem(window->contentItem(), QStringLiteral("curve"));
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->property("bandModel").value<QObject *>(), engine.micAEqBands());
+
+    OneMovePerFrame meter(
+        window, [&](int step) { sendMouse(window, frame, QEvent::MouseMove, pathPoint(step), Qt::LeftButton); },
+        [&] { sendMouse(window, frame, QEvent::MouseButtonRelease, pathPoint(kMoves - 1), Qt::NoButton); });
+    std::vector<Edit> edits;
+    bool dragging = true;
+    QObject::connect(engine.micAEqBands(), &EqBandModel::bandChanged, window, [&](int index, double freq, double gain) {
+        edits.push_back({dragging ? meter.moves() : 0, index, freq, gain});
+        meter.markEdit();
+    });
+
+    const QPointF centre = node->mapToItem(frame, QPointF(node->width() / 2, node->height() / 2));
+    sendMouse(window, frame, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    ASSERT_TRUE(meter.run(window));
+    dragging = false;
+    // After the release the pointer moves on without a button: the drag has ended there.
+    sendMouse(window, frame, QEvent::MouseMove, pathPoint(kMoves - 1) + QPointF(-40, 30), Qt::NoButton);
+
+    const QVariantMap band = engine.micAEqBands()->get(4);
+    const double endFreq = band.value(QStringLiteral("freq")).toDouble();
+    const double endGain = band.value(QStringLiteral("gain")).toDouble();
+    std::printf("EQ node drag, 10 bands, %d moves, %zu edits, %zu frames measured (%s render loop)\n", meter.moves(),
+                edits.size(), meter.frames(),
+                qPrintable(qEnvironmentVariable("QSG_RENDER_LOOP", QStringLiteral("default"))));
+    meter.print("setBand to next swap:    ");
+    std::printf("  band 5 ended at %.0f Hz, %.1f dB\n", endFreq, endGain);
+    std::printf("  bound from the floor:     wall time per frame p50 %.2f ms\n",
+                kFloorTimes * floor.wallP50 + kFloorMarginMs);
+
+    EXPECT_EQ(meter.moves(), kMoves);
+    // Every move changes the gain, so each one makes one edit of the dragged band while it is
+    // handled, to the point under the pointer. The release and the move after it make none.
+    std::vector<std::vector<Edit>> byMove(kMoves + 1);
+    for (const Edit &edit : edits)
+        byMove[size_t(edit.move)].push_back(edit);
+    for (int i = 0; i < kMoves; ++i) {
+        const std::vector<Edit> &made = byMove[size_t(i + 1)];
+        const auto band = bandAt(card, pathPoint(i));
+        if (made.size() == 1 && made.front().index == 4 && nearBand(made.front().freq, made.front().gain, band))
+            continue;
+        testing::Message message;
+        message << "move " << i + 1 << " should have set band 5 to about " << band.first << " Hz, " << band.second
+                << " dB; it made " << made.size() << " edits";
+        if (!made.empty())
+            message << ", the first of band " << made.front().index + 1 << " to " << made.front().freq << " Hz, "
+                    << made.front().gain << " dB";
+        ADD_FAILURE() << message;
+        break; // the first one shows it
+    }
+    EXPECT_TRUE(byMove[0].empty()) << byMove[0].size() << " edits after the drag ended";
+    // The drag ended where the pointer left the band.
+    const auto last = bandAt(card, pathPoint(kMoves - 1));
+    EXPECT_TRUE(nearBand(endFreq, endGain, last))
+        << "band 5 ended at " << endFreq << " Hz, " << endGain << " dB; the pointer left it at " << last.first
+        << " Hz, " << last.second << " dB";
+    // An edit that lands while a frame is already on its way shares that frame's sample, so
+    // how many edits get one of their own depends on the machine's timing: half is plenty.
+    EXPECT_GE(meter.editSamples(), size_t(kMoves / 2));
+    // Relative to the floor of the same run, so a loaded machine moves the bound too. The CPU
+    // time per frame and the tails are the benchmark's figures: printed, not bounded.
+    EXPECT_LE(meter.wallP50(), kFloorTimes * floor.wallP50 + kFloorMarginMs)
+        << "wall time per frame, median, against the bare window's " << floor.wallP50 << " ms: frames are held up";
+}
+
+// The floor under the card's figures, measured once per run (see bareWindowFloor).
+TEST(SectionEqDragFrameTime, BareWindowDiscMoveOneMovePerFrame)
+{
+    const Floor &floor = bareWindowFloor();
+    ASSERT_TRUE(floor.measured);
+    EXPECT_EQ(floor.moves, kMoves);
+    EXPECT_GE(floor.editSamples, size_t(kMoves / 2));
 }

@@ -2,9 +2,10 @@
 
 // A test program never works in the home folder of whoever runs it: the tests clear the
 // settings, seed the preset folder in Documents and fill caches. The suite (ctest) gives
-// every test a home of its own and names it in T388_TEST_HOME. A program started any
-// other way (by hand while debugging, by a script) makes a temporary home with its own
-// settings, data, cache and Documents folders, and removes it when it ends.
+// every test a home of its own, empty at the start of each run, and names it in
+// T388_TEST_HOME. A program started any other way (by hand while debugging, by a script)
+// makes a temporary home with its own settings, data, cache and Documents folders, and
+// removes it when it ends.
 //
 // Made first thing in main(), before the Qt application reads any of these variables.
 

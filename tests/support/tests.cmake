@@ -2,10 +2,8 @@
 # runs it: a plain test, a window test and the Qt Quick Test runner, each in the home the
 # check makes for it (see the script).
 function(t388_private_home_check name platform program args)
-  add_test(NAME ${name}
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> "-DARGS=${args}"
-            -P ${CMAKE_CURRENT_LIST_DIR}/check_private_home.cmake)
-  t388_test_environment(${name} ${platform})
+  t388_add_test(${name} ${platform}
+    ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> "-DARGS=${args}" -P ${CMAKE_CURRENT_LIST_DIR}/check_private_home.cmake)
 endfunction()
 
 t388_private_home_check(support_private_home_plain offscreen link_devicemanager
@@ -18,8 +16,16 @@ set_tests_properties(support_private_home_window support_private_home_qml PROPER
 # The tests without the benchmarks configure (a configure only: a few seconds). The window
 # soak of the suite runs the benchmarks' start-up probe, which once left this combination
 # unable to configure.
-add_test(NAME support_configure_tests_without_benchmarks
-  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/configure-without-benchmarks
-          "-DGENERATOR=${CMAKE_GENERATOR}" -DCXX=${CMAKE_CXX_COMPILER} "-DOPTIONS=-DT388_BUILD_TESTS=ON|-DT388_BUILD_BENCH=OFF"
-          -P ${CMAKE_CURRENT_LIST_DIR}/check_configure.cmake)
-t388_test_environment(support_configure_tests_without_benchmarks offscreen)
+t388_add_test(support_configure_tests_without_benchmarks offscreen
+  ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/configure-without-benchmarks
+  "-DGENERATOR=${CMAKE_GENERATOR}" -DCXX=${CMAKE_CXX_COMPILER} "-DOPTIONS=-DT388_BUILD_TESTS=ON|-DT388_BUILD_BENCH=OFF"
+  -P ${CMAKE_CURRENT_LIST_DIR}/check_configure.cmake)
+
+# Every test starts in an empty home, whatever an earlier run left there: this check finds
+# its own home empty although the build seeds it here and every run of the check leaves
+# files in it, and it requires that the launcher empties nothing but a home the build
+# marked (see the script).
+t388_add_test(support_home_starts_empty offscreen
+  ${CMAKE_COMMAND} -DLAUNCHER=$<TARGET_FILE:t388-fresh-home> -P ${CMAKE_CURRENT_LIST_DIR}/check_fresh_home.cmake)
+file(WRITE ${T388_TEST_HOMES}/support_home_starts_empty/Documents/left-by-an-earlier-run.txt
+  "left in the test's home as an earlier run of the suite leaves a report\n")
