@@ -172,6 +172,40 @@ public:
         return WindowHarness::waitUntil([&] { return dialog && QDir(dialog->directory()) == QDir(folder); });
     }
 
+    // How a user answers a question: a click on one of its keys, or a key pressed at it.
+    enum class Answer { ClickYes, ClickNo, Space, Return, TabThenSpace };
+    static void answer(QMessageBox *box, Answer how)
+    {
+        ASSERT_TRUE(box);
+        switch (how) {
+        case Answer::ClickYes:
+            click(box->button(QMessageBox::Yes));
+            break;
+        case Answer::ClickNo:
+            click(box->button(QMessageBox::No));
+            break;
+        case Answer::Space:
+            key(Qt::Key_Space);
+            break;
+        case Answer::Return:
+            key(Qt::Key_Return);
+            break;
+        case Answer::TabThenSpace:
+            key(Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), box->button(QMessageBox::Yes)) << "Tab moves to Yes";
+            key(Qt::Key_Space);
+            break;
+        }
+    }
+    static bool replaces(Answer how) { return how == Answer::ClickYes || how == Answer::TabThenSpace; }
+    // Where a question's key lies, measured from the question's right edge: its width
+    // follows the name in its text.
+    static QRect keyPlace(QMessageBox *box, QMessageBox::StandardButton which)
+    {
+        QAbstractButton *key = box ? box->button(which) : nullptr;
+        return key ? QRect(key->mapTo(box, QPoint()) - QPoint(box->width(), 0), key->size()) : QRect();
+    }
+
     // The screen around a window (the studio's, with the dialog over it) into "<name>.png"
     // under $T388_SCREENSHOT_DIR (else a folder in the temporary directory).
     static QString screenshot(const QString &name, const QWindow *around)

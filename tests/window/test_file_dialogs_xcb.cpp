@@ -348,17 +348,16 @@ TEST_F(FileDialogTest, AFreshQuestionNeverReplacesOnAStrayKey)
         kept[n] = makePreset("TAKEN", quint8(n));
         ASSERT_TRUE(writeFile(folder.filePath(QStringLiteral("taken%1.t388").arg(n)), kept[n]));
     }
-    enum class Answer { ClickYes, Space, Return, TabThenSpace };
+    using Answer = DesktopDialogDriver::Answer;
     const struct
     {
         const char *name;
         Answer answer;
-        bool replaces;
     } openings[] = {
-        {"a click on Yes", Answer::ClickYes, true},
-        {"Space", Answer::Space, false},
-        {"Return", Answer::Return, false},
-        {"Tab to Yes, then Space", Answer::TabThenSpace, true},
+        {"a click on Yes", Answer::ClickYes},
+        {"Space", Answer::Space},
+        {"Return", Answer::Return},
+        {"Tab to Yes, then Space", Answer::TabThenSpace},
     };
     QRect firstYes;
     QRect firstNo;
@@ -372,41 +371,21 @@ TEST_F(FileDialogTest, AFreshQuestionNeverReplacesOnAStrayKey)
         ASSERT_TRUE(box);
         EXPECT_EQ(box->text(), "Replace " + target + "?");
         EXPECT_EQ(box->windowTitle(), QString("Save T388 preset copy"));
-        QAbstractButton *yes = box->button(QMessageBox::Yes);
-        QAbstractButton *no = box->button(QMessageBox::No);
-        ASSERT_TRUE(yes && no);
-        EXPECT_EQ(box->defaultButton(), no);
-        EXPECT_EQ(QApplication::focusWidget(), no) << "No has the keyboard";
-        // From the question's right edge: its width follows the file's name.
-        const QRect yesAt(yes->mapTo(box, QPoint()) - QPoint(box->width(), 0), yes->size());
-        const QRect noAt(no->mapTo(box, QPoint()) - QPoint(box->width(), 0), no->size());
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        EXPECT_EQ(QApplication::focusWidget(), box->button(QMessageBox::No)) << "No has the keyboard";
+        const QRect yesAt = DesktopDialogDriver::keyPlace(box, QMessageBox::Yes);
+        const QRect noAt = DesktopDialogDriver::keyPlace(box, QMessageBox::No);
         if (n == 1) {
             firstYes = yesAt;
             firstNo = noAt;
         }
-        EXPECT_EQ(yesAt, firstYes);
+        EXPECT_EQ(yesAt, firstYes) << "the keys keep their place and order";
         EXPECT_EQ(noAt, firstNo);
-        EXPECT_NE(yesAt.left() < noAt.left(), firstYes.left() > firstNo.left()) << "the same order";
         if (n == 2)
             DesktopDialogDriver::screenshot(QStringLiteral("replace-question-no-focused"), window());
-        switch (o.answer) {
-        case Answer::ClickYes:
-            DesktopDialogDriver::click(yes);
-            break;
-        case Answer::Space:
-            DesktopDialogDriver::key(Qt::Key_Space);
-            break;
-        case Answer::Return:
-            DesktopDialogDriver::key(Qt::Key_Return);
-            break;
-        case Answer::TabThenSpace:
-            DesktopDialogDriver::key(Qt::Key_Tab);
-            ASSERT_EQ(QApplication::focusWidget(), yes);
-            DesktopDialogDriver::key(Qt::Key_Space);
-            break;
-        }
+        ASSERT_NO_FATAL_FAILURE(DesktopDialogDriver::answer(box, o.answer));
         ASSERT_TRUE(closed());
-        EXPECT_EQ(readFile(target), o.replaces ? builtIn(0) : kept[n]);
+        EXPECT_EQ(readFile(target), DesktopDialogDriver::replaces(o.answer) ? builtIn(0) : kept[n]);
     }
 }
 

@@ -496,7 +496,7 @@ TEST_F(SupportReportTest, ReplacingAReportAsksFirstAndNoStrayKeyReplaces)
     // What a replace would write differs from the file: the protocol log has a line more.
     const auto mark = [&] { harness.deviceManager().disconnectDevice(); };
 
-    enum class Answer { ClickYes, Space, Return, ClickNo };
+    using Answer = DesktopDialogDriver::Answer;
     QRect firstYes;
     for (const Answer answer : {Answer::ClickYes, Answer::Space, Answer::Return, Answer::ClickNo}) {
         SCOPED_TRACE(int(answer));
@@ -509,29 +509,15 @@ TEST_F(SupportReportTest, ReplacingAReportAsksFirstAndNoStrayKeyReplaces)
         EXPECT_EQ(box->windowTitle(), "Save T388 support report");
         EXPECT_EQ(t388test::readFile(kept), before) << "nothing replaced before the answer";
         EXPECT_EQ(QApplication::focusWidget(), box->button(QMessageBox::No)) << "No has the keyboard";
-        const QRect yes(box->button(QMessageBox::Yes)->mapTo(box, QPoint()) - QPoint(box->width(), 0),
-                        box->button(QMessageBox::Yes)->size());
+        const QRect yes = DesktopDialogDriver::keyPlace(box, QMessageBox::Yes);
         if (firstYes.isNull())
             firstYes = yes;
         EXPECT_EQ(yes, firstYes) << "the keys keep their place";
         if (answer == Answer::Space)
             DesktopDialogDriver::screenshot(QStringLiteral("support-report-replace-question"), harness.window());
-        switch (answer) {
-        case Answer::ClickYes:
-            DesktopDialogDriver::click(box->button(QMessageBox::Yes));
-            break;
-        case Answer::Space:
-            DesktopDialogDriver::key(Qt::Key_Space);
-            break;
-        case Answer::Return:
-            DesktopDialogDriver::key(Qt::Key_Return);
-            break;
-        case Answer::ClickNo:
-            DesktopDialogDriver::click(box->button(QMessageBox::No));
-            break;
-        }
+        ASSERT_NO_FATAL_FAILURE(DesktopDialogDriver::answer(box, answer));
         ASSERT_TRUE(closed());
-        if (answer == Answer::ClickYes)
+        if (DesktopDialogDriver::replaces(answer))
             EXPECT_NE(t388test::readFile(kept), before) << "Yes wrote the newer report";
         else
             EXPECT_EQ(t388test::readFile(kept), before) << "kept byte for byte";
