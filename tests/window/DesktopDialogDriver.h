@@ -210,20 +210,10 @@ public:
     // under $T388_SCREENSHOT_DIR (else a folder in the temporary directory).
     static QString screenshot(const QString &name, const QWindow *around)
     {
-        QString folder = qEnvironmentVariable("T388_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            folder = QDir::temp().filePath(QStringLiteral("t388-window-shots"));
-        QDir().mkpath(folder);
         QTest::qWait(50); // the dialog's own paint
         const QRect area = around->frameGeometry();
-        const QImage image = around->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-        const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-        if (image.isNull() || !image.save(path)) {
-            ADD_FAILURE() << "cannot save the screenshot " << path.toStdString();
-            return QString();
-        }
-        std::printf("screenshot: %s (%d x %d)\n", qPrintable(path), image.width(), image.height());
-        return path;
+        return saveScreenshot(around->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
+                              name);
     }
 
     static std::string describe(const QWidget *widget)

@@ -401,26 +401,34 @@ QImage WindowHarness::shoot(QQuickWindow *window, const QString &name, const QRe
 {
     if (!window)
         return QImage();
+    settle(window);
+    QImage image = window->grabWindow();
+    if (region.isValid())
+        image = image.copy(region);
+    const QString path = saveScreenshot(image, name);
+    if (path.isEmpty())
+        return QImage();
+    if (savedPath)
+        *savedPath = path;
+    return image;
+}
+
+QString saveScreenshot(const QImage &image, const QString &name)
+{
     QString folder = qEnvironmentVariable("T388_SCREENSHOT_DIR");
     if (folder.isEmpty())
         folder = QDir::temp().filePath(QStringLiteral("t388-window-shots"));
     if (!QDir().mkpath(folder)) {
         ADD_FAILURE() << "cannot make the screenshot folder " << folder.toStdString();
-        return QImage();
+        return QString();
     }
-    settle(window);
-    QImage image = window->grabWindow();
-    if (region.isValid())
-        image = image.copy(region);
     const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
     if (image.isNull() || !image.save(path)) {
         ADD_FAILURE() << "cannot save the screenshot " << path.toStdString();
-        return QImage();
+        return QString();
     }
     std::printf("screenshot: %s (%d x %d)\n", qPrintable(path), image.width(), image.height());
-    if (savedPath)
-        *savedPath = path;
-    return image;
+    return path;
 }
 
 } // namespace window_test

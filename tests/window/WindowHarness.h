@@ -189,6 +189,11 @@ protected:
     WindowHarness harness;
 };
 
+// Saves a picture as "<name>.png" under $T388_SCREENSHOT_DIR (else a folder in the temporary
+// directory) and prints where; returns the file's path, or empty (a test failure) when it
+// cannot.
+QString saveScreenshot(const QImage &image, const QString &name);
+
 // Depth-first search by objectName through QObject children and visual children; with a
 // condition, the first such object that meets it.
 QObject *findNamedObject(QObject *root, const QString &objectName, const std::function<bool(QObject *)> &accept = {});
