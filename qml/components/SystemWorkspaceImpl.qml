@@ -112,7 +112,7 @@ Item {
         if (!fileBridge)
             return
         const path = SaveTarget.presetPath(url)
-        if (SaveTarget.exists(path)) {
+        if (SaveTarget.presetReplaces(path)) {
             d.pendingSave = url
             replacePresetDialog.text = "Replace " + path + "?"
             replacePresetDialog.open()

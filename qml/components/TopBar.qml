@@ -95,7 +95,7 @@ StudioPanel {
             if (!root.deviceManager)
                 return
             const path = SaveTarget.reportPath(url)
-            if (SaveTarget.exists(path)) {
+            if (SaveTarget.reportReplaces(path)) {
                 d.pendingReport = url
                 replaceReportDialog.text = "Replace " + path + "?"
                 replaceReportDialog.open()

@@ -26,6 +26,9 @@ class DesktopDialogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // What is handed to Qt's widget dialogs is read back from them, whatever dialog the
+        // desktop's platform theme would offer.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         ASSERT_TRUE(folder.isValid() && other.isValid());
         // Inside the screen (the offscreen platform's is 800 x 600): a dialog stays on it.
         host.setGeometry(40, 30, 720, 540);
@@ -140,6 +143,24 @@ TEST_F(DesktopDialogTest, AFolderDialogStartsInItsFolderAndOffersFoldersOnly)
     owner.reject();
 }
 
+// Qt hands a file dialog to the desktop's own dialog only when its class name is exactly
+// QFileDialog; the studio's file and folder dialogs stay eligible for it.
+TEST_F(DesktopDialogTest, FileAndFolderDialogsStayEligibleForTheDesktopsOwnDialog)
+{
+    DesktopFileDialog open(&host);
+    DesktopFileDialog save(&host);
+    save.setFileMode(DesktopFileDialog::SaveFile);
+    DesktopFolderDialog folderDialog(&host);
+    open.open(QUrl::fromLocalFile(folder.path()));
+    save.open(QUrl::fromLocalFile(folder.path()), QStringLiteral("name"));
+    folderDialog.open(QUrl::fromLocalFile(folder.path()));
+    for (const DesktopDialog *owner : {static_cast<DesktopDialog *>(&open), static_cast<DesktopDialog *>(&save),
+                                       static_cast<DesktopDialog *>(&folderDialog)}) {
+        ASSERT_TRUE(owner->shownDialog());
+        EXPECT_STREQ(owner->shownDialog()->metaObject()->className(), "QFileDialog");
+    }
+}
+
 // Nothing of an accepted opening is left at the next: not the file chosen, not its folder.
 TEST_F(DesktopDialogTest, AnOpeningAfterAnAcceptedOneStartsAfresh)
 {
@@ -164,7 +185,7 @@ TEST_F(DesktopDialogTest, AnOpeningAfterAnAcceptedOneStartsAfresh)
         QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
         ASSERT_TRUE(gone(first));
         ASSERT_EQ(accepted.count(), 1);
-        EXPECT_EQ(owner.selectedFile(), QUrl::fromLocalFile(folder.filePath("first #1.t388")));
+        EXPECT_EQ(owner.selectedFile(), QUrl::fromLocalFile(chosen)) << "the name as typed: the save adds the suffix";
         EXPECT_FALSE(owner.isVisible());
 
         owner.open(QUrl::fromLocalFile(other.path()));
@@ -179,32 +200,6 @@ TEST_F(DesktopDialogTest, AnOpeningAfterAnAcceptedOneStartsAfresh)
         EXPECT_EQ(rejected.count(), 1);
         EXPECT_EQ(owner.selectedFile(), QUrl()) << "a cancel chooses nothing";
         EXPECT_EQ(accepted.count(), 1);
-    }
-}
-
-// The suffix joins a file name that has none, as Qt's dialog would join it, but only once the
-// dialog has returned; a folder, a name with a dot and a name ending in "/" keep theirs.
-TEST_F(DesktopDialogTest, TheDefaultSuffixJoinsANameWithoutOne)
-{
-    ASSERT_TRUE(QDir(folder.path()).mkdir("Sub"));
-    const struct
-    {
-        QString path;
-        QString suffix;
-        QString joined;
-    } cases[] = {
-        {"/x/song", "t388", "/x/song.t388"},
-        {"/x/Song #2 %zz", "t388", "/x/Song #2 %zz.t388"},
-        {"/x/caps.T388", "t388", "/x/caps.T388"},
-        {"/x/my.song", "t388", "/x/my.song"},
-        {"/x/.t388", "t388", "/x/.t388"},
-        {"/x/new/", "t388", "/x/new/"},
-        {folder.filePath("Sub"), "t388", folder.filePath("Sub")},
-        {"/x/song", "", "/x/song"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.path.toStdString());
-        EXPECT_EQ(DesktopFileDialog::withDefaultSuffix(c.path, c.suffix), c.joined);
     }
 }
 

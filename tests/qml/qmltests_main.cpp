@@ -58,6 +58,9 @@ int main(int argc, char **argv)
     // Before the application reads the home's variables.
     const PrivateTestHome home;
     QApplication app(argc, argv);
+    // The tests drive Qt's widget dialogs (the mass-upload window's folder dialog), whatever
+    // dialog the desktop's platform theme would offer.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     Setup setup;
     return quick_test_main_with_setup(argc, argv, "velquart_qml", nullptr, &setup);
 }

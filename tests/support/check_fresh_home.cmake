@@ -1,8 +1,9 @@
-# Every test of the suite starts in an empty home of its own. Run as a test of the suite,
-# this requires that its home holds nothing, although the build seeds it with a file and each
+# Every test of the suite starts in an empty home of its own, which is its working folder
+# too. Run as a test of the suite, this requires that it works in its home and that the home
+# holds nothing, although the build seeds it with a file and each
 # run of this check leaves files there for the next, as a report, a copy and the settings of
 # a test do. It then requires that the launcher empties only a home the build marked, and
-# runs the test's program after emptying it, with the program's exit code: a folder that is
+# runs the test's program in it after emptying it, with the program's exit code: a folder that is
 # not directly inside a folder whose marker names it, a link, a relative path and the folder
 # of the homes itself are refused and keep what they hold.
 #
@@ -12,6 +13,10 @@ cmake_minimum_required(VERSION 3.24) # a listing does not follow the links made 
 set(home "$ENV{HOME}")
 if(home STREQUAL "" OR NOT "$ENV{T388_TEST_HOME}" STREQUAL home)
   message(FATAL_ERROR "run it as a test of the suite: HOME and T388_TEST_HOME name the test's home")
+endif()
+# In script mode the current binary folder is the working folder.
+if(NOT CMAKE_CURRENT_BINARY_DIR STREQUAL home)
+  message(FATAL_ERROR "the test works in ${CMAKE_CURRENT_BINARY_DIR}, not in its home ${home}")
 endif()
 file(GLOB_RECURSE left LIST_DIRECTORIES true RELATIVE "${home}" "${home}/*")
 if(left)
@@ -59,13 +64,13 @@ foreach(case IN LISTS refused)
   endif()
 endforeach()
 
-# A marked home: emptied (the link in it removed, not followed), then the program runs in it
-# and its exit code is the launcher's.
-execute_process(COMMAND "${LAUNCHER}" "${homes}/a" "${CMAKE_COMMAND}" -E touch "${homes}/a/ran"
-  RESULT_VARIABLE result ERROR_VARIABLE err TIMEOUT 60)
+# A marked home: emptied (the link in it removed, not followed), then the program runs in it,
+# started from another folder, and its exit code is the launcher's.
+execute_process(COMMAND "${LAUNCHER}" "${homes}/a" "${CMAKE_COMMAND}" -E touch ran
+  WORKING_DIRECTORY "${outside}" RESULT_VARIABLE result ERROR_VARIABLE err TIMEOUT 60)
 file(GLOB_RECURSE after LIST_DIRECTORIES true RELATIVE "${homes}/a" "${homes}/a/*")
 if(NOT result EQUAL 0 OR NOT after STREQUAL "ran")
-  message(FATAL_ERROR "the marked home was not emptied before its program ran (exit ${result}): it holds ${after}\n${err}")
+  message(FATAL_ERROR "the marked home was not emptied before its program ran in it (exit ${result}): it holds ${after}\n${err}")
 endif()
 if(NOT EXISTS "${outside}/kept.txt")
   message(FATAL_ERROR "emptying the marked home followed a link out of it")

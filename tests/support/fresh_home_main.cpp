@@ -1,5 +1,6 @@
 // Starts a test of the suite in an empty home: empties the folder the build made for the
-// test's home, whatever an earlier run left there, then becomes the test's command. The
+// test's home, whatever an earlier run left there, then becomes the test's command, working
+// in that home. The
 // same process goes on as the test, so ctest's time-out ends the test itself and the test's
 // exit code is the one ctest sees.
 //
@@ -73,6 +74,11 @@ int main(int argc, char **argv)
     fs::create_directory(home, error);
     if (error)
         return refuse("cannot make " + home.string() + ": " + error.message());
+    // The home is the test's working folder too: a file a test writes by a relative name
+    // lands where the next run starts empty, not in a folder every test shares.
+    fs::current_path(home, error);
+    if (error)
+        return refuse("cannot work in " + home.string() + ": " + error.message());
 
     execvp(argv[2], argv + 2);
     const int failure = errno;

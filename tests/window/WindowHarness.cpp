@@ -98,6 +98,7 @@ WindowHarness::WindowHarness(const WindowOptions &options)
     devmgr_test::resetEnvironment(options.timings);
     removeOfficialCache();
     prepareApplicationOnce();
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, !options.desktopDialogs);
     // Main starts as every run of the program does, from its start-up settings (the preset
     // folder seeded); a single window or page starts from clean settings.
     if (loadsMain(options))

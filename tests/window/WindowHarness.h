@@ -91,6 +91,10 @@ struct WindowOptions
     std::function<QVariantMap(StudioCoreObjects &)> rootProperties{};
     QSize rootSize{};     // invalid: the root's own size
     bool showRoot = true; // false: the root stays hidden until the test opens it
+    // The studio's file dialogs: Qt's widget dialogs, which the dialog driver drives, whatever
+    // the desktop's platform theme offers; true: the desktop's own dialog where its theme
+    // offers one, as the program shows them.
+    bool desktopDialogs = false;
 };
 
 class WindowHarness

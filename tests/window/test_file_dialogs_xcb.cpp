@@ -10,7 +10,9 @@
 #include "SystemPageRig.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
 
@@ -146,6 +148,8 @@ TEST_F(FileDialogTest, TheFileWrittenIsTheNameAsTyped)
         {"日本 preset", "日本 preset.t388", true},
         {"two  spaces", "two  spaces.t388", false},
         {"caps.T388", "caps.T388", true},
+        {"my.song", "my.song.t388", false},
+        {"v1.2", "v1.2.t388", true},
         {"sub/relative #1", "sub/relative #1.t388", false},
         {"in sub too", "in sub too.t388", true},
         {other.filePath("absolute #1 %zz"), other.filePath("absolute #1 %zz.t388"), true},
@@ -168,10 +172,12 @@ TEST_F(FileDialogTest, TheFileWrittenIsTheNameAsTyped)
 
 // Names that would make a hidden file, or name a folder, write nothing: an existing folder's
 // name (and "..") enters that folder; a hidden name is refused with the save's text, also
-// where such a file exists already, which stays as it is.
+// where such a file exists already, which stays as it is; so is a name whose file would be
+// an existing folder, at once.
 TEST_F(FileDialogTest, NamesThatMakeNoVisibleFileWriteNothing)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir("Sub"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("dir.t388"));
     const QByteArray hidden = makePreset("HIDDEN", 6);
     ASSERT_TRUE(writeFile(folder.filePath(".T388"), hidden));
     const struct
@@ -189,6 +195,9 @@ TEST_F(FileDialogTest, NamesThatMakeNoVisibleFileWriteNothing)
         {".hidden", QString(), folder.filePath(".hidden.t388"), true},
         {"x.t388.t388", QString(), QString(), true}, // an ordinary name beside them
         {"New/", QString(), folder.filePath("New/.t388"), true},
+        // A folder stands where the file would be written: no question, which the save could
+        // not carry out, and the folder stays as it is.
+        {"dir", QString(), folder.filePath("dir.t388"), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -203,7 +212,7 @@ TEST_F(FileDialogTest, NamesThatMakeNoVisibleFileWriteNothing)
             EXPECT_EQ(everything(), before) << "nothing written";
             continue;
         }
-        ASSERT_TRUE(closed());
+        ASSERT_TRUE(closed()) << "no question";
         if (c.refusal.isEmpty()) {
             EXPECT_EQ(readFile(folder.filePath(c.typed)), builtIn(0));
             ASSERT_TRUE(QFile::remove(folder.filePath(c.typed)));
@@ -213,6 +222,7 @@ TEST_F(FileDialogTest, NamesThatMakeNoVisibleFileWriteNothing)
         EXPECT_EQ(everything(), before) << "nothing written";
     }
     EXPECT_EQ(readFile(folder.filePath(".T388")), hidden);
+    EXPECT_EQ(entries(folder.filePath("dir.t388")), QStringList());
     // Neither the library nor the dialog lists a hidden file.
     bridge()->refreshPresetFolder();
     click(item("libraryTab1"));
@@ -279,12 +289,15 @@ TEST_F(FileDialogTest, EveryOpeningAfterAFolderWasEnteredByNameStartsAfresh)
     EXPECT_EQ(entries(folder.filePath("aa")), QStringList());
 }
 
-// A typed name of an existing folder enters it and writes nothing, by the accept key and by
-// Return; the name field is then empty with the keyboard in it and Save grey, as in the
-// desktop's dialogs, and a name typed there is written there.
-TEST_F(FileDialogTest, ATypedFolderNameEntersTheFolderAndWritesNothing)
+// Any folder entered by a typed name ("Sub", "Sub/", "..", "~", "~/", an absolute path),
+// by the accept key or by Return, is entered and nothing is written; the name field is then
+// empty with the keyboard in it and Save grey, as in the desktop's dialogs, and a name typed
+// there at once is written there. Each row starts where the copy before it went, so each
+// enters another folder than the one shown.
+TEST_F(FileDialogTest, AnyFolderEnteredByATypedNameEmptiesTheNameField)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir("Sub"));
+    const QString home = QDir::homePath();
     const struct
     {
         QString typed;
@@ -292,26 +305,37 @@ TEST_F(FileDialogTest, ATypedFolderNameEntersTheFolderAndWritesNothing)
         bool viaReturn;
     } cases[] = {
         {"Sub", folder.filePath("Sub"), false},
+        {"..", folder.path(), true},
+        {"Sub/", folder.filePath("Sub"), true},
+        {"~", home, true},
         {other.path(), other.path(), true},
+        {"~/", home, false},
     };
+    int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         const QStringList before = everything();
         QFileDialog *save = saveAs();
+        ASSERT_TRUE(save);
+        ASSERT_NE(QDir(save->directory()), QDir(c.entered)) << "the row enters another folder";
         ASSERT_NO_FATAL_FAILURE(saveTyped(save, c.typed, c.viaReturn));
         ASSERT_TRUE(DesktopDialogDriver::shows(save, c.entered));
         EXPECT_TRUE(save->isVisible());
         EXPECT_EQ(everything(), before) << "nothing written";
-        ASSERT_TRUE(harness->waitUntil([&] { return DesktopDialogDriver::nameField(save) != nullptr; }));
+        ASSERT_TRUE(harness->waitUntil([&] { return DesktopDialogDriver::nameField(save) != nullptr; }))
+            << "the name field has the keyboard";
         EXPECT_EQ(DesktopDialogDriver::nameField(save)->text(), QString());
         EXPECT_FALSE(DesktopDialogDriver::acceptKey(save)->isEnabled());
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no completion list left open";
-        DesktopDialogDriver::type("inside");
+        const QString name = QStringLiteral("inside %1").arg(++n);
+        DesktopDialogDriver::type(name);
         DesktopDialogDriver::key(Qt::Key_Return);
         ASSERT_TRUE(closed());
-        EXPECT_EQ(readFile(QDir(c.entered).filePath("inside.t388")), builtIn(0));
+        EXPECT_EQ(bridge()->lastError(), QString());
+        EXPECT_EQ(readFile(QDir(c.entered).filePath(name + ".t388")), builtIn(0));
     }
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("Sub.t388")));
+    EXPECT_EQ(entries(home).filter(QStringLiteral("~")), QStringList()) << "no file named after the typed folder";
 }
 
 // A file picked from the list names itself in the name field; saving onto it asks first.
@@ -448,6 +472,17 @@ TEST_F(FileDialogTest, FolderOpenTakesTheFolderShownUnlessASubFolderWasPicked)
     DesktopDialogDriver::screenshot(QStringLiteral("folder-dialog-with-sub-folders"), window());
     ASSERT_NO_FATAL_FAILURE(takes(folder.path()));
 
+    // Into the list with the keyboard, which highlights its first row without picking it:
+    // still the folder shown.
+    ASSERT_NO_FATAL_FAILURE(openAt(folder.path()));
+    ASSERT_FALSE(DesktopDialogDriver::row(dialog, "archive").isEmpty());
+    DesktopDialogDriver::key(Qt::Key_Backtab);
+    QAbstractItemView *list = DesktopDialogDriver::folderView(dialog);
+    ASSERT_EQ(QApplication::focusWidget(), list) << "Shift+Tab reaches the list";
+    ASSERT_TRUE(harness->waitUntil([&] { return list->currentIndex().isValid(); })) << "a row is highlighted";
+    EXPECT_FALSE(list->selectionModel()->hasSelection()) << "and none picked";
+    ASSERT_NO_FATAL_FAILURE(takes(folder.path()));
+
     // A click on a listed sub-folder: it.
     ASSERT_NO_FATAL_FAILURE(openAt(folder.path()));
     DesktopDialogDriver::clickRow(dialog, "sub");
@@ -575,6 +610,7 @@ TEST_F(FileDialogTest, OneFolderLastUsedServesThePageAndTheMassUploadWindow)
 TEST_F(FileDialogTest, ARefusedCancelledOrDeclinedChoiceMovesNotWhereTheNextStarts)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir("Sub"));
+    ASSERT_TRUE(QDir(other.path()).mkdir("dir.t388"));
     const QByteArray kept = makePreset("KEPT", 3);
     ASSERT_TRUE(writeFile(other.filePath("exists.t388"), kept));
     ASSERT_TRUE(writeFile(other.filePath("broken.t388"), QByteArray("not a preset")));
@@ -586,7 +622,9 @@ TEST_F(FileDialogTest, ARefusedCancelledOrDeclinedChoiceMovesNotWhereTheNextStar
         QString typed;
     } cases[] = {
         {"refused hidden name", Way::Refused, ".t388"},
+        {"refused hidden name in another folder", Way::Refused, other.filePath(".hidden")},
         {"refused folder path", Way::Refused, other.path() + "/missing/"},
+        {"failed save onto a folder in another folder", Way::Refused, other.filePath("dir")},
         {"cancelled in Sub", Way::CancelledAfterBrowsing, QString()},
         {"declined replace elsewhere", Way::Declined, other.filePath("exists")},
         {"failed open elsewhere", Way::FailedOpen, other.filePath("broken.t388")},
@@ -612,6 +650,8 @@ TEST_F(FileDialogTest, ARefusedCancelledOrDeclinedChoiceMovesNotWhereTheNextStar
             } else {
                 ASSERT_NO_FATAL_FAILURE(saveTyped(save, c.typed, true));
                 ASSERT_TRUE(c.way == Way::Declined || closed());
+                if (c.way == Way::Refused)
+                    EXPECT_NE(bridge()->lastError(), QString()) << "the save was refused";
             }
             if (c.way == Way::Declined) {
                 QMessageBox *box = question();
@@ -634,6 +674,161 @@ TEST_F(FileDialogTest, ARefusedCancelledOrDeclinedChoiceMovesNotWhereTheNextStar
     EXPECT_EQ(entries(folder.filePath("Sub")), QStringList());
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(".t388")));
 }
+
+// While a dialog is open, the studio's window becoming active (a click on it, which the X
+// server's clients answer by activating the window clicked, or the window manager activating
+// it) hands the keyboard back to the dialog: a name typed next lands in the dialog's field.
+TEST_F(FileDialogTest, TheOpenDialogKeepsTheKeyboardWhenTheStudioIsActivated)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir("chosen"));
+    const auto studioActivated = [&](const char *how) {
+        SCOPED_TRACE(how);
+        QWindow *dialogWindow = QGuiApplication::focusWindow();
+        ASSERT_TRUE(dialogWindow && dialogWindow != window());
+        bool studioHadIt = false;
+        const QMetaObject::Connection watch = QObject::connect(
+            qApp, &QGuiApplication::focusWindowChanged, [&](QWindow *focused) { studioHadIt |= focused == window(); });
+        if (QByteArray(how) == "click") {
+            // Through the X server, as a user's click arrives: on the page's top left corner.
+            const QPoint at = window()->mapToGlobal(QPoint(40, 40));
+            ASSERT_TRUE(DesktopDialogDriver::clickOnScreen(at));
+        } else {
+            window()->requestActivate();
+        }
+        const bool back = harness->waitUntil([&] { return studioHadIt && QGuiApplication::focusWindow() == dialogWindow; });
+        QObject::disconnect(watch);
+        ASSERT_TRUE(studioHadIt) << "the studio's window was activated";
+        ASSERT_TRUE(back) << "the keyboard is back in the dialog; it is in "
+                          << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "none");
+    };
+
+    for (const char *how : {"click", "activation"}) {
+        SCOPED_TRACE(how);
+        QFileDialog *save = saveAs();
+        ASSERT_TRUE(save);
+        ASSERT_NO_FATAL_FAILURE(studioActivated(how));
+        const QString name = QStringLiteral("after %1 #1").arg(how);
+        DesktopDialogDriver::type(name);
+        ASSERT_TRUE(DesktopDialogDriver::nameField(save));
+        EXPECT_EQ(DesktopDialogDriver::nameField(save)->text(), name);
+        DesktopDialogDriver::key(Qt::Key_Return);
+        ASSERT_TRUE(closed());
+        EXPECT_EQ(readFile(folder.filePath(name + ".t388")), builtIn(0));
+    }
+
+    click(item("libraryTab1"));
+    QFileDialog *folderDialog = chooseFolder();
+    ASSERT_TRUE(folderDialog);
+    ASSERT_NO_FATAL_FAILURE(studioActivated("click"));
+    DesktopDialogDriver::type(folder.filePath("chosen"));
+    DesktopDialogDriver::key(Qt::Key_Return);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(bridge()->presetFolder(), folder.filePath("chosen"));
+}
+
+// Qt's own dialog answers a typed name of a file or folder that does not exist with a box of
+// its own ("File not found"), which runs an event loop inside the dialog's accept(). The page
+// torn down, the owner's reject() and the studio quitting while that box is up each close
+// the box and the dialog cleanly, and the process goes on.
+enum class Ending { PageTornDown, Rejected, StudioQuits };
+struct BoxCase
+{
+    const char *name;
+    bool folderDialog;
+    Ending ending;
+};
+
+class QtBoxOverTheDialogTest : public FileDialogTest, public ::testing::WithParamInterface<BoxCase>
+{
+};
+
+TEST_P(QtBoxOverTheDialogTest, EndsCleanlyWhileQtsBoxIsUp)
+{
+    const BoxCase c = GetParam();
+    const char *ownerName = c.folderDialog ? "presetFolderDialog" : "openPresetDialog";
+    const QPointer<QObject> shownBy = owner(ownerName);
+    if (c.folderDialog)
+        click(item("libraryTab1"));
+    const QPointer<QFileDialog> dialog = c.folderDialog ? chooseFolder() : openFile();
+    ASSERT_TRUE(dialog);
+    const QString missing = folder.filePath(c.folderDialog ? "no such folder" : "no such file.t388");
+    const QString presetFolder = bridge()->presetFolder();
+
+    // Acts from inside the box's own loop, once the box is on the screen.
+    QPointer<QMessageBox> box;
+    bool acted = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (acted || !dialog)
+            return;
+        for (QMessageBox *shown : dialog->findChildren<QMessageBox *>()) {
+            if (shown->isVisible() && shown->windowHandle() && shown->windowHandle()->isExposed())
+                box = shown;
+        }
+        if (!box)
+            return;
+        acted = true;
+        switch (c.ending) {
+        case Ending::PageTornDown:
+            delete page();
+            break;
+        case Ending::Rejected:
+            QMetaObject::invokeMethod(shownBy, "reject");
+            break;
+        case Ending::StudioQuits:
+            QCoreApplication::quit();
+            break;
+        }
+    });
+    watch.start();
+    const auto typeTheMissingName = [&] {
+        DesktopDialogDriver::type(missing);
+        DesktopDialogDriver::key(Qt::Key_Return);
+    };
+    if (c.ending == Ending::StudioQuits) {
+        // The studio's own main loop, which quitting ends.
+        QTimer::singleShot(0, typeTheMissingName);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+    } else {
+        typeTheMissingName();
+    }
+    watch.stop();
+    ASSERT_TRUE(acted) << "Qt's box came up";
+    EXPECT_TRUE(harness->waitUntil([&] { return box.isNull(); })) << "the box is gone";
+
+    switch (c.ending) {
+    case Ending::PageTornDown:
+        EXPECT_TRUE(shownBy.isNull());
+        EXPECT_TRUE(harness->waitUntil([&] { return dialog.isNull(); })) << "the dialog went with its owner";
+        break;
+    case Ending::Rejected:
+        EXPECT_TRUE(harness->waitUntil([&] { return dialog.isNull(); })) << "the dialog was closed and freed";
+        EXPECT_FALSE(shownBy->property("visible").toBool());
+        EXPECT_EQ(bridge()->presetFolder(), presetFolder) << "nothing chosen";
+        // The page goes on: the dialog opens again and a cancel ends it.
+        ASSERT_TRUE(c.folderDialog ? chooseFolder() : openFile());
+        DesktopDialogDriver::key(Qt::Key_Escape);
+        break;
+    case Ending::StudioQuits:
+        // The studio's objects go after its main loop, the open dialog with them.
+        close();
+        EXPECT_TRUE(dialog.isNull());
+        break;
+    }
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(everything(), QStringList()) << "nothing written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenAndFolder, QtBoxOverTheDialogTest,
+    ::testing::Values(BoxCase{"OpenPageTornDown", false, Ending::PageTornDown},
+                      BoxCase{"OpenRejected", false, Ending::Rejected},
+                      BoxCase{"OpenStudioQuits", false, Ending::StudioQuits},
+                      BoxCase{"FolderPageTornDown", true, Ending::PageTornDown},
+                      BoxCase{"FolderRejected", true, Ending::Rejected},
+                      BoxCase{"FolderStudioQuits", true, Ending::StudioQuits}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The dialogs are modal to the studio's window and centred over it, at the default and at
 // the smallest window size: while one is open the page takes no click.

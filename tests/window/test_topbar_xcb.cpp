@@ -566,24 +566,29 @@ TEST_F(SupportReportTest, TheNameFieldHasTheKeyboardWithTheProposedNameSelected)
     }
 }
 
-// Only a report that was written moves where the next one starts: a refused name and a
-// declined replace leave it in the documents folder. Each refused name is refused with the
-// report's text and writes nothing, hidden or not.
+// Only a report that was written moves where the next one starts: a refused name, a failed
+// save and a declined replace leave it in the documents folder. Each refused name is refused
+// with the report's text and writes nothing, hidden or not; a folder named as the report
+// would be is refused at once, with no question the save could not carry out.
 TEST_F(SupportReportTest, ARefusedOrDeclinedReportMovesNotWhereTheNextStarts)
 {
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     ASSERT_TRUE(t388test::writeFile(elsewhere.filePath("taken.json"), QByteArray("{}")));
+    ASSERT_TRUE(QDir(elsewhere.path()).mkdir("folder.json"));
+    const QString invalid = QStringLiteral("Lokasi support report tidak valid.");
     const struct
     {
         QString typed;
         bool asked;
+        QString refusal; // empty: asked, and declined
     } cases[] = {
-        {elsewhere.path() + "/missing/", false},
-        {".json", false},
-        {".JSON", false},
-        {".hidden report", false},
-        {elsewhere.filePath("taken"), true},
+        {elsewhere.path() + "/missing/", false, invalid},
+        {".json", false, invalid},
+        {".JSON", false, invalid},
+        {".hidden report", false, invalid},
+        {elsewhere.filePath("folder"), false, "Tidak dapat membuat support report: " + elsewhere.filePath("folder.json")},
+        {elsewhere.filePath("taken"), true, QString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -604,11 +609,12 @@ TEST_F(SupportReportTest, ARefusedOrDeclinedReportMovesNotWhereTheNextStarts)
             EXPECT_EQ(t388test::readFile(elsewhere.filePath("taken.json")), QByteArray("{}"));
             EXPECT_EQ(harness.deviceManager().lastError(), QString());
         } else {
-            ASSERT_TRUE(closed());
-            EXPECT_EQ(harness.deviceManager().lastError(), "Lokasi support report tidak valid.");
+            ASSERT_TRUE(closed()) << "no question";
+            EXPECT_EQ(harness.deviceManager().lastError(), c.refusal);
         }
         EXPECT_EQ(entries(documents), before) << "nothing written";
-        EXPECT_EQ(entries(elsewhere.path()), QStringList{"taken.json"}) << "nothing written";
+        EXPECT_EQ(entries(elsewhere.path()), (QStringList{"folder.json", "taken.json"})) << "nothing written";
+        EXPECT_EQ(entries(elsewhere.filePath("folder.json")), QStringList());
     }
     QFileDialog *dialog = openDialog();
     ASSERT_NE(dialog, nullptr);

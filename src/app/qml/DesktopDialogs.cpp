@@ -1,10 +1,9 @@
 #include "DesktopDialogs.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QQuickItem>
@@ -31,6 +30,17 @@ void centreOverHost(QWidget *dialog)
     dialog->move(frame.topLeft());
 }
 
+// Closes the boxes of Qt's own open over a dialog (the "File not found" warning its accept()
+// shows): each runs an event loop of its own, which ends once control returns to it.
+void closeOwnBoxes(QDialog *dialog)
+{
+    const QList<QDialog *> boxes = dialog->findChildren<QDialog *>();
+    for (QDialog *box : boxes) {
+        if (box->isVisible())
+            box->reject();
+    }
+}
+
 // A dialog placed once it knows its size (a message box sizes itself as it is shown) and
 // before it reaches the screen.
 template <class Dialog>
@@ -47,22 +57,68 @@ protected:
     }
 };
 
-// A save dialog that enters a folder whose name was typed (Return or the accept key) as Qt's
-// widget dialog does, but then empties the name field and gives it the keyboard, as the
-// desktop's dialogs do: Qt's leaves the name there with its completion list open, so the
-// next name typed would be joined to it.
+// The studio's file and folder dialog.
+//
+// Qt hands a QFileDialog to the desktop's own dialog (GTK, KDE, a portal) only when the
+// object's class name, as its meta-object gives it, is exactly "QFileDialog". Neither this
+// class nor Centred may declare Q_OBJECT: with it, every desktop user would quietly get Qt's
+// widget dialog instead of their desktop's.
 class FileDialog : public Centred<QFileDialog>
 {
 public:
     using Centred<QFileDialog>::Centred;
 
+    // Deletes the dialog: at once when `now` (its owner goes), else once control is back in
+    // the event loop (it is still emitting finished()). While its own accept() is on the
+    // stack (Qt's "File not found" box runs an event loop inside it), only once that
+    // returns; Qt's boxes over it are closed first.
+    void release(bool now)
+    {
+        closeOwnBoxes(this);
+        if (m_accepting > 0) {
+            hide();
+            m_released = true;
+        } else if (now) {
+            delete this;
+        } else {
+            deleteLater();
+        }
+    }
+
 protected:
+    // A folder entered by a typed name ("Sub", "~", "..", a path) leaves the name in the
+    // field, with its completion list open, so the next name typed would be joined to it.
+    // The desktop's dialogs empty the field and give it the keyboard; so does this one.
     void accept() override
     {
-        QLineEdit *field = nameOfEnteredFolder();
+        const QString shown = directory().absolutePath();
+        const QPointer<QLineEdit> field = typedName();
+        ++m_accepting;
         Centred<QFileDialog>::accept();
-        if (!field || !isVisible())
+        if (--m_accepting > 0)
             return;
+        if (m_released) {
+            deleteLater();
+            return;
+        }
+        if (field && isVisible() && directory().absolutePath() != shown)
+            emptyNameField(field);
+    }
+
+private:
+    // The field holding the name typed, where there is one.
+    QLineEdit *typedName() const
+    {
+        const QList<QLineEdit *> fields = findChildren<QLineEdit *>();
+        for (QLineEdit *field : fields) {
+            if (field->isVisible() && !field->isReadOnly() && !field->text().isEmpty())
+                return field;
+        }
+        return nullptr;
+    }
+
+    void emptyNameField(QLineEdit *field)
+    {
         field->clear();
         // The list may hold the keyboard; closed here, the keyboard goes back to the dialog.
         QCompleter *completer = field->completer();
@@ -73,33 +129,22 @@ protected:
         field->setFocus(Qt::OtherFocusReason);
     }
 
-private:
-    // The field holding the typed name when it names an existing folder to enter.
-    QLineEdit *nameOfEnteredFolder() const
-    {
-        const QStringList chosen = selectedFiles();
-        if (acceptMode() != AcceptSave || chosen.size() != 1 || !QFileInfo(chosen.first()).isDir())
-            return nullptr;
-        const QFileInfo folder(chosen.first());
-        const QList<QLineEdit *> fields = findChildren<QLineEdit *>();
-        for (QLineEdit *field : fields) {
-            const QString typed = field->text();
-            if (field->isVisible() && !typed.isEmpty() && QFileInfo(QDir(directory()).filePath(typed)) == folder)
-                return field;
-        }
-        return nullptr;
-    }
+    int m_accepting = 0;
+    bool m_released = false;
 };
 
-// The first choice of a file dialog: its local file with the suffix applied where one is
-// given, or a URL the desktop's dialog chose that is no local file, left for the caller to
-// refuse.
-QUrl firstChoice(const QFileDialog *dialog, const QString &suffix = QString())
+// Deletes a dialog the studio showed, as FileDialog::release() says.
+void release(QDialog *dialog, bool now)
 {
-    const QUrl url = dialog->selectedUrls().value(0);
-    if (!url.isLocalFile())
-        return url;
-    return QUrl::fromLocalFile(DesktopFileDialog::withDefaultSuffix(url.toLocalFile(), suffix));
+    if (auto *files = dynamic_cast<FileDialog *>(dialog)) {
+        files->release(now);
+        return;
+    }
+    closeOwnBoxes(dialog);
+    if (now)
+        delete dialog;
+    else
+        dialog->deleteLater();
 }
 
 } // namespace
@@ -108,7 +153,7 @@ DesktopDialog::~DesktopDialog()
 {
     if (m_shown) {
         disconnect(m_shown, nullptr, this, nullptr);
-        delete m_shown.data();
+        release(m_shown, true);
     }
 }
 
@@ -122,8 +167,10 @@ void DesktopDialog::setTitle(const QString &title)
 
 void DesktopDialog::reject()
 {
-    if (m_shown)
-        m_shown->reject();
+    if (!m_shown)
+        return;
+    closeOwnBoxes(m_shown);
+    m_shown->reject();
 }
 
 QWindow *DesktopDialog::hostWindow() const
@@ -137,6 +184,29 @@ QWindow *DesktopDialog::hostWindow() const
     return nullptr;
 }
 
+// A click on the blocked window, or the window manager activating it, gives that window the
+// keyboard although it takes no key while the dialog is open: the name typed next would be
+// lost. The keyboard goes back to the dialog, or to a box of Qt's own open over it. The
+// desktop's own dialog is a window of another toolkit, which keeps its keyboard itself.
+void DesktopDialog::keepTheKeyboard(QDialog *dialog, QWindow *host)
+{
+    if (!host)
+        return;
+    const QPointer<QWindow> blocked = host;
+    connect(qApp, &QGuiApplication::focusWindowChanged, dialog, [dialog, blocked](QWindow *focused) {
+        if (!focused || focused != blocked || !dialog->windowHandle() || !dialog->windowHandle()->isVisible())
+            return;
+        QWidget *top = QApplication::activeModalWidget();
+        if (!top || (top != dialog && !dialog->isAncestorOf(top)))
+            top = dialog;
+        // After the activation under way has ended, or it would take the keyboard again.
+        QMetaObject::invokeMethod(top, [top] {
+            if (top->isVisible())
+                top->activateWindow();
+        }, Qt::QueuedConnection);
+    });
+}
+
 void DesktopDialog::show(QDialog *dialog)
 {
     dialog->setWindowTitle(m_title);
@@ -148,6 +218,7 @@ void DesktopDialog::show(QDialog *dialog)
     }
     m_shown = dialog;
     connect(dialog, &QDialog::finished, this, [this, dialog](int result) { finish(dialog, result); });
+    keepTheKeyboard(dialog, hostWindow());
     dialog->open();
     emit visibleChanged();
 }
@@ -158,7 +229,7 @@ void DesktopDialog::finish(QDialog *dialog, int result)
         return;
     const bool accepting = ended(dialog, result);
     m_shown = nullptr;
-    dialog->deleteLater();
+    release(dialog, false);
     emit visibleChanged();
     if (accepting)
         emit accepted();
@@ -208,14 +279,6 @@ void DesktopFileDialog::setSelectedFile(const QUrl &file)
     emit selectedFileChanged();
 }
 
-QString DesktopFileDialog::withDefaultSuffix(const QString &path, const QString &suffix)
-{
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    if (suffix.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('.')) || QFileInfo(path).isDir())
-        return path;
-    return path + QLatin1Char('.') + suffix;
-}
-
 void DesktopFileDialog::open(const QUrl &folder, const QString &proposedName)
 {
     if (isVisible())
@@ -242,7 +305,7 @@ bool DesktopFileDialog::ended(QDialog *dialog, int result)
     const auto *files = static_cast<QFileDialog *>(dialog);
     if (result != QDialog::Accepted || files->selectedUrls().isEmpty())
         return false;
-    setSelectedFile(firstChoice(files, m_fileMode == SaveFile ? m_defaultSuffix : QString()));
+    setSelectedFile(files->selectedUrls().first());
     return true;
 }
 
@@ -261,7 +324,7 @@ void DesktopFolderDialog::open(const QUrl &folder)
     if (isVisible())
         return;
     setSelectedFolder(QUrl());
-    auto *dialog = new Centred<QFileDialog>();
+    auto *dialog = new FileDialog();
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
@@ -274,7 +337,7 @@ bool DesktopFolderDialog::ended(QDialog *dialog, int result)
     const auto *folders = static_cast<QFileDialog *>(dialog);
     if (result != QDialog::Accepted || folders->selectedUrls().isEmpty())
         return false;
-    setSelectedFolder(firstChoice(folders));
+    setSelectedFolder(folders->selectedUrls().first());
     return true;
 }
 

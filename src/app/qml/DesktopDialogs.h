@@ -50,6 +50,7 @@ protected:
 
 private:
     QWindow *hostWindow() const;
+    static void keepTheKeyboard(QDialog *dialog, QWindow *host);
     void finish(QDialog *dialog, int result);
 
     QString m_title;
@@ -76,6 +77,9 @@ public:
     void setFileMode(FileMode mode);
     QStringList nameFilters() const { return m_nameFilters; }
     void setNameFilters(const QStringList &filters);
+    // The suffix a save adds to a name without one. The save itself adds it, so the name
+    // returned is the name as typed; handed to Qt's dialog it would also turn a typed
+    // folder's name ("Sub") into a file name instead of entering the folder.
     QString defaultSuffix() const { return m_defaultSuffix; }
     void setDefaultSuffix(const QString &suffix);
     QString acceptLabel() const { return m_acceptLabel; }
@@ -86,11 +90,6 @@ public:
     // Opens in folder (a local file URL). A save dialog proposes name, selected, when one is
     // given; nothing else is selected.
     Q_INVOKABLE void open(const QUrl &folder, const QString &proposedName = QString());
-
-    // The default suffix joined to a chosen file name that has none, as Qt's dialog would,
-    // but only once the dialog has returned: handed to Qt's dialog it turns a typed folder's
-    // name into a file name ("Sub" into "Sub.t388") instead of entering the folder.
-    static QString withDefaultSuffix(const QString &path, const QString &suffix);
 
 signals:
     void fileModeChanged();

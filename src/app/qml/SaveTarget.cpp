@@ -15,8 +15,14 @@ QString SaveTarget::reportPath(const QUrl &url) const
     return supportReportSavePath(url);
 }
 
-bool SaveTarget::exists(const QString &path) const
+bool SaveTarget::presetReplaces(const QString &path) const
 {
     const QFileInfo info(path);
-    return !path.isEmpty() && (info.exists() || info.isSymLink());
+    return !path.isEmpty() && (info.isSymLink() || (info.exists() && !info.isDir()));
+}
+
+bool SaveTarget::reportReplaces(const QString &path) const
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && (info.exists() || info.isSymLink()) && !info.isDir();
 }
