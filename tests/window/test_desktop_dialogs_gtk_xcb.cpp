@@ -31,10 +31,10 @@ namespace {
 
 // Waits for the condition in a running event loop that sleeps until something comes, as the
 // program's own loop does. GTK runs in Qt's glib loop, and a wait that keeps polling the loop
-// without sleeping (QTest::qWaitFor, the harness's waitUntil) finds Qt's source of posted
-// events always ready at the default priority: glib then never dispatches GTK's drawing and
-// the idle steps of its file chooser (lower priorities), so the dialog stays undrawn and a
-// Return to it may never be answered. The condition is looked at 10 ms after the last look
+// without ever sleeping (QTest::qWaitFor, the harness's waitUntil) keeps finding Qt's own
+// sources ready at the default priority: glib then never gets to GTK's drawing and the idle
+// steps of its file chooser (lower priorities), so the dialog stays undrawn and a Return to
+// it may never be answered. The condition is looked at 10 ms after the last look
 // ended, so even a slow one (a grab of the screen) leaves the loop asleep in between.
 bool loopUntil(const std::function<bool()> &condition, int timeoutMs = kStepWaitMs)
 {
