@@ -118,7 +118,6 @@ QList<X11Desktop::TopLevel> X11Desktop::viewableTopLevels() const
         Window transientFor = 0;
         if (XGetTransientForHint(display, children[i], &transientFor))
             top.transientFor = transientFor;
-        top.viewable = true;
         found.append(top);
     }
     if (children)

@@ -30,7 +30,6 @@ public:
         QString title;       // _NET_WM_NAME, else WM_NAME
         QRect geometry;      // on the root, without a frame (there is no window manager)
         WindowId transientFor = 0; // WM_TRANSIENT_FOR, 0 when unset
-        bool viewable = false;
     };
 
     // A connection of its own to the X server of $DISPLAY; isOpen() false when there is none.
