@@ -17,12 +17,15 @@ studio=(
 )
 # The tests (GoogleTest, Qt Quick Test, a loopback HTTPS server made with the openssl
 # command), the benchmarks (Google Benchmark), the fuzzers (clang) and the generators.
+# qt6-gtk-platformtheme, libx11-dev and libxtst-dev: one window test shows the desktop's own
+# (GTK) file dialog, finds it on the X server and types into it through the test extension.
 tests=(
   git qml6-module-qttest
   libgtest-dev libgmock-dev libbenchmark-dev
   openssl
   clang libclang-rt-14-dev
   python3
+  qt6-gtk-platformtheme libx11-dev libxtst-dev
 )
 case "${1:-all}" in
   studio) packages=("${studio[@]}") ;;
