@@ -18,7 +18,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 
@@ -94,25 +93,6 @@ public:
     {
         ASSERT_TRUE(target);
         QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at.x() < 0 ? target->rect().center() : at);
-    }
-
-    // A click through the X server at a point of the screen, as a user's click arrives (the
-    // xdotool command, which sends it through the server's test extension); false when the
-    // click could not be sent.
-    static bool clickOnScreen(QPoint at)
-    {
-        QProcess xdotool;
-        // The server takes the move and the click in the order sent. (Waiting for the move
-        // with --sync waits for long where the pointer is there already.)
-        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
-                                                 QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
-        if (!xdotool.waitForFinished(kStepWaitMs) || xdotool.exitStatus() != QProcess::NormalExit
-            || xdotool.exitCode() != 0) {
-            ADD_FAILURE() << "xdotool: " << xdotool.errorString().toStdString() << " "
-                          << xdotool.readAllStandardError().toStdString();
-            return false;
-        }
-        return true;
     }
 
     // The list of the folder a file dialog shows (whichever view it shows it in).

@@ -171,6 +171,18 @@ bool X11Desktop::tap(unsigned long keysym)
     return true;
 }
 
+bool X11Desktop::click(QPoint at)
+{
+    Display *display = m_x->display;
+    if (!display)
+        return false;
+    XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
 bool X11Desktop::typeText(const QString &text)
 {
     for (const QChar c : text) {

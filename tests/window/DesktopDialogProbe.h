@@ -10,6 +10,7 @@
 // clash with Qt's and GoogleTest's names.
 
 #include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -50,6 +51,9 @@ public:
     bool typeText(const QString &text);
     // One key by its keysym name ("Return", "Escape").
     bool key(const char *keysymName);
+    // A left click at a point of the root through the test extension, as a user's click
+    // arrives: the pointer moves there first.
+    bool click(QPoint at);
 
 private:
     bool tap(unsigned long keysym);

@@ -81,6 +81,7 @@ protected:
                                {QStringLiteral("studioEngine"), QVariant::fromValue<QObject *>(&core.engine)}};
         };
         options.rootSize = size;
+        options.desktopDialogs = desktopDialogs;
         // Recording from before the page exists.
         options.beforeLoad = [this](StudioCoreObjects &core) {
             ops = std::make_unique<OpRecorder>(qobject_cast<T388PresetManager *>(core.deviceManager.presetManager()));
@@ -154,6 +155,8 @@ protected:
     std::unique_ptr<WindowHarness> harness;
     std::unique_ptr<SimulatedProcessor> sim;
     std::unique_ptr<OpRecorder> ops;
+    // The page's file dialogs: the desktop's own where its theme offers one (else Qt's).
+    bool desktopDialogs = false;
 };
 
 } // namespace systempage_test

@@ -249,6 +249,7 @@ protected:
     void openPage()
     {
         ASSERT_TRUE(folder.isValid() && other.isValid());
+        desktopDialogs = true;
         ASSERT_TRUE(open(Link::Bluetooth));
         ASSERT_TRUE(bridge()->setPresetFolder(QUrl::fromLocalFile(folder.path())));
         click(item("presetRow0"));
@@ -473,7 +474,9 @@ TEST(GtkSupportReportTest, TheReportsSaveIsTheDesktopsDialogAndReturnWritesThePr
     ASSERT_NO_FATAL_FAILURE(DesktopDialogs::expectGtkTheme());
     DesktopDialogs dialogs;
     ASSERT_TRUE(dialogs.x.isOpen());
-    WindowHarness harness;
+    WindowOptions options;
+    options.desktopDialogs = true;
+    WindowHarness harness(options);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(harness.window()));
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString proposed = QStringLiteral("Velquart-T388-support-report.json");

@@ -7,6 +7,7 @@
 // dialogs modal to the studio and centred over it.
 
 #include "DesktopDialogDriver.h"
+#include "DesktopDialogProbe.h"
 #include "SystemPageRig.h"
 
 #include <QFileInfo>
@@ -690,8 +691,8 @@ TEST_F(FileDialogTest, TheOpenDialogKeepsTheKeyboardWhenTheStudioIsActivated)
             qApp, &QGuiApplication::focusWindowChanged, [&](QWindow *focused) { studioHadIt |= focused == window(); });
         if (QByteArray(how) == "click") {
             // Through the X server, as a user's click arrives: on the page's top left corner.
-            const QPoint at = window()->mapToGlobal(QPoint(40, 40));
-            ASSERT_TRUE(DesktopDialogDriver::clickOnScreen(at));
+            X11Desktop x;
+            ASSERT_TRUE(x.isOpen() && x.click(window()->mapToGlobal(QPoint(40, 40))));
         } else {
             window()->requestActivate();
         }

@@ -13,14 +13,17 @@ foreach(window_test IN LISTS T388_WINDOW_TESTS)
   set_tests_properties(${window_name} PROPERTIES RESOURCE_LOCK t388_x11_focus)
 endforeach()
 
-# The desktop's own file dialog: this one test runs under GTK's platform theme, where Qt hands
-# the studio's QFileDialogs to GTK's file chooser. It finds GTK's window and types into it
-# through the X server (Xlib and its test extension); GTK itself it reads in-process from the
-# library the theme has loaded, so neither the studio nor this test links GTK.
+# Input through the X server (Xlib and its test extension), as a user's keys and clicks
+# arrive, and the desktop's windows found there. The desktop's own file dialog: one test runs
+# under GTK's platform theme, where Qt hands the studio's QFileDialogs to GTK's file chooser;
+# GTK itself it reads in-process from the library the theme has loaded, so neither the studio
+# nor the tests link GTK.
 find_package(X11 REQUIRED COMPONENTS Xtst)
-target_sources(window_desktop_dialogs_gtk_xcb PRIVATE
+add_library(t388desktopprobe STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DesktopDialogProbe.cpp ${CMAKE_CURRENT_LIST_DIR}/DesktopDialogProbe.h)
-target_link_libraries(window_desktop_dialogs_gtk_xcb PRIVATE X11::X11 X11::Xtst ${CMAKE_DL_LIBS})
+target_link_libraries(t388desktopprobe PUBLIC Qt6::Core X11::X11 X11::Xtst ${CMAKE_DL_LIBS})
+target_link_libraries(window_desktop_dialogs_gtk_xcb PRIVATE t388desktopprobe)
+target_link_libraries(window_file_dialogs_xcb PRIVATE t388desktopprobe)
 # Environment for GTK, this test only. NO_AT_BRIDGE: GTK's accessibility bridge would look for
 # the accessibility bus over D-Bus, which a test session may lack, and warn; nothing here needs
 # it. GSETTINGS_BACKEND=memory: GTK's file chooser stores its view settings on every opening,
