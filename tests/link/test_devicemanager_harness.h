@@ -422,10 +422,15 @@ public:
         : m_clock(rec.clock)
     {
         m_timer.setInterval(int(intervalMs));
-        QObject::connect(&rec.manager, &T388DeviceManager::statusChanged, &m_timer, [this, &rec] {
-            if (rec.manager.status() == QLatin1String("connected") && !m_timer.isActive())
+        // Started again by each step the manager announces in Live before the first tick: the
+        // last, the LIVE port label, comes right before it starts its timer, after it saved
+        // the port (a write to disk, which a busy machine may hold up).
+        const auto start = [this, &rec] {
+            if (rec.manager.status() == QLatin1String("connected") && m_times.isEmpty())
                 m_timer.start();
-        });
+        };
+        QObject::connect(&rec.manager, &T388DeviceManager::statusChanged, &m_timer, start);
+        QObject::connect(&rec.manager, &T388DeviceManager::portLabelChanged, &m_timer, start);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { m_times.append(m_clock.elapsed()); });
     }
 
@@ -471,8 +476,7 @@ inline std::string dueOffsetsText(const QList<qint64> &ticks, const QList<qint64
 // interval (a longer period fails there). Each tick comes with its due tick, within half an
 // interval: a beat left out (a gap of two intervals) or one too many fails there, while a
 // late timer, which holds up the due tick too, does not.
-inline void expectHeartbeatPeriod(const QList<qint64> &ticks, DueTicks &dueTicks, qint64 startedAt,
-                                  qint64 intervalMs)
+inline void expectHeartbeatPeriod(const QList<qint64> &ticks, DueTicks &dueTicks, qint64 startedAt, qint64 intervalMs)
 {
     ASSERT_GE(ticks.size(), 2);
     for (int i = 0; i < ticks.size(); ++i) {
@@ -505,8 +509,7 @@ inline void expectHeartbeatPeriod(const QList<qint64> &ticks, DueTicks &dueTicks
             message << "only " << due.size() << " were due";
         message << " (ticks at " << timesText(ticks, startedAt) << " ms, due at " << timesText(due, startedAt)
                 << " ms): "
-                << (i < due.size() && ticks.at(i) > due.at(i) ? "a beat was left out before it"
-                                                               : "a beat too many");
+                << (i < due.size() && ticks.at(i) > due.at(i) ? "a beat was left out before it" : "a beat too many");
         ADD_FAILURE() << message;
         break; // one report: every later tick is off by as much
     }
