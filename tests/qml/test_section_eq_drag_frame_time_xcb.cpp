@@ -58,18 +58,19 @@ constexpr int kWaitMs = 60000;
 constexpr int kDragWaitMs = 240000;
 
 // The card's process CPU time per frame, median, may be this many times the bare window's,
-// plus kCpuFloorMarginMs. A busy machine leaves it as it is (card 20 to 23 ms against a floor
-// of 1.5 to 3 ms, quiet and beside 24 busy loops on 8 cores; up to 32 against 4.8 seen
-// before), so the bound can be near: 41 to 55 ms with those floors. An edit that spins for
-// 60 ms puts it at 83 ms. A sleep costs no CPU: the next bound catches that one.
+// plus kCpuFloorMarginMs. A busy machine leaves it as it is (card 16 to 23 ms against a floor
+// of 1.1 to 2.9 ms, quiet and beside 24 busy loops on 8 cores; up to 32 against 4.8 seen
+// before; the sanitizer build 26 to 35 against 3.7 to 4.6), so the bound can be near: 40 to
+// 55 ms with those floors. An edit that spins for 60 ms puts it at 81 to 83 ms. A sleep costs
+// no CPU: the next bound catches that one.
 constexpr double kCpuFloorTimes = 4.0;
 constexpr double kCpuFloorMarginMs = 35.0;
 
 // A move's handling on the GUI thread, median, less the time the thread waited for a CPU
 // meanwhile, may take this long. The band edit runs inside it, so a stall of 60 ms per edit
-// puts it above 60 ms, asleep or busy, however loaded the machine. It is 1.4 to 1.7 ms quiet
-// and beside 24 busy loops (there the thread waits for a CPU up to 27 ms at the p95, which
-// the bound leaves out).
+// puts it above 60 ms, asleep or busy, however loaded the machine. It is 1.3 to 1.7 ms quiet
+// and beside 24 busy loops, 2.3 to 3.3 ms in the sanitizer build; there the thread waits for a
+// CPU up to 35 ms at the p95 (68 ms in the sanitizer build), which the bound leaves out.
 constexpr double kMoveOwnMs = 30.0;
 
 // The card's wall time per frame, median, may be this many times the bare window's, plus
@@ -77,13 +78,12 @@ constexpr double kMoveOwnMs = 30.0;
 // Wall time follows the render loop's pacing and the machine's load more than the card's
 // cost (quiet, the card's median can come out below the floor's), so only a hang shows: a
 // quarter of a second per edit puts the median at 265 ms, above the bound on an idle machine
-// (some 215 ms). The card's frame is the heavier one (the sanitizer build spends some 70 ms
-// of CPU on it across the rasteriser's threads, the bare window 5 ms), so load stretches it
-// more: with three busy loops per core beside a build its median came to up to 4.7 times the
-// floor's, about half the bound. The tails are load's: the p95 of the card's time from
-// setBand to the next swap came to 2 to 7 times the floor's, and only part of a hang shows
-// there (an edit that lands while a frame is on its way is timed to that frame), so it is
-// printed, not bounded.
+// (some 215 ms). The card's frame is the heavier one, so load stretches it more: with three
+// busy loops per core beside a build its median came to up to 4.7 times the floor's, about
+// half the bound (5.3 times in the sanitizer build). The tails are load's: the p95 of the
+// card's time from setBand to the next swap came to 2 to 7 times the floor's, and only part
+// of a hang shows there (an edit that lands while a frame is on its way is timed to that
+// frame), so it is printed, not bounded.
 constexpr double kFloorTimes = 7.0;
 constexpr double kFloorMarginMs = 70.0;
 
