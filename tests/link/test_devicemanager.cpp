@@ -179,6 +179,7 @@ TEST_F(DeviceManagerTest, HeartbeatsKeepTheLinkInLive)
     BtSim sim(QStringLiteral("COM4"));
     T388DeviceManager manager;
     Recorder rec(manager);
+    DueTicks due(rec, kT.heartbeatIntervalMs);
     manager.connectDevice();
     ASSERT_TRUE(runUntilStatus(manager, "connected", kConnectWaitMs));
     const qint64 connectedAt = rec.of("status").last().ms;
@@ -195,9 +196,9 @@ TEST_F(DeviceManagerTest, HeartbeatsKeepTheLinkInLive)
         << manager.status().toStdString() << ' ' << manager.lastError().toStdString();
     EXPECT_EQ(manager.status(), "connected");
     EXPECT_EQ(rec.of("error").size(), 0);
-    expectHeartbeatPeriod(beats(), connectedAt, kT.heartbeatIntervalMs);
+    expectHeartbeatPeriod(beats(), due, connectedAt, kT.heartbeatIntervalMs);
     std::cout << "[ info ] heartbeat gaps " << gapsText(beats()) << " ms (interval " << kT.heartbeatIntervalMs
-              << " ms)\n";
+              << " ms); from their due ticks " << dueOffsetsText(beats(), due.times()) << " ms\n";
 }
 
 // ---- probing ----------------------------------------------------------------------------
@@ -522,6 +523,7 @@ TEST_F(DeviceManagerTest, HeartbeatSilenceDropsTheLink)
         BtSim sim(QStringLiteral("COM3"));
         T388DeviceManager manager;
         Recorder rec(manager);
+        DueTicks due(rec, kT.heartbeatIntervalMs);
         manager.connectDevice();
         ASSERT_TRUE(runUntilStatus(manager, "connected", kConnectWaitMs));
         const qint64 connectedAt = rec.of("status").last().ms;
@@ -536,14 +538,15 @@ TEST_F(DeviceManagerTest, HeartbeatSilenceDropsTheLink)
         const SilenceDrop drop = silenceDrop(rec);
         expectDroppedOnTheFirstTickPastTheSilence(drop, connectedAt, kT.heartbeatSilenceMs, kT.heartbeatIntervalMs);
         // The heartbeats and the drop keep the timer's period.
-        expectHeartbeatPeriod(drop.ticks, connectedAt, kT.heartbeatIntervalMs);
+        expectHeartbeatPeriod(drop.ticks, due, connectedAt, kT.heartbeatIntervalMs);
         if (badChecksums) {
             EXPECT_GE(drop.badAnswers, 2) << "the heartbeats were answered all along, only never validly";
         }
         std::cout << "[ info ] " << (badChecksums ? "bad checksums" : "silent") << ": dropped "
                   << drop.droppedAt - drop.lastAnswer << " ms after the last valid answer, "
                   << drop.droppedAt - drop.lastBeat << " ms after the last heartbeat; gaps between the ticks "
-                  << gapsText(drop.ticks) << " ms\n";
+                  << gapsText(drop.ticks) << " ms, from their due ticks " << dueOffsetsText(drop.ticks, due.times())
+                  << " ms\n";
         EXPECT_EQ(manager.lastError(), "T388 heartbeat timeout; koneksi dilepas agar live write berhenti.");
         EXPECT_FALSE(manager.liveEnabled());
         EXPECT_EQ(manager.linkStage(), Stage::Idle);

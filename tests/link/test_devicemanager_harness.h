@@ -20,9 +20,11 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -305,33 +307,6 @@ inline qint64 shortestGapSlack(qint64 intervalMs)
     return intervalMs / 8;
 }
 
-// The ticks of the heartbeat timer in Live (the heartbeats the manager sent and, where the
-// link fell silent, the drop), its timer started at startedAt. The timer keeps its phase: a
-// tick held up by a loaded machine does not move the next one. So each tick comes no sooner
-// than its number of intervals after the start (exact: a shorter period fails here), no
-// later than a late timer after the one before, and the shortest gap lies close to the
-// interval (a longer period fails there).
-inline void expectHeartbeatPeriod(const QList<qint64> &ticks, qint64 startedAt, qint64 intervalMs)
-{
-    ASSERT_GE(ticks.size(), 2);
-    for (int i = 0; i < ticks.size(); ++i) {
-        const qint64 at = ticks.at(i) - startedAt;
-        if (at >= early((i + 1) * intervalMs))
-            continue;
-        ADD_FAILURE() << "tick " << i + 1 << " of the heartbeat timer came " << at
-                      << " ms after it started, sooner than " << i + 1 << " x " << intervalMs << " ms allow ("
-                      << early((i + 1) * intervalMs) << " ms; gaps " << gapsText(ticks)
-                      << " ms): the period is shorter than the interval";
-        break; // one report: with a shorter period every later tick is early too
-    }
-    const QList<qint64> gaps = gapsOf(ticks);
-    for (int i = 0; i < gaps.size(); ++i)
-        EXPECT_LE(gaps.at(i), intervalMs + kLateTimerMs) << "tick " << i + 2 << " of the heartbeat timer";
-    EXPECT_LE(*std::min_element(gaps.cbegin(), gaps.cend()), intervalMs + shortestGapSlack(intervalMs))
-        << "no gap between the ticks of the heartbeat timer lies close to the interval of " << intervalMs
-        << " ms (gaps " << gapsText(ticks) << " ms): the period is longer";
-}
-
 // Has the processor stop answering validly (faults) once the manager took its first answer
 // to a heartbeat in Live, so the silence runs from that answer. Call it once the link is Live.
 inline void faultAfterTheFirstHeartbeatAnswer(Recorder &rec, t388sim::SimProcessor &processor,
@@ -431,6 +406,113 @@ inline bool waitForStatus(T388DeviceManager &m, const QString &status, int timeo
 inline bool runUntilStatus(T388DeviceManager &m, const QString &status, int timeoutMs)
 {
     return runEventLoopUntil([&] { return m.status() == status; }, timeoutMs);
+}
+
+// When the manager's heartbeats fall due: a timer like its heartbeat timer (the same interval,
+// Qt's default coarse type, the same thread), started as the link comes Live, where the
+// manager starts its own. A loaded machine holds the two up alike: they fire in the same pass
+// of the event loop, and a pass held up by more than an interval moves the later ticks of
+// both, as Qt then restarts a repeating timer's period instead of firing it twice. So the
+// manager's n-th tick comes with the n-th due tick however busy the machine is, and a beat
+// left out puts every later tick a whole interval after its own. Make it before the connect.
+class DueTicks
+{
+public:
+    DueTicks(Recorder &rec, qint64 intervalMs)
+        : m_clock(rec.clock)
+    {
+        m_timer.setInterval(int(intervalMs));
+        // Started again by each step the manager announces in Live before the first tick: the
+        // last, the LIVE port label, comes right before it starts its timer, after it saved
+        // the port (a write to disk, which a busy machine may hold up).
+        const auto start = [this, &rec] {
+            if (rec.manager.status() == QLatin1String("connected") && m_times.isEmpty())
+                m_timer.start();
+        };
+        QObject::connect(&rec.manager, &T388DeviceManager::statusChanged, &m_timer, start);
+        QObject::connect(&rec.manager, &T388DeviceManager::portLabelChanged, &m_timer, start);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { m_times.append(m_clock.elapsed()); });
+    }
+
+    // The due ticks so far, once there are count of them or an interval has passed: the
+    // manager's last tick and its due tick may be handled one after the other.
+    const QList<qint64> &atLeast(int count)
+    {
+        (void)runEventLoopUntil([&] { return m_times.size() >= count; }, m_timer.interval());
+        return m_times;
+    }
+
+    const QList<qint64> &times() const { return m_times; }
+
+private:
+    const QElapsedTimer &m_clock;
+    QTimer m_timer;
+    QList<qint64> m_times;
+};
+
+// Times after a start, as "a, b, c" for messages.
+inline std::string timesText(const QList<qint64> &times, qint64 startedAt)
+{
+    QStringList shown;
+    for (const qint64 at : times)
+        shown.append(QString::number(at - startedAt));
+    return shown.join(QStringLiteral(", ")).toStdString();
+}
+
+// How far each tick lay from its due tick, as "+a, -b, c" in ms, for the figures.
+inline std::string dueOffsetsText(const QList<qint64> &ticks, const QList<qint64> &due)
+{
+    QStringList shown;
+    for (int i = 0; i < ticks.size() && i < due.size(); ++i)
+        shown.append(QString::asprintf("%+lld", static_cast<long long>(ticks.at(i) - due.at(i))));
+    return shown.join(QStringLiteral(", ")).toStdString();
+}
+
+// The ticks of the heartbeat timer in Live (the heartbeats the manager sent and, where the
+// link fell silent, the drop), its timer started at startedAt. The timer keeps its phase: a
+// tick held up by a loaded machine does not move the next one. So each tick comes no sooner
+// than its number of intervals after the start (exact: a shorter period fails here), no
+// later than a late timer after the one before, and the shortest gap lies close to the
+// interval (a longer period fails there). Each tick comes with its due tick, within half an
+// interval: a beat left out (a gap of two intervals) or one too many fails there, while a
+// late timer, which holds up the due tick too, does not.
+inline void expectHeartbeatPeriod(const QList<qint64> &ticks, DueTicks &dueTicks, qint64 startedAt, qint64 intervalMs)
+{
+    ASSERT_GE(ticks.size(), 2);
+    for (int i = 0; i < ticks.size(); ++i) {
+        const qint64 at = ticks.at(i) - startedAt;
+        if (at >= early((i + 1) * intervalMs))
+            continue;
+        ADD_FAILURE() << "tick " << i + 1 << " of the heartbeat timer came " << at
+                      << " ms after it started, sooner than " << i + 1 << " x " << intervalMs << " ms allow ("
+                      << early((i + 1) * intervalMs) << " ms; gaps " << gapsText(ticks)
+                      << " ms): the period is shorter than the interval";
+        break; // one report: with a shorter period every later tick is early too
+    }
+    const QList<qint64> gaps = gapsOf(ticks);
+    for (int i = 0; i < gaps.size(); ++i)
+        EXPECT_LE(gaps.at(i), intervalMs + kLateTimerMs) << "tick " << i + 2 << " of the heartbeat timer";
+    EXPECT_LE(*std::min_element(gaps.cbegin(), gaps.cend()), intervalMs + shortestGapSlack(intervalMs))
+        << "no gap between the ticks of the heartbeat timer lies close to the interval of " << intervalMs
+        << " ms (gaps " << gapsText(ticks) << " ms): the period is longer";
+
+    const QList<qint64> &due = dueTicks.atLeast(int(ticks.size()));
+    for (int i = 0; i < ticks.size(); ++i) {
+        if (i < due.size() && std::abs(ticks.at(i) - due.at(i)) <= intervalMs / 2)
+            continue;
+        testing::Message message;
+        message << "tick " << i + 1 << " of the heartbeat timer came " << ticks.at(i) - startedAt
+                << " ms after it started, ";
+        if (i < due.size())
+            message << "tick " << i + 1 << " was due at " << due.at(i) - startedAt << " ms";
+        else
+            message << "only " << due.size() << " were due";
+        message << " (ticks at " << timesText(ticks, startedAt) << " ms, due at " << timesText(due, startedAt)
+                << " ms): "
+                << (i < due.size() && ticks.at(i) > due.at(i) ? "a beat was left out before it" : "a beat too many");
+        ADD_FAILURE() << message;
+        break; // one report: every later tick is off by as much
+    }
 }
 
 // The frames with this command the processor has read, once it has read count of them or a

@@ -66,6 +66,7 @@ TEST_F(DeviceManagerRealTime, HeartbeatEveryPeriodAndSilenceDropsTheLink)
     BtSim sim(QStringLiteral("COM3"));
     T388DeviceManager manager;
     Recorder rec(manager);
+    DueTicks due(rec, 3200);
     manager.connectDevice();
     ASSERT_TRUE(runUntilStatus(manager, "connected", 5000));
     const qint64 connectedAt = rec.of("status").last().ms;
@@ -83,9 +84,10 @@ TEST_F(DeviceManagerRealTime, HeartbeatEveryPeriodAndSilenceDropsTheLink)
 
     const SilenceDrop drop = silenceDrop(rec);
     // Every heartbeat and the drop, on the timer's period.
-    expectHeartbeatPeriod(drop.ticks, connectedAt, 3200);
+    expectHeartbeatPeriod(drop.ticks, due, connectedAt, 3200);
     expectDroppedOnTheFirstTickPastTheSilence(drop, connectedAt, 12000, 3200);
     EXPECT_EQ(manager.lastError(), "T388 heartbeat timeout; koneksi dilepas agar live write berhenti.");
     std::cout << "[ info ] heartbeat time-out " << drop.droppedAt - drop.lastAnswer
-              << " ms after the last answer; gaps between the ticks " << gapsText(drop.ticks) << " ms\n";
+              << " ms after the last answer; gaps between the ticks " << gapsText(drop.ticks)
+              << " ms, from their due ticks " << dueOffsetsText(drop.ticks, due.times()) << " ms\n";
 }

@@ -1,13 +1,17 @@
 // Frame cost of dragging a band node of a ten-band section EQ card on the X server: one
 // pointer move per swapped frame, 300 moves. The figures (process CPU time per frame, which
 // includes the software rasteriser's threads, the GUI thread's share, the time from the
-// model's setBand to the next swapped frame, and the mean split by thread) are printed for
-// review; they are a benchmark's figures. A bare window of the same size with one node-sized
-// disc moved the same way, measured in the same process just before, gives the floor that the
-// card's own cost stands on. The checks are what a busy machine cannot move: every move
-// reaches the band, the drag ends where the pointer left it, and the card's median time per
-// frame stays within a generous multiple of the floor's, so the bound moves with the load
-// the run meets.
+// model's setBand to the next swapped frame, the time each move's handling took, and the mean
+// split by thread) are printed for review; they are a benchmark's figures. A bare window of
+// the same size with one node-sized disc moved the same way, measured in the same process just
+// before, gives the floor that the card's own cost stands on. The checks are what a busy
+// machine cannot move: every move reaches the band, the drag ends where the pointer left it,
+// the card's process CPU time per frame stays close to the floor's (load queues the threads
+// for the CPUs, it does not make their work larger), each move's handling, band edit
+// included, takes little time of its own on the GUI thread, leaving out the time the thread
+// waited for a CPU (a stall in the edit counts in full whether it sleeps or spins), and, as a
+// ceiling for a hang anywhere on a frame's way, the card's wall time per frame stays within a
+// generous multiple of the floor's.
 
 #include "app/StartupDefaults.h"
 #include "state/StudioEngine.h"
@@ -53,13 +57,30 @@ constexpr int kWaitMs = 60000;
 // (80 s) must still end so that the bound below can report it.
 constexpr int kDragWaitMs = 240000;
 
+// The card's process CPU time per frame, median, may be this many times the bare window's,
+// plus kCpuFloorMarginMs. A busy machine leaves it as it is (card 16 to 23 ms against a floor
+// of 1.1 to 2.9 ms, quiet and beside 24 busy loops on 8 cores; up to 32 against 4.8 seen
+// before; the sanitizer build 26 to 35 against 3.7 to 4.6), so the bound can be near: 40 to
+// 55 ms with those floors. An edit that spins for 60 ms puts it at 81 to 83 ms. A sleep costs
+// no CPU: the next bound catches that one.
+constexpr double kCpuFloorTimes = 4.0;
+constexpr double kCpuFloorMarginMs = 35.0;
+
+// A move's handling on the GUI thread, median, less the time the thread waited for a CPU
+// meanwhile, may take this long. The band edit runs inside it, so a stall of 60 ms per edit
+// puts it above 60 ms, asleep or busy, however loaded the machine. It is 1.3 to 1.7 ms quiet
+// and beside 24 busy loops, 2.3 to 3.3 ms in the sanitizer build; there the thread waits for a
+// CPU up to 35 ms at the p95 (68 ms in the sanitizer build), which the bound leaves out.
+constexpr double kMoveOwnMs = 30.0;
+
 // The card's wall time per frame, median, may be this many times the bare window's, plus
-// kFloorMarginMs. A move waits for the frame before it, so a hang in the edit or render path
-// lengthens every frame: a quarter of a second per edit puts the median at 265 ms, above the
-// bound on an idle machine (some 215 ms). The card's frame is the heavier one (the sanitizer
-// build spends some 70 ms of CPU on it across the rasteriser's threads, the bare window 5 ms),
-// so load stretches it more: with three busy loops per core beside a build its median came
-// to up to 4.7 times the floor's, about half the bound. The tails are load's: the p95 of the
+// kFloorMarginMs: a ceiling for a hang anywhere on a frame's way, render thread included.
+// Wall time follows the render loop's pacing and the machine's load more than the card's
+// cost (quiet, the card's median can come out below the floor's), so only a hang shows: a
+// quarter of a second per edit puts the median at 265 ms, above the bound on an idle machine
+// (some 215 ms). The card's frame is the heavier one, so load stretches it more: with three
+// busy loops per core beside a build its median came to up to 4.7 times the floor's, about
+// half the bound (5.3 times in the sanitizer build). The tails are load's: the p95 of the
 // card's time from setBand to the next swap came to 2 to 7 times the floor's, and only part
 // of a hang shows there (an edit that lands while a frame is on its way is timed to that
 // frame), so it is printed, not bounded.
@@ -71,6 +92,20 @@ qint64 cpuNs(clockid_t clock)
     timespec ts{};
     clock_gettime(clock, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// How long the calling thread has waited, runnable, for a CPU so far, in ns, as the scheduler
+// counts it; -1 where the kernel keeps no such count.
+qint64 runQueueWaitNs()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // "time on a CPU, time waiting for one, time slices"
+    const QList<QByteArray> fields = stat.readAll().trimmed().split(' ');
+    bool ok = false;
+    const qint64 waited = fields.size() >= 2 ? fields.at(1).toLongLong(&ok) : -1;
+    return ok ? waited : -1;
 }
 
 // CPU time so far of the process's threads, in ms, summed by kind: the GUI thread, the scene
@@ -184,6 +219,15 @@ public:
     size_t frames() const { return figures().cpu.size(); }
     size_t editSamples() const { return figures().editToSwap.size(); }
     double wallP50() const { return percentile(figures().wall, 0.5); }
+    double cpuP50() const { return percentile(figures().cpu, 0.5); }
+    double moveOwnP50() const { return percentile(figures().moveOwn, 0.5); }
+    // Whether the kernel told how long the GUI thread waited for a CPU; if not, a move's own
+    // time is its wall time.
+    bool runQueueCounted() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_runQueueCounted;
+    }
 
     void print(const char *editLabel) const
     {
@@ -196,6 +240,8 @@ public:
         line("wall time per frame:     ", f.wall);
         std::printf("  %s p50 %.2f ms, p95 %.2f ms (%zu samples)\n", editLabel, percentile(f.editToSwap, 0.5),
                     percentile(f.editToSwap, 0.95), f.editToSwap.size());
+        line("move handled, own time:  ", f.moveOwn);
+        line("move handled, CPU queue: ", f.moveWaited);
         // Clock ticks are coarse, but summed over the whole drag they show where the time goes.
         std::printf("  mean CPU per frame by thread:");
         for (const auto &[kind, after] : m_threadCpuAfter) {
@@ -213,6 +259,8 @@ private:
         std::vector<double> guiCpu;
         std::vector<double> wall;
         std::vector<double> editToSwap;
+        std::vector<double> moveOwn;
+        std::vector<double> moveWaited;
     };
 
     // Swaps may go on after the last move (the release repaints): the figures are copied.
@@ -262,7 +310,21 @@ private:
             ++m_moves;
         }
         m_moveOutstanding = true;
+        // The move is handled here, on the GUI thread, edit and all. What it took for itself
+        // is its wall time less the time the thread waited for a CPU meanwhile: a sleep and
+        // a busy loop count in full, a busy machine's queue for the CPUs does not.
+        const qint64 wallBefore = m_clock.nsecsElapsed();
+        const qint64 waitedBefore = runQueueWaitNs();
         m_move(m_moves - 1);
+        const qint64 waitedAfter = runQueueWaitNs();
+        const qint64 wall = m_clock.nsecsElapsed() - wallBefore;
+        const qint64 waited = waitedBefore >= 0 && waitedAfter >= 0 ? waitedAfter - waitedBefore : 0;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_figures.moveOwn.push_back(double(wall - waited) / 1e6);
+            m_figures.moveWaited.push_back(double(waited) / 1e6);
+            m_runQueueCounted = m_runQueueCounted && waitedBefore >= 0 && waitedAfter >= 0;
+        }
         m_stall.start();
     }
 
@@ -282,6 +344,7 @@ private:
     int m_moves = 0;
     bool m_done = false;
     bool m_measuring = false;
+    bool m_runQueueCounted = true;
     qint64 m_lastCpu = 0;
     qint64 m_lastGuiCpu = 0;
     qint64 m_lastWall = 0;
@@ -303,6 +366,7 @@ struct Floor
     int moves = 0;
     size_t editSamples = 0;
     double wallP50 = 0;
+    double cpuP50 = 0;
 };
 
 // The same window size and background, the same move per frame, and nothing but one
@@ -357,6 +421,7 @@ void measureBareWindow(Floor *floor)
     floor->moves = meter->moves();
     floor->editSamples = meter->editSamples();
     floor->wallP50 = meter->wallP50();
+    floor->cpuP50 = meter->cpuP50();
 }
 
 // Measured once per process, by whichever test needs it first: the card's bounds stand on
@@ -473,6 +538,10 @@ TEST(SectionEqDragFrameTime, TenBandNodeDragOneMovePerFrame)
     std::printf("  band 5 ended at %.0f Hz, %.1f dB\n", endFreq, endGain);
     std::printf("  bound from the floor:     wall time per frame p50 %.2f ms\n",
                 kFloorTimes * floor.wallP50 + kFloorMarginMs);
+    std::printf("  bound from the floor:     process CPU per frame p50 %.2f ms\n",
+                kCpuFloorTimes * floor.cpuP50 + kCpuFloorMarginMs);
+    std::printf("  bound:                    move handled, own time p50 %.2f ms%s\n", kMoveOwnMs,
+                meter.runQueueCounted() ? "" : " (the kernel does not count CPU queue time: wall time)");
 
     EXPECT_EQ(meter.moves(), kMoves);
     // Every move changes the gain, so each one makes one edit of the dragged band while it is
@@ -503,8 +572,16 @@ TEST(SectionEqDragFrameTime, TenBandNodeDragOneMovePerFrame)
     // An edit that lands while a frame is already on its way shares that frame's sample, so
     // how many edits get one of their own depends on the machine's timing: half is plenty.
     EXPECT_GE(meter.editSamples(), size_t(kMoves / 2));
-    // Relative to the floor of the same run, so a loaded machine moves the bound too. The CPU
-    // time per frame and the tails are the benchmark's figures: printed, not bounded.
+    // The work per frame, against the floor of the same run; the tails are load's: printed,
+    // not bounded.
+    EXPECT_LE(meter.cpuP50(), kCpuFloorTimes * floor.cpuP50 + kCpuFloorMarginMs)
+        << "process CPU time per frame, median, against the bare window's " << floor.cpuP50
+        << " ms: each frame costs more";
+    // What the edit takes for itself, which a stall lengthens even when it burns no CPU.
+    EXPECT_LE(meter.moveOwnP50(), kMoveOwnMs)
+        << "a move's handling on the GUI thread, median, without its waits for a CPU: the edit stalls";
+    // A hang anywhere, relative to the floor of the same run, so a loaded machine moves the
+    // bound too.
     EXPECT_LE(meter.wallP50(), kFloorTimes * floor.wallP50 + kFloorMarginMs)
         << "wall time per frame, median, against the bare window's " << floor.wallP50 << " ms: frames are held up";
 }
