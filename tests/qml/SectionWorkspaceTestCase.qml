@@ -167,8 +167,19 @@ TestCase {
         return rig
     }
 
+    // A workspace's rack pages, each looked up once: a search of the whole workspace is long,
+    // and the rack is built once and kept, so a page found stays the page.
+    property var pagesOf: null
+    property var pagesFound: ({})
+
     function rackPage(ws, name) {
-        const page = findChild(ws, name)
+        if (pagesOf !== ws) {
+            pagesOf = ws
+            pagesFound = {}
+        }
+        if (!pagesFound[name])
+            pagesFound[name] = findChild(ws, name)
+        const page = pagesFound[name]
         verify(page, name)
         return page
     }
