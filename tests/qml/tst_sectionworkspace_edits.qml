@@ -3,8 +3,9 @@ import QtTest
 import VelquartStudio
 import StudioTest
 
-// The rack's other edits: the Surround delays follow the user's edits, the other buses' delays
-// are read-only, and the mic EQ link follows toggles and readbacks.
+// The rack's other edits and the readbacks after them: the Surround delays follow the user's
+// edits, the other buses' delays are read-only, the mic EQ link follows toggles and readbacks,
+// and edited fader strips and knobs start again from the map at a readback.
 SectionWorkspaceTestCase {
     name: "SectionWorkspaceEdits"
 
@@ -70,5 +71,31 @@ SectionWorkspaceTestCase {
         compare(rig.engine.edits.map((e) => e.value), [true, false, true, false, true])
         rig.engine.deviceState = { mic: { eqLink: null } }
         compare(rig.ws.micEqLinked, false)
+    }
+
+    // A readback restarts the strips and knobs from the map, also when no value changed.
+    function test_readbackRestartsFaderPanels_data() {
+        return [{ tag: "same values", next: { outputs: { main: { micDirect: 40 } }, effects: { reverb: { level: 30 } } } },
+                { tag: "other values", next: { outputs: { main: { micDirect: 41 } }, effects: { reverb: { level: 31 } } } }]
+    }
+
+    function test_readbackRestartsFaderPanels(data) {
+        const rig = makeRig(4, { outputs: { main: { micDirect: 40 } }, effects: { reverb: { level: 30 } } })
+        const faders = panel(rig.ws, "mainRack", "faderPanel")
+        const strip = () => findChild(findChild(faders, "mixerRow"), "channel2")
+        findChild(strip(), "rackFader").valueEdited(70)
+        findChild(findChild(faders, "mixerRow"), "channel0").setMuted(true)
+        compare(strip().localValue, 70)
+        compare(rig.engine.edits.length, 2)
+        rig.engine.deviceState = data.next
+        tryCompare(strip(), "localValue", data.next.outputs.main.micDirect)
+        verify(!findChild(findChild(faders, "mixerRow"), "channel0").muted)
+        compare(rig.engine.edits.length, 2, "a restart writes nothing")
+        const reverb = panel(rig.ws, "reverbRack", "faderPanel")
+        const cell = () => findChild(reverb, "knobCell0")
+        findChild(cell(), "knob").valueEdited(77)
+        compare(cell().localValue, 77)
+        rig.engine.deviceState = JSON.parse(JSON.stringify(data.next))
+        tryCompare(cell(), "localValue", data.next.effects.reverb.level)
     }
 }

@@ -3,8 +3,7 @@ import QtTest
 import VelquartStudio
 import StudioTest
 
-// What a readback does to the rack: the dynamics knobs follow every one, and edited fader
-// strips and knobs start again from the map.
+// What a readback does to the rack's dynamics knobs: they follow every one, also after an edit.
 SectionWorkspaceTestCase {
     name: "SectionWorkspaceReadbacks"
 
@@ -53,31 +52,5 @@ SectionWorkspaceTestCase {
         thres.valueEdited(-40)
         rig.engine.deviceState = { outputs: { main: { compThresholdDb: -9 } } }
         compare(p.threshold, -9)
-    }
-
-    // A readback restarts the strips and knobs from the map, also when no value changed.
-    function test_readbackRestartsFaderPanels_data() {
-        return [{ tag: "same values", next: { outputs: { main: { micDirect: 40 } }, effects: { reverb: { level: 30 } } } },
-                { tag: "other values", next: { outputs: { main: { micDirect: 41 } }, effects: { reverb: { level: 31 } } } }]
-    }
-
-    function test_readbackRestartsFaderPanels(data) {
-        const rig = makeRig(4, { outputs: { main: { micDirect: 40 } }, effects: { reverb: { level: 30 } } })
-        const faders = panel(rig.ws, "mainRack", "faderPanel")
-        const strip = () => findChild(findChild(faders, "mixerRow"), "channel2")
-        findChild(strip(), "rackFader").valueEdited(70)
-        findChild(findChild(faders, "mixerRow"), "channel0").setMuted(true)
-        compare(strip().localValue, 70)
-        compare(rig.engine.edits.length, 2)
-        rig.engine.deviceState = data.next
-        tryCompare(strip(), "localValue", data.next.outputs.main.micDirect)
-        verify(!findChild(findChild(faders, "mixerRow"), "channel0").muted)
-        compare(rig.engine.edits.length, 2, "a restart writes nothing")
-        const reverb = panel(rig.ws, "reverbRack", "faderPanel")
-        const cell = () => findChild(reverb, "knobCell0")
-        findChild(cell(), "knob").valueEdited(77)
-        compare(cell().localValue, 77)
-        rig.engine.deviceState = JSON.parse(JSON.stringify(data.next))
-        tryCompare(cell(), "localValue", data.next.effects.reverb.level)
     }
 }
