@@ -140,17 +140,17 @@ TestCase {
         const curve = part(rig.card, "curve")
         rig.card.threshold = data.threshold
         compare(rig.card.threshold, data.threshold, "the property keeps what was written")
-        wait(50)
-        // The whole window, read at the curve's own coordinates.
-        const image = grabImage(testCase)
+        // The whole window, read at the curve's own coordinates, until the repaint has been
+        // drawn: a busy machine draws it later.
         const x = Math.min(curve.width - 2, Math.max(1, data.kx * curve.width))
         const y = Math.min(curve.height - 2, Math.max(1, data.ky * curve.height))
         const p = curve.mapToItem(testCase, x, y)
-        verify(amberAt(image, p.x, p.y), "knee at " + x + "," + y)
-        if (data.oldX !== undefined) {
-            const old = curve.mapToItem(testCase, data.oldX * curve.width, data.oldY * curve.height)
-            verify(!amberAt(image, old.x, old.y), "the curve was repainted")
-        }
+        const old = data.oldX !== undefined
+            ? curve.mapToItem(testCase, data.oldX * curve.width, data.oldY * curve.height) : null
+        tryVerify(() => {
+            const image = grabImage(testCase)
+            return amberAt(image, p.x, p.y) && (old === null || !amberAt(image, old.x, old.y))
+        }, 5000, "knee at " + x + "," + y + (old ? ", the old knee repainted" : ""))
     }
 
     // Every knob turned every way: the engine above the card hears nothing.

@@ -342,8 +342,8 @@ TestCase {
         const owner = makeOwner(0)
         const tape = child(owner, "tapeWindow")
         mouseWheel(tape, tape.width / 2, tape.height / 2, 0, 120)
-        wait(40)
-        verify(owner.control.slideOffset < 13)
+        // The slide's first frames may come late on a busy machine.
+        tryVerify(() => owner.control.slideOffset < 13, 2000, "the slide is under way")
         mouseWheel(tape, tape.width / 2, tape.height / 2, 0, 120)
         compare(owner.control.slideOffset, 13)
         compare(owner.control.slideOpacity, 0.48)

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import StudioTest
 import VelquartStudio
+import "motion.js" as Motion
 
 // The mass-upload window against a fake bridge and a fake preset manager that record
 // every call: opening, the reveal, composing the list, the keys, the texts and the upload.
@@ -528,6 +529,7 @@ Item {
             compare(list.contentY, 0)
             mouseWheel(list, 40, 40, 0, -120)
             tryVerify(() => list.contentY > 0)
+            Motion.waitForStill(testCase, list)
             const before = list.contentY
             mouseDrag(list, 40, list.height - 20, 0, 80)
             tryVerify(() => list.contentY < before)

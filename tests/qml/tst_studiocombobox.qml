@@ -363,9 +363,8 @@ Item {
             const chevron = findChild(combo.indicator, "chevron");
             verify(colorIs(bg.border.color, Theme.borderSoft), "border " + bg.border.color);
             verify(colorIs(bg.gradient.stops[0].color, "#111518"), "stop 0 " + bg.gradient.stops[0].color);
-            // The chevron's colour animation has ended on the idle colour.
-            wait(150);
-            verify(colorIs(chevron.color, Theme.textDim), "chevron " + chevron.color);
+            // The chevron's colour animation ends on the idle colour.
+            tryVerify(() => colorIs(chevron.color, Theme.textDim), 2000, "chevron " + chevron.color);
             verify(colorIs(combo.contentItem.color, Theme.textFaint));
         }
 

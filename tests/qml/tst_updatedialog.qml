@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtTest
 import VelquartStudio
 import StudioTest
+import "motion.js" as Motion
 
 // The update prompt over a mock updater (and over none): what it shows in every state,
 // which keys work, when it may close, the transaction lock from the preset manager, and
@@ -223,6 +224,9 @@ Item {
             compare(flick.contentY, 0)
             mouseWheel(box, 100, 60, 0, -240)
             tryVerify(() => flick.contentY > 0)
+            // The drag starts on the line at the top of the view where the scroll came to rest.
+            Motion.waitForStill(testCase, flick)
+            verify(flick.contentY > 0, "the wheel scrolled the notes")
             mouseDrag(notes, 2, flick.contentY + 8, 120, 0)
             verify(notes.selectedText.length > 0)
             compare(notes.readOnly, true)
