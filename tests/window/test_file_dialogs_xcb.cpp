@@ -651,8 +651,9 @@ TEST_F(FileDialogTest, ARefusedCancelledOrDeclinedChoiceMovesNotWhereTheNextStar
             } else {
                 ASSERT_NO_FATAL_FAILURE(saveTyped(save, c.typed, true));
                 ASSERT_TRUE(c.way == Way::Declined || closed());
-                if (c.way == Way::Refused)
+                if (c.way == Way::Refused) {
                     EXPECT_NE(bridge()->lastError(), QString()) << "the save was refused";
+                }
             }
             if (c.way == Way::Declined) {
                 QMessageBox *box = question();
