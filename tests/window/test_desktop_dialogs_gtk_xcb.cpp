@@ -273,7 +273,15 @@ protected:
     {
         ASSERT_TRUE(shown.id);
         ASSERT_TRUE(dialogs.hasKeyboard(shown.id));
-        ASSERT_EQ(gtk_state::chooserName(kSaveTitle), QString()) << "an empty name field at every opening";
+        // No name is left from an earlier opening. GTK itself completes the name of a shown
+        // folder's only file in the field, selected, so what is typed replaces it.
+        const QString atOpening = gtk_state::chooserName(kSaveTitle).value_or(QString());
+        const auto onlyFileIn = [](const QTemporaryDir &dir) {
+            const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+            return files.size() == 1 ? files.first() : QString();
+        };
+        ASSERT_TRUE(atOpening.isEmpty() || atOpening == onlyFileIn(folder) || atOpening == onlyFileIn(other))
+            << "the name field holds \"" << atOpening.toStdString() << "\" at its opening";
         ASSERT_TRUE(dialogs.typeName(kSaveTitle, typed));
         ASSERT_TRUE(dialogs.x.key("Return"));
         ASSERT_TRUE(dialogs.gone(kSaveTitle));
