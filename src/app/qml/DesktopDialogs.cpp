@@ -120,11 +120,16 @@ private:
     void emptyNameField(QLineEdit *field)
     {
         field->clear();
-        // The list may hold the keyboard; closed here, the keyboard goes back to the dialog.
         QCompleter *completer = field->completer();
-        if (completer && completer->popup()->isVisible()) {
-            completer->popup()->hide();
-            activateWindow();
+        if (completer) {
+            // The list would open again with the name gone once a folder listing it waited
+            // for arrives; without a prefix there is nothing to complete.
+            completer->setCompletionPrefix(QString());
+            // The list may hold the keyboard; closed here, the keyboard goes back to the dialog.
+            if (completer->popup()->isVisible()) {
+                completer->popup()->hide();
+                activateWindow();
+            }
         }
         field->setFocus(Qt::OtherFocusReason);
     }
