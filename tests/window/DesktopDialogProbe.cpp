@@ -1,11 +1,18 @@
 #include "DesktopDialogProbe.h"
 
+// Qt before X11's headers, whose macros (Status, Bool) Qt's own would meet.
+#include <QCoreApplication>
+
+#include <xcb/xcb.h>
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XI2.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstring>
 #include <dlfcn.h>
 
 namespace window_test {
@@ -181,6 +188,59 @@ bool X11Desktop::click(QPoint at)
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
     return true;
+}
+
+X11PressWatch::X11PressWatch(const X11Desktop &x, X11Desktop::WindowId window)
+    : m_window(window)
+    , m_xinput(x.extensionOpcode("XInputExtension"))
+{
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11PressWatch::~X11PressWatch()
+{
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool X11PressWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    const auto *bytes = static_cast<const unsigned char *>(message);
+    const auto word = [bytes](int offset) {
+        quint32 value = 0;
+        std::memcpy(&value, bytes + offset, sizeof value);
+        return value;
+    };
+    switch (event->response_type & 0x7f) {
+    case XCB_BUTTON_PRESS:
+        if (static_cast<const xcb_button_press_event_t *>(message)->event == m_window)
+            ++m_presses;
+        break;
+    case XCB_GE_GENERIC: {
+        // Qt takes the pointer through the input extension: its device events carry the
+        // event type at byte 8 and the window at byte 24.
+        quint16 type = 0;
+        std::memcpy(&type, bytes + 8, sizeof type);
+        if (m_xinput >= 0 && bytes[1] == m_xinput && type == XI_ButtonPress && word(24) == m_window)
+            ++m_presses;
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+int X11Desktop::extensionOpcode(const char *name) const
+{
+    int opcode = -1;
+    int firstEvent = 0;
+    int firstError = 0;
+    if (!m_x->display || !XQueryExtension(m_x->display, name, &opcode, &firstEvent, &firstError))
+        return -1;
+    return opcode;
 }
 
 bool X11Desktop::typeText(const QString &text)

@@ -9,6 +9,7 @@
 // Xlib is used only in DesktopDialogProbe.cpp: its macros (None, Bool, Status, KeyPress) would
 // clash with Qt's and GoogleTest's names.
 
+#include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -54,11 +55,33 @@ public:
     // A left click at a point of the root through the test extension, as a user's click
     // arrives: the pointer moves there first.
     bool click(QPoint at);
+    // The major opcode of an extension of the server ("XInputExtension"); -1 when it has none.
+    int extensionOpcode(const char *name) const;
 
 private:
     bool tap(unsigned long keysym);
     struct Connection;
     std::unique_ptr<Connection> m_x;
+};
+
+// Counts the mouse button presses the X server delivers to this process for one X window, as
+// Qt reads them and before it decides what to do with them: a window blocked by a modal one
+// takes no click, yet a press on it shows that the click has arrived.
+class X11PressWatch : public QAbstractNativeEventFilter
+{
+public:
+    X11PressWatch(const X11Desktop &x, X11Desktop::WindowId window);
+    ~X11PressWatch() override;
+    X11PressWatch(const X11PressWatch &) = delete;
+    X11PressWatch &operator=(const X11PressWatch &) = delete;
+
+    int presses() const { return m_presses; }
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    X11Desktop::WindowId m_window;
+    int m_xinput;
+    int m_presses = 0;
 };
 
 // GTK's own state of its windows, read in-process.

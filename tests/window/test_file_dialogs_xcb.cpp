@@ -13,13 +13,93 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
+
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
 
 using namespace systempage_test;
 
 namespace {
+
+// How long a box of Qt's own may stay up before its test fails: far beyond what a loaded
+// machine needs, far below the suite's limit for a whole test program.
+constexpr int kBoxDeadlineMs = 90000;
+constexpr int kHardDeadlineMs = 30000;
+
+// Acts from inside the event loop of a box of Qt's own ("File not found", the Delete question)
+// that the next step brings up over a dialog: Qt runs the box inside that step (a key press, a
+// click), which returns only once the box has gone. Once the box is on the screen with the
+// keyboard, `act` runs with it, once. A box still up at the deadline fails the test and is
+// closed as Escape closes it, with every dialog, so the step returns; should the step still
+// run half a minute later, the program ends with a message instead of at the suite's limit.
+class QtBoxWatch
+{
+public:
+    QtBoxWatch(const QPointer<QFileDialog> &dialog, std::function<void(QMessageBox *)> act)
+        : m_dialog(dialog)
+        , m_act(std::move(act))
+    {
+        QObject::connect(&m_watch, &QTimer::timeout, [this] { look(); });
+        m_watch.start(20);
+        m_deadline.setSingleShot(true);
+        QObject::connect(&m_deadline, &QTimer::timeout, [this] { giveUp(); });
+        m_deadline.start(kBoxDeadlineMs);
+        m_hardDeadline.setSingleShot(true);
+        QObject::connect(&m_hardDeadline, &QTimer::timeout,
+                         [] { qFatal("a step of the test still ran %d s after its deadline", kHardDeadlineMs / 1000); });
+    }
+    bool acted() const { return m_acted; }
+    // The box's text, as it came up.
+    QString text() const { return m_text; }
+
+    QPointer<QMessageBox> box;
+
+private:
+    void look()
+    {
+        if (m_acted || !m_dialog)
+            return;
+        const QList<QMessageBox *> boxes = m_dialog->findChildren<QMessageBox *>(Qt::FindDirectChildrenOnly);
+        for (QMessageBox *shown : boxes) {
+            if (shown->isVisible() && shown->windowHandle() && shown->windowHandle()->isExposed()
+                && QGuiApplication::focusWindow() == shown->windowHandle())
+                box = shown;
+        }
+        if (!box)
+            return;
+        m_acted = true;
+        m_text = box->text();
+        m_act(box);
+    }
+    void giveUp()
+    {
+        ADD_FAILURE() << "still up " << kBoxDeadlineMs / 1000 << " s after the step began: "
+                      << DesktopDialogDriver::describe(QApplication::activeModalWidget());
+        m_hardDeadline.start(kHardDeadlineMs);
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        for (QWidget *top : tops) {
+            if (!top->isVisible())
+                continue;
+            if (qobject_cast<QMessageBox *>(top))
+                top->close();
+            else if (auto *dialog = qobject_cast<QDialog *>(top))
+                dialog->reject();
+        }
+        // Ends the studio's main loop where a test runs one; nothing where none runs.
+        QCoreApplication::quit();
+    }
+
+    QPointer<QFileDialog> m_dialog;
+    std::function<void(QMessageBox *)> m_act;
+    QTimer m_watch;
+    QTimer m_deadline;
+    QTimer m_hardDeadline;
+    bool m_acted = false;
+    QString m_text;
+};
 
 class FileDialogTest : public SystemPageTest
 {
@@ -290,27 +370,44 @@ TEST_F(FileDialogTest, EveryOpeningAfterAFolderWasEnteredByNameStartsAfresh)
     EXPECT_EQ(entries(folder.filePath("aa")), QStringList());
 }
 
-// Any folder entered by a typed name ("Sub", "Sub/", "..", "~", "~/", an absolute path),
-// by the accept key or by Return, is entered and nothing is written; the name field is then
+// Any folder a typed name enters ("Sub", "Sub/", "..", "~", "~/", an absolute path, by the
+// accept key or by Return), the folder already shown included (".", "./", "~" at home, its
+// own path with or without "/"), is entered and nothing is written; the name field is then
 // empty with the keyboard in it and Save grey, as in the desktop's dialogs, and a name typed
-// there at once is written there. Each row starts where the copy before it went, so each
-// enters another folder than the one shown.
+// there at once is written there (the folder shown, named, leaves Qt's accept key grey: Return
+// enters it). Each row starts where the copy before it went. A folder
+// never listed before gets its listing only after it was entered: no completion list opens
+// then for the name typed before.
 TEST_F(FileDialogTest, AnyFolderEnteredByATypedNameEmptiesTheNameField)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir("Sub"));
+    const QString late = other.filePath("late");
+    ASSERT_TRUE(QDir().mkpath(late));
+    ASSERT_TRUE(writeFile(QDir(late).filePath("late song.t388"), makePreset("LATE", 3)));
     const QString home = QDir::homePath();
+    const QString sub = folder.filePath("Sub");
+    enum Shown { Another, TheSame, NeverListed }; // the folder entered, beside the one shown
     const struct
     {
         QString typed;
         QString entered;
         bool viaReturn;
+        Shown shown;
     } cases[] = {
-        {"Sub", folder.filePath("Sub"), false},
-        {"..", folder.path(), true},
-        {"Sub/", folder.filePath("Sub"), true},
-        {"~", home, true},
-        {other.path(), other.path(), true},
-        {"~/", home, false},
+        {"Sub", sub, false, Another},
+        {"..", folder.path(), true, Another},
+        {"Sub/", sub, true, Another},
+        {".", sub, true, TheSame},
+        {"./", sub, true, TheSame},
+        {sub, sub, true, TheSame},
+        {sub + "/", sub, true, TheSame},
+        {"~", home, true, Another},
+        {"~", home, true, TheSame},
+        {"~/", home, true, TheSame},
+        {home, home, true, TheSame},
+        {other.path(), other.path(), true, Another},
+        {late + "/", late, true, NeverListed},
+        {"~/", home, false, Another},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -318,11 +415,21 @@ TEST_F(FileDialogTest, AnyFolderEnteredByATypedNameEmptiesTheNameField)
         const QStringList before = everything();
         QFileDialog *save = saveAs();
         ASSERT_TRUE(save);
-        ASSERT_NE(QDir(save->directory()), QDir(c.entered)) << "the row enters another folder";
+        ASSERT_EQ(QDir(save->directory()) == QDir(c.entered), c.shown == TheSame) << "the row's folder shown";
+        auto *model = qobject_cast<QFileSystemModel *>(DesktopDialogDriver::folderView(save)->model());
+        ASSERT_TRUE(model);
+        QSignalSpy listed(model, &QFileSystemModel::directoryLoaded);
         ASSERT_NO_FATAL_FAILURE(saveTyped(save, c.typed, c.viaReturn));
         ASSERT_TRUE(DesktopDialogDriver::shows(save, c.entered));
         EXPECT_TRUE(save->isVisible());
         EXPECT_EQ(everything(), before) << "nothing written";
+        if (c.shown == NeverListed) {
+            // The completion list hears of the listing in the same step as the folder list.
+            ASSERT_TRUE(harness->waitUntil([&] {
+                return std::any_of(listed.cbegin(), listed.cend(),
+                                   [&](const QList<QVariant> &loaded) { return QDir(loaded.value(0).toString()) == QDir(c.entered); });
+            })) << "the folder entered was listed";
+        }
         ASSERT_TRUE(harness->waitUntil([&] { return DesktopDialogDriver::nameField(save) != nullptr; }))
             << "the name field has the keyboard";
         EXPECT_EQ(DesktopDialogDriver::nameField(save)->text(), QString());
@@ -337,6 +444,71 @@ TEST_F(FileDialogTest, AnyFolderEnteredByATypedNameEmptiesTheNameField)
     }
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("Sub.t388")));
     EXPECT_EQ(entries(home).filter(QStringLiteral("~")), QStringList()) << "no file named after the typed folder";
+    EXPECT_EQ(entries(QFileInfo(sub).absolutePath()).filter(QStringLiteral("Subinside")), QStringList())
+        << "no file beside the folder named after it";
+}
+
+// A folder picked in the list enters that folder and keeps the name typed, as Qt's double
+// click does, and the next key saves it there; a name that entered no folder (Qt's "File not
+// found" and "Directory not found") stays in the field with the keyboard, and the keys typed
+// next join it.
+TEST_F(FileDialogTest, ANameThatEntersNoFolderStaysInTheField)
+{
+    // The copy goes to Sub, where the next dialogs then start.
+    const QString sub = folder.filePath("Sub");
+    ASSERT_TRUE(QDir().mkpath(QDir(sub).filePath("archive")));
+    const QByteArray one = makePreset("MISSING ONE", 1);
+    ASSERT_TRUE(writeFile(QDir(sub).filePath("missing one.t388"), one));
+
+    // "Save as": "song" typed, the Sub row picked and the accept key, which reads "Open" then.
+    QFileDialog *save = saveAs();
+    ASSERT_TRUE(save);
+    DesktopDialogDriver::type("song");
+    DesktopDialogDriver::clickRow(save, "Sub");
+    EXPECT_EQ(DesktopDialogDriver::keyText(DesktopDialogDriver::acceptKey(save)), QString("Open"));
+    ASSERT_NO_FATAL_FAILURE(clickAccept(save));
+    ASSERT_TRUE(DesktopDialogDriver::shows(save, sub));
+    QLineEdit *field = save->findChild<QLineEdit *>();
+    ASSERT_TRUE(field && field->isVisible());
+    EXPECT_EQ(field->text(), QString("song"));
+    DesktopDialogDriver::key(Qt::Key_Return);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(readFile(QDir(sub).filePath("song.t388")), builtIn(0));
+
+    // "Open file" and "Folder": a name that names nothing, Return, and Qt's box answered.
+    const struct
+    {
+        const char *name;
+        bool folderDialog;
+        QString typed;
+        QString box;
+        QString next;
+    } cases[] = {
+        {"open", false, "missing", "missing\nFile not found.\nPlease verify the correct file name was given.", " one.t388"},
+        {"folder", true, "arch", "arch\nDirectory not found.\nPlease verify the correct directory name was given.", "ive"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.folderDialog)
+            click(item("libraryTab1"));
+        QFileDialog *dialog = c.folderDialog ? chooseFolder() : openFile();
+        ASSERT_TRUE(dialog);
+        QtBoxWatch watch(dialog, [](QMessageBox *) { DesktopDialogDriver::key(Qt::Key_Return); });
+        DesktopDialogDriver::type(c.typed);
+        DesktopDialogDriver::key(Qt::Key_Return);
+        ASSERT_TRUE(watch.acted()) << "Qt's box came up";
+        EXPECT_EQ(watch.text(), c.box);
+        ASSERT_TRUE(harness->waitUntil([&] { return DesktopDialogDriver::nameField(dialog) != nullptr; }))
+            << "the name field has the keyboard";
+        EXPECT_EQ(DesktopDialogDriver::nameField(dialog)->text(), c.typed);
+        DesktopDialogDriver::type(c.next);
+        DesktopDialogDriver::key(Qt::Key_Return);
+        ASSERT_TRUE(closed());
+        EXPECT_EQ(bridge()->lastError(), QString());
+    }
+    EXPECT_EQ(bridge()->sourcePath(), QDir(sub).filePath("missing one.t388"));
+    EXPECT_EQ(bridge()->presetFolder(), QDir(sub).filePath("archive"));
+    EXPECT_EQ(readFile(QDir(sub).filePath("missing one.t388")), one);
 }
 
 // A file picked from the list names itself in the name field; saving onto it asks first.
@@ -679,7 +851,8 @@ TEST_F(FileDialogTest, ARefusedCancelledOrDeclinedChoiceMovesNotWhereTheNextStar
 
 // While a dialog is open, the studio's window becoming active (a click on it, which the X
 // server's clients answer by activating the window clicked, or the window manager activating
-// it) hands the keyboard back to the dialog: a name typed next lands in the dialog's field.
+// it) hands the keyboard back to the dialog, or to a box of Qt's own up over it: a name typed
+// next lands in the dialog's field, a key in the box.
 TEST_F(FileDialogTest, TheOpenDialogKeepsTheKeyboardWhenTheStudioIsActivated)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir("chosen"));
@@ -718,6 +891,32 @@ TEST_F(FileDialogTest, TheOpenDialogKeepsTheKeyboardWhenTheStudioIsActivated)
         EXPECT_EQ(readFile(folder.filePath(name + ".t388")), builtIn(0));
     }
 
+    // With a box of Qt's own up over the dialog ("File not found"), a click on the studio
+    // leaves the keyboard in the box (Qt hands a window blocked by its box the box's): a key
+    // through the X server answers it, and the name stays in the dialog's field.
+    QFileDialog *open = openFile();
+    ASSERT_TRUE(open);
+    bool boxKeptIt = false;
+    QtBoxWatch watch(open, [&](QMessageBox *box) {
+        X11Desktop x;
+        X11PressWatch pressed(x, window()->winId());
+        ASSERT_TRUE(x.isOpen() && x.click(window()->mapToGlobal(QPoint(40, 40))));
+        ASSERT_TRUE(harness->waitUntil([&] { return pressed.presses() > 0; })) << "the click reached the studio";
+        boxKeptIt = harness->waitUntil([&] {
+            return x.focusedTopLevel() == box->winId() && QGuiApplication::focusWindow() == box->windowHandle();
+        });
+        ASSERT_TRUE(x.key("Return"));
+    });
+    DesktopDialogDriver::type("missing #1");
+    DesktopDialogDriver::key(Qt::Key_Return);
+    ASSERT_TRUE(watch.acted()) << "Qt's box came up";
+    EXPECT_TRUE(boxKeptIt) << "the keyboard is in Qt's box; it is in "
+                           << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "none");
+    ASSERT_TRUE(harness->waitUntil([&] { return DesktopDialogDriver::nameField(open) != nullptr; }));
+    EXPECT_EQ(DesktopDialogDriver::nameField(open)->text(), QString("missing #1"));
+    DesktopDialogDriver::key(Qt::Key_Escape);
+    ASSERT_TRUE(closed());
+
     click(item("libraryTab1"));
     QFileDialog *folderDialog = chooseFolder();
     ASSERT_TRUE(folderDialog);
@@ -728,15 +927,19 @@ TEST_F(FileDialogTest, TheOpenDialogKeepsTheKeyboardWhenTheStudioIsActivated)
     EXPECT_EQ(bridge()->presetFolder(), folder.filePath("chosen"));
 }
 
-// Qt's own dialog answers a typed name of a file or folder that does not exist with a box of
-// its own ("File not found"), which runs an event loop inside the dialog's accept(). The page
-// torn down, the owner's reject() and the studio quitting while that box is up each close
-// the box and the dialog cleanly, and the process goes on.
+// Qt's own dialog asks in boxes of its own, each running an event loop inside the dialog: a
+// typed name of a file or folder that does not exist ("File not found", "Directory not
+// found", from inside its accept()), and the Delete key on a listed file ("Are you sure you
+// want to delete …?"). The page torn down, the owner's reject() and the studio quitting while
+// such a box is up each answer the box as Escape does (No to the Delete question, so the file
+// stays) and close the dialog cleanly, and the process goes on.
 enum class Ending { PageTornDown, Rejected, StudioQuits };
+enum class QtBox { NotFound, DeleteQuestion };
 struct BoxCase
 {
     const char *name;
     bool folderDialog;
+    QtBox box;
     Ending ending;
 };
 
@@ -749,6 +952,8 @@ TEST_P(QtBoxOverTheDialogTest, EndsCleanlyWhileQtsBoxIsUp)
     const BoxCase c = GetParam();
     const char *ownerName = c.folderDialog ? "presetFolderDialog" : "openPresetDialog";
     const QPointer<QObject> shownBy = owner(ownerName);
+    const QByteArray kept = makePreset("KEEP ME", 7);
+    ASSERT_TRUE(writeFile(folder.filePath("keep me.t388"), kept));
     if (c.folderDialog)
         click(item("libraryTab1"));
     const QPointer<QFileDialog> dialog = c.folderDialog ? chooseFolder() : openFile();
@@ -756,21 +961,7 @@ TEST_P(QtBoxOverTheDialogTest, EndsCleanlyWhileQtsBoxIsUp)
     const QString missing = folder.filePath(c.folderDialog ? "no such folder" : "no such file.t388");
     const QString presetFolder = bridge()->presetFolder();
 
-    // Acts from inside the box's own loop, once the box is on the screen.
-    QPointer<QMessageBox> box;
-    bool acted = false;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (acted || !dialog)
-            return;
-        for (QMessageBox *shown : dialog->findChildren<QMessageBox *>()) {
-            if (shown->isVisible() && shown->windowHandle() && shown->windowHandle()->isExposed())
-                box = shown;
-        }
-        if (!box)
-            return;
-        acted = true;
+    QtBoxWatch watch(dialog, [&](QMessageBox *) {
         switch (c.ending) {
         case Ending::PageTornDown:
             delete page();
@@ -783,21 +974,27 @@ TEST_P(QtBoxOverTheDialogTest, EndsCleanlyWhileQtsBoxIsUp)
             break;
         }
     });
-    watch.start();
-    const auto typeTheMissingName = [&] {
-        DesktopDialogDriver::type(missing);
-        DesktopDialogDriver::key(Qt::Key_Return);
+    const auto bringUpTheBox = [&] {
+        if (c.box == QtBox::DeleteQuestion) {
+            DesktopDialogDriver::clickRow(dialog, "keep me.t388");
+            DesktopDialogDriver::key(Qt::Key_Delete);
+        } else {
+            DesktopDialogDriver::type(missing);
+            DesktopDialogDriver::key(Qt::Key_Return);
+        }
     };
     if (c.ending == Ending::StudioQuits) {
         // The studio's own main loop, which quitting ends.
-        QTimer::singleShot(0, typeTheMissingName);
+        QTimer::singleShot(0, bringUpTheBox);
         EXPECT_EQ(QCoreApplication::exec(), 0);
     } else {
-        typeTheMissingName();
+        bringUpTheBox();
     }
-    watch.stop();
-    ASSERT_TRUE(acted) << "Qt's box came up";
-    EXPECT_TRUE(harness->waitUntil([&] { return box.isNull(); })) << "the box is gone";
+    ASSERT_TRUE(watch.acted()) << "Qt's box came up";
+    if (c.box == QtBox::DeleteQuestion) {
+        EXPECT_EQ(watch.text(), QString("Are you sure you want to delete 'keep me.t388'?"));
+    }
+    EXPECT_TRUE(harness->waitUntil([&] { return watch.box.isNull(); })) << "the box is gone";
 
     switch (c.ending) {
     case Ending::PageTornDown:
@@ -819,17 +1016,21 @@ TEST_P(QtBoxOverTheDialogTest, EndsCleanlyWhileQtsBoxIsUp)
         break;
     }
     EXPECT_TRUE(closed());
-    EXPECT_EQ(everything(), QStringList()) << "nothing written";
+    EXPECT_EQ(everything(), QStringList{"keep me.t388"}) << "nothing written, nothing deleted";
+    EXPECT_EQ(readFile(folder.filePath("keep me.t388")), kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     OpenAndFolder, QtBoxOverTheDialogTest,
-    ::testing::Values(BoxCase{"OpenPageTornDown", false, Ending::PageTornDown},
-                      BoxCase{"OpenRejected", false, Ending::Rejected},
-                      BoxCase{"OpenStudioQuits", false, Ending::StudioQuits},
-                      BoxCase{"FolderPageTornDown", true, Ending::PageTornDown},
-                      BoxCase{"FolderRejected", true, Ending::Rejected},
-                      BoxCase{"FolderStudioQuits", true, Ending::StudioQuits}),
+    ::testing::Values(BoxCase{"OpenPageTornDown", false, QtBox::NotFound, Ending::PageTornDown},
+                      BoxCase{"OpenRejected", false, QtBox::NotFound, Ending::Rejected},
+                      BoxCase{"OpenStudioQuits", false, QtBox::NotFound, Ending::StudioQuits},
+                      BoxCase{"FolderPageTornDown", true, QtBox::NotFound, Ending::PageTornDown},
+                      BoxCase{"FolderRejected", true, QtBox::NotFound, Ending::Rejected},
+                      BoxCase{"FolderStudioQuits", true, QtBox::NotFound, Ending::StudioQuits},
+                      BoxCase{"DeleteQuestionPageTornDown", false, QtBox::DeleteQuestion, Ending::PageTornDown},
+                      BoxCase{"DeleteQuestionRejected", false, QtBox::DeleteQuestion, Ending::Rejected},
+                      BoxCase{"DeleteQuestionStudioQuits", false, QtBox::DeleteQuestion, Ending::StudioQuits}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The dialogs are modal to the studio's window and centred over it, at the default and at

@@ -2,7 +2,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QChildEvent>
 #include <QCompleter>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -10,6 +13,9 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QWindow>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,15 +36,52 @@ void centreOverHost(QWidget *dialog)
     dialog->move(frame.topLeft());
 }
 
-// Closes the boxes of Qt's own open over a dialog (the "File not found" warning its accept()
-// shows): each runs an event loop of its own, which ends once control returns to it.
-void closeOwnBoxes(QDialog *dialog)
+// Answers the boxes of Qt's own open over a dialog ("File not found", "Directory not found",
+// the Delete question) as Escape does. A message box closed takes its escape answer, No where
+// it asks; rejected, it would answer nothing, which Qt's Delete action reads as "not No" and
+// deletes the file. Each box runs an event loop of its own, which ends once control returns
+// to it.
+void answerOwnBoxes(QDialog *dialog)
 {
-    const QList<QDialog *> boxes = dialog->findChildren<QDialog *>();
+    const QList<QDialog *> boxes = dialog->findChildren<QDialog *>(Qt::FindDirectChildrenOnly);
     for (QDialog *box : boxes) {
-        if (box->isVisible())
+        if (!box->isVisible())
+            continue;
+        if (qobject_cast<QMessageBox *>(box))
+            box->close();
+        else
             box->reject();
     }
+}
+
+// The user's home folder for "~", or another user's for "~name", as Qt's file dialog reads a
+// typed name; empty when there is no such user.
+QString homeFolderOf(const QString &user)
+{
+    if (user.isEmpty())
+        return QDir::homePath();
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    QByteArray buffer(size > 0 ? int(size) : 16384, Qt::Uninitialized);
+    passwd entry{};
+    passwd *found = nullptr;
+    if (getpwnam_r(user.toLocal8Bit().constData(), &entry, buffer.data(), size_t(buffer.size()), &found) != 0 || !found)
+        return QString();
+    return QString::fromLocal8Bit(found->pw_dir);
+}
+
+// The path Qt's save dialog makes of the typed text: the text itself where the folder shown
+// holds an entry of that name, else with a leading "~" expanded; relative to the folder shown.
+QString typedPath(const QString &text, const QDir &shown)
+{
+    QString path = text;
+    if (text.startsWith(QLatin1Char('~')) && !QFileInfo::exists(shown.absoluteFilePath(text))) {
+        const qsizetype separator = text.indexOf(QLatin1Char('/'));
+        const qsizetype end = separator < 0 ? text.size() : separator;
+        const QString home = homeFolderOf(text.mid(1, end - 1));
+        if (!home.isEmpty())
+            path = home + text.mid(end);
+    }
+    return shown.absoluteFilePath(path);
 }
 
 // A dialog placed once it knows its size (a message box sizes itself as it is shown) and
@@ -59,53 +102,109 @@ protected:
 
 // The studio's file and folder dialog.
 //
-// Qt hands a QFileDialog to the desktop's own dialog (GTK, KDE, a portal) only when the
-// object's class name, as its meta-object gives it, is exactly "QFileDialog". Neither this
-// class nor Centred may declare Q_OBJECT: with it, every desktop user would quietly get Qt's
-// widget dialog instead of their desktop's.
+// Qt decides while the QFileDialog base is being built whether the desktop's own dialog (GTK,
+// KDE, a portal) stands in for it: when the platform theme offers one, unless the application
+// asks for Qt's widget dialogs (Qt::AA_DontUseNativeDialogs) or the dialog does
+// (QFileDialog::DontUseNativeDialog). The studio asks for neither; the GTK dialog test,
+// started through the program's own start-up, fails when either is set.
 class FileDialog : public Centred<QFileDialog>
 {
 public:
     using Centred<QFileDialog>::Centred;
 
-    // Deletes the dialog: at once when `now` (its owner goes), else once control is back in
-    // the event loop (it is still emitting finished()). While its own accept() is on the
-    // stack (Qt's "File not found" box runs an event loop inside it), only once that
-    // returns; Qt's boxes over it are closed first.
+    // Frees the dialog: at once when `now` (its owner goes), else once control is back in the
+    // event loop (it is still emitting finished()). Qt's boxes over it are answered first.
+    // While an event loop of Qt's own runs over it (a box shown from inside its accept() or
+    // its Delete action), the dialog is hidden and freed only once every such loop has
+    // returned: the code around each goes on with the dialog when it does.
     void release(bool now)
     {
-        closeOwnBoxes(this);
-        if (m_accepting > 0) {
-            hide();
-            m_released = true;
-        } else if (now) {
-            delete this;
-        } else {
-            deleteLater();
+        m_released = true;
+        const QList<QDialog *> boxes = findChildren<QDialog *>(Qt::FindDirectChildrenOnly);
+        for (QDialog *box : boxes) {
+            ++m_boxes;
+            QObject::connect(box, &QObject::destroyed, this, [this] {
+                --m_boxes;
+                settle();
+            });
         }
+        answerOwnBoxes(this);
+        if (busy()) {
+            hide();
+            return;
+        }
+        if (now)
+            delete this;
+        else
+            deleteLater();
     }
 
 protected:
-    // A folder entered by a typed name ("Sub", "~", "..", a path) leaves the name in the
-    // field, with its completion list open, so the next name typed would be joined to it.
-    // The desktop's dialogs empty the field and give it the keyboard; so does this one.
+    // Qt enters a folder named by the typed text, but leaves the text in the name field (with
+    // its completion list open), so the next name typed would be joined to it: "~" then "a"
+    // makes "~a", a folder's own path then "a" a file beside the folder. The desktop's dialogs
+    // empty the field and give it the keyboard; so does this one. A folder picked in the list
+    // enters that folder and keeps the name typed, as Qt's double click does.
     void accept() override
     {
-        const QString shown = directory().absolutePath();
         const QPointer<QLineEdit> field = typedName();
+        const QString named = field ? typedPath(field->text(), directory()) : QString();
         ++m_accepting;
         Centred<QFileDialog>::accept();
-        if (--m_accepting > 0)
-            return;
+        --m_accepting;
         if (m_released) {
-            deleteLater();
+            settle();
             return;
         }
-        if (field && isVisible() && directory().absolutePath() != shown)
+        if (field && isVisible() && entered(named))
             emptyNameField(field);
     }
 
+    // Once a box of Qt's own that had the keyboard goes, the keyboard goes back to the dialog,
+    // as a window manager gives it back to the window a box was over; with none, nothing would
+    // have it and the name typed next would be lost.
+    void childEvent(QChildEvent *event) override
+    {
+        Centred<QFileDialog>::childEvent(event);
+        if (event->type() == QEvent::ChildPolished && qobject_cast<QDialog *>(event->child()))
+            event->child()->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && qobject_cast<QDialog *>(watched)) {
+            const QWindow *box = static_cast<QDialog *>(watched)->windowHandle();
+            if (box && QGuiApplication::focusWindow() == box) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (isVisible() && !m_released)
+                            activateWindow();
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return Centred<QFileDialog>::eventFilter(watched, event);
+    }
+
 private:
+    bool busy() const
+    {
+        return m_accepting > 0 || m_boxes > 0;
+    }
+    // Frees a released dialog once nothing of Qt's runs over it any more.
+    void settle()
+    {
+        if (m_released && !busy())
+            deleteLater();
+    }
+
+    // True when the path names the folder shown: the typed text entered it.
+    bool entered(const QString &path) const
+    {
+        const QFileInfo named(path);
+        return named.isDir() && named.canonicalFilePath() == QFileInfo(directory().absolutePath()).canonicalFilePath();
+    }
+
     // The field holding the name typed, where there is one.
     QLineEdit *typedName() const
     {
@@ -136,16 +235,17 @@ private:
 
     int m_accepting = 0;
     bool m_released = false;
+    int m_boxes = 0; // Qt's boxes over the dialog when it was released, until each is gone
 };
 
-// Deletes a dialog the studio showed, as FileDialog::release() says.
+// Frees a dialog the studio showed, as FileDialog::release() says.
 void release(QDialog *dialog, bool now)
 {
     if (auto *files = dynamic_cast<FileDialog *>(dialog)) {
         files->release(now);
         return;
     }
-    closeOwnBoxes(dialog);
+    answerOwnBoxes(dialog);
     if (now)
         delete dialog;
     else
@@ -174,7 +274,7 @@ void DesktopDialog::reject()
 {
     if (!m_shown)
         return;
-    closeOwnBoxes(m_shown);
+    answerOwnBoxes(m_shown);
     m_shown->reject();
 }
 
