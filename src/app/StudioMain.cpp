@@ -6,6 +6,7 @@
 #include "state/StudioEngine.h"
 #include "state/T388Controller.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -173,5 +174,13 @@ int runStudio(QGuiApplication &app, const StudioRunOptions &options)
         }
         startNavigationTest(app, qml.rootObjects().first());
     }
-    return app.exec();
+    return options.exec ? options.exec() : app.exec();
+}
+
+int studioMain(int &argc, char **argv, const StudioRunOptions &options)
+{
+    // Runs inside the application object's construction, before anything names the application.
+    qAddPreRoutine(applyStartupDefaults);
+    QApplication app(argc, argv);
+    return runStudio(app, options);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-// The studio's start-up after the application object exists: identity, fonts, style,
-// the three core objects and their wiring, the command-line switches, the QML engine
-// and the event loop. main() calls runStudio with no options; tests pass options to
-// reach paths a normal start never takes.
+// The studio's start-up: the start-up defaults and the application object (studioMain),
+// then identity, fonts, style, the three core objects and their wiring, the command-line
+// switches, the QML engine and the event loop (runStudio). main() calls studioMain with no
+// options; tests pass options to reach paths a normal start never takes.
 
 #include "link/ProtocolSelfTest.h"
 #include "link/T388DeviceManager.h"
@@ -59,6 +59,14 @@ struct StudioRunOptions
     QUrl mainUrl; // empty: the module's Main
     std::function<void(StudioEngine &, T388Controller &, T388DeviceManager &)> coreCreated;
     std::function<void(QQmlApplicationEngine &)> qmlLoaded;
+    // Runs in place of the event loop once the window is loaded, giving the exit code: a test
+    // drives the studio as the program started it.
+    std::function<int()> exec;
 };
 
 int runStudio(QGuiApplication &app, const StudioRunOptions &options = StudioRunOptions());
+
+// The whole program as main() runs it: the start-up defaults inside the application object's
+// construction, the widget application (the file dialogs and questions are the desktop's own
+// or Qt's widget dialogs) and runStudio.
+int studioMain(int &argc, char **argv, const StudioRunOptions &options = StudioRunOptions());

@@ -143,24 +143,6 @@ TEST_F(DesktopDialogTest, AFolderDialogStartsInItsFolderAndOffersFoldersOnly)
     owner.reject();
 }
 
-// Qt hands a file dialog to the desktop's own dialog only when its class name is exactly
-// QFileDialog; the studio's file and folder dialogs stay eligible for it.
-TEST_F(DesktopDialogTest, FileAndFolderDialogsStayEligibleForTheDesktopsOwnDialog)
-{
-    DesktopFileDialog open(&host);
-    DesktopFileDialog save(&host);
-    save.setFileMode(DesktopFileDialog::SaveFile);
-    DesktopFolderDialog folderDialog(&host);
-    open.open(QUrl::fromLocalFile(folder.path()));
-    save.open(QUrl::fromLocalFile(folder.path()), QStringLiteral("name"));
-    folderDialog.open(QUrl::fromLocalFile(folder.path()));
-    for (const DesktopDialog *owner : {static_cast<DesktopDialog *>(&open), static_cast<DesktopDialog *>(&save),
-                                       static_cast<DesktopDialog *>(&folderDialog)}) {
-        ASSERT_TRUE(owner->shownDialog());
-        EXPECT_STREQ(owner->shownDialog()->metaObject()->className(), "QFileDialog");
-    }
-}
-
 // Nothing of an accepted opening is left at the next: not the file chosen, not its folder.
 TEST_F(DesktopDialogTest, AnOpeningAfterAnAcceptedOneStartsAfresh)
 {

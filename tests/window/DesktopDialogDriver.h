@@ -207,7 +207,7 @@ public:
     }
 
     // The screen around a window (the studio's, with the dialog over it) into "<name>.png"
-    // under $T388_SCREENSHOT_DIR (else a folder in the temporary directory).
+    // under $T388_SCREENSHOT_DIR (else a folder of the run's own in the temporary directory).
     static QString screenshot(const QString &name, const QWindow *around)
     {
         QTest::qWait(50); // the dialog's own paint

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -98,7 +99,12 @@ WindowHarness::WindowHarness(const WindowOptions &options)
     devmgr_test::resetEnvironment(options.timings);
     removeOfficialCache();
     prepareApplicationOnce();
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, !options.desktopDialogs);
+    // Qt's widget dialogs, which the dialog driver drives, unless the test asks for the
+    // dialogs the program shows: then whatever the program's start-up chose stays in force.
+    if (!options.desktopDialogs) {
+        m_restoreDesktopDialogs = !QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs);
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    }
     // Main starts as every run of the program does, from its start-up settings (the preset
     // folder seeded); a single window or page starts from clean settings.
     if (loadsMain(options))
@@ -194,6 +200,8 @@ WindowHarness::~WindowHarness()
     m_window = nullptr;
     m_qml.reset();
     m_core.reset();
+    if (m_restoreDesktopDialogs)
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
     devmgr_test::restoreEnvironment();
     removeOfficialCache();
 }
@@ -417,9 +425,17 @@ QImage WindowHarness::shoot(QQuickWindow *window, const QString &name, const QRe
 QString saveScreenshot(const QImage &image, const QString &name)
 {
     QString folder = qEnvironmentVariable("T388_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        folder = QDir::temp().filePath(QStringLiteral("t388-window-shots"));
-    if (!QDir().mkpath(folder)) {
+    if (folder.isEmpty()) {
+        // A folder of this run's own, made at its first picture and kept: runs side by side
+        // (two build folders, a test run by hand beside the suite) never overwrite each other's.
+        static const QString ownFolder = [] {
+            QTemporaryDir made(QDir::temp().filePath(QStringLiteral("t388-window-shots-XXXXXX")));
+            made.setAutoRemove(false);
+            return made.isValid() ? made.path() : QString();
+        }();
+        folder = ownFolder;
+    }
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
         ADD_FAILURE() << "cannot make the screenshot folder " << folder.toStdString();
         return QString();
     }

@@ -92,8 +92,8 @@ struct WindowOptions
     QSize rootSize{};     // invalid: the root's own size
     bool showRoot = true; // false: the root stays hidden until the test opens it
     // The studio's file dialogs: Qt's widget dialogs, which the dialog driver drives, whatever
-    // the desktop's platform theme offers; true: the desktop's own dialog where its theme
-    // offers one, as the program shows them.
+    // the desktop's platform theme offers; true: the dialogs as the program shows them (the
+    // desktop's own where its theme offers one), with whatever its start-up chose left in force.
     bool desktopDialogs = false;
 };
 
@@ -165,8 +165,8 @@ public:
     // Lets the scene settle: two frames rendered after the call (of the root when null).
     void settle(QQuickWindow *window = nullptr);
 
-    // Grabs the window into "<name>.png" under $T388_SCREENSHOT_DIR (else a folder in the
-    // temporary directory) and returns the file's path (empty on failure). A region (scene
+    // Grabs the window into "<name>.png" under $T388_SCREENSHOT_DIR (else a folder of the run's
+    // own in the temporary directory) and returns the file's path (empty on failure). A region (scene
     // pixels) saves only that part, for looking at details at 100 %.
     QString screenshot(const QString &name, const QRect &region = QRect());
     // The same of any window of the test (the root when null), giving the picture itself
@@ -184,6 +184,7 @@ private:
     QQuickWindow *m_window = nullptr;
     std::vector<std::unique_ptr<QObject>> m_extraWindows;
     QPoint m_lastMouse;
+    bool m_restoreDesktopDialogs = false;
 };
 
 // A test with the whole window made for it.
@@ -193,8 +194,8 @@ protected:
     WindowHarness harness;
 };
 
-// Saves a picture as "<name>.png" under $T388_SCREENSHOT_DIR (else a folder in the temporary
-// directory) and prints where; returns the file's path, or empty (a test failure) when it
+// Saves a picture as "<name>.png" under $T388_SCREENSHOT_DIR (else a folder of the run's own in
+// the temporary directory) and prints where; returns the file's path, or empty (a test failure) when it
 // cannot.
 QString saveScreenshot(const QImage &image, const QString &name);
 

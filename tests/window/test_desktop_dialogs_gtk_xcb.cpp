@@ -5,11 +5,18 @@
 // mass-upload window) while Qt's widget dialog stays off the screen and the studio takes no
 // click; names are typed into GTK's dialog through the X server's test extension as a user's
 // keys arrive, and every file is checked on disk.
+//
+// The program is started as main() starts it (studioMain), and the tests run in place of its
+// event loop: whatever its start-up sets for the whole application is in force, so a switch
+// that gave every desktop user Qt's widget dialog fails them. The report test uses the studio's
+// own window; the page tests show the System page in a window of their own beside it.
 
 #include "DesktopDialogDriver.h"
 #include "DesktopDialogProbe.h"
 #include "SystemPageRig.h"
 
+#include "../support/PrivateTestHome.h"
+#include "app/StudioMain.h"
 #include "app/qml/DesktopDialogs.h"
 
 #include <QFileInfo>
@@ -28,6 +35,17 @@ Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
 using namespace systempage_test;
 
 namespace {
+
+// The studio as studioMain made it: its window and device manager.
+QQmlApplicationEngine *g_studioQml = nullptr;
+T388DeviceManager *g_studioDeviceManager = nullptr;
+
+QQuickWindow *studioWindow()
+{
+    return g_studioQml && !g_studioQml->rootObjects().isEmpty()
+               ? qobject_cast<QQuickWindow *>(g_studioQml->rootObjects().constFirst())
+               : nullptr;
+}
 
 // Waits for the condition in a running event loop that sleeps until something comes, as the
 // program's own loop does. GTK runs in Qt's glib loop, and a wait that keeps polling the loop
@@ -475,38 +493,67 @@ TEST_F(GtkDialogTest, TheMassUploadWindowsFolderKeyOpensTheDesktopsDialogForThat
     ASSERT_TRUE(loopUntil([&] { return !mass->isVisible(); }));
 }
 
-// The support report's save opens the desktop's dialog for the studio's window with the
-// proposed name, and Return writes the report under it in the documents folder.
+// The support report's save, from the studio's own window as the program started it, opens
+// the desktop's dialog for that window with the proposed name, and Return writes the report
+// under it in the documents folder.
 TEST(GtkSupportReportTest, TheReportsSaveIsTheDesktopsDialogAndReturnWritesTheProposedName)
 {
     ASSERT_NO_FATAL_FAILURE(DesktopDialogs::expectGtkTheme());
     DesktopDialogs dialogs;
     ASSERT_TRUE(dialogs.x.isOpen());
-    WindowOptions options;
-    options.desktopDialogs = true;
-    WindowHarness harness(options);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(harness.window()));
+    QQuickWindow *window = studioWindow();
+    ASSERT_TRUE(window && g_studioDeviceManager) << "the studio's own window";
+    window->setPosition(0, 0);
+    window->show();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kStepWaitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, kStepWaitMs));
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString proposed = QStringLiteral("Velquart-T388-support-report.json");
     ASSERT_FALSE(QFileInfo::exists(QDir(documents).filePath(proposed)));
 
-    harness.click(QStringLiteral("supportKey"));
-    const X11Desktop::TopLevel shown = dialogs.expectShown(harness.object("supportReportDialog"), kReportTitle, harness.window());
+    auto *key = qobject_cast<QQuickItem *>(findNamedObject(window->contentItem(), QStringLiteral("supportKey")));
+    ASSERT_TRUE(key);
+    QTest::mouseClick(window, Qt::LeftButton, {}, key->mapToScene(QPointF(key->width() / 2, key->height() / 2)).toPoint());
+    const X11Desktop::TopLevel shown
+        = dialogs.expectShown(findNamedObject(window, QStringLiteral("supportReportDialog")), kReportTitle, window);
     ASSERT_TRUE(shown.id);
     ASSERT_TRUE(dialogs.hasKeyboard(shown.id));
     ASSERT_TRUE(loopUntil(
         [&] { return gtk_state::chooserName(kReportTitle) == proposed && gtk_state::acceptEnabled(kReportTitle); }))
         << "GTK's name field holds \"" << gtk_state::chooserName(kReportTitle).value_or("<none>").toStdString()
         << "\", its accept key enabled " << gtk_state::acceptEnabled(kReportTitle);
-    dialogs.screenshot(QStringLiteral("gtk-support-report-dialog"), harness.window(), kReportTitle, shown.geometry);
+    dialogs.screenshot(QStringLiteral("gtk-support-report-dialog"), window, kReportTitle, shown.geometry);
 
     ASSERT_TRUE(dialogs.x.key("Return"));
     ASSERT_TRUE(dialogs.gone(kReportTitle));
     const QString written = QDir(documents).filePath(proposed);
     ASSERT_TRUE(loopUntil([&] { return QFileInfo::exists(written); }));
-    EXPECT_TRUE(harness.deviceManager().lastError().isEmpty()) << harness.deviceManager().lastError().toStdString();
+    EXPECT_TRUE(g_studioDeviceManager->lastError().isEmpty()) << g_studioDeviceManager->lastError().toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(readFile(written)).object().value("schema").toString(),
               QString("velquart-t388-support-report-v1"));
+    window->hide();
 }
 
 } // namespace
+
+// The studio started as main() starts it; the tests run in place of its event loop, its own
+// window hidden until a test shows it.
+int main(int argc, char **argv)
+{
+    const PrivateTestHome home;
+    ::testing::InitGoogleTest(&argc, argv);
+    // As every test program: the catalogue sync of a bridge ends offline at once.
+    T388PresetFileBridge::setHostOverride(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"));
+    StudioRunOptions options;
+    options.coreCreated = [](StudioEngine &, T388Controller &, T388DeviceManager &deviceManager) {
+        g_studioDeviceManager = &deviceManager;
+    };
+    options.qmlLoaded = [](QQmlApplicationEngine &qml) { g_studioQml = &qml; };
+    options.exec = [] {
+        if (QQuickWindow *window = studioWindow())
+            window->hide();
+        return RUN_ALL_TESTS();
+    };
+    return studioMain(argc, argv, options);
+}
