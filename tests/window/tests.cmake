@@ -30,3 +30,17 @@ target_link_libraries(window_file_dialogs_xcb PRIVATE t388desktopprobe)
 # and dconf, with no session bus to reach, warns each time ("failed to commit changes to dconf").
 set_property(TEST window_desktop_dialogs_gtk_xcb APPEND PROPERTY ENVIRONMENT
   "QT_QPA_PLATFORMTHEME=gtk3" "NO_AT_BRIDGE=1" "GSETTINGS_BACKEND=memory")
+if(T388_SANITIZE)
+  # GLib's loop dispatches every event of the studio, so its suppressions would hide any leak
+  # of the studio's: they serve this test alone, added to the suite's own.
+  set(gtk_suppressions ${CMAKE_CURRENT_BINARY_DIR}/lsan-desktop-dialogs-gtk.supp)
+  file(READ ${PROJECT_SOURCE_DIR}/tests/sanitizer/lsan.supp suite_suppressions)
+  file(READ ${PROJECT_SOURCE_DIR}/tests/sanitizer/lsan-gtk.supp own_suppressions)
+  file(WRITE ${gtk_suppressions} "${suite_suppressions}\n${own_suppressions}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/tests/sanitizer/lsan.supp ${PROJECT_SOURCE_DIR}/tests/sanitizer/lsan-gtk.supp)
+  get_test_property(window_desktop_dialogs_gtk_xcb ENVIRONMENT gtk_environment)
+  list(FILTER gtk_environment EXCLUDE REGEX "^LSAN_OPTIONS=")
+  list(APPEND gtk_environment "LSAN_OPTIONS=suppressions=${gtk_suppressions}:print_suppressions=0")
+  set_tests_properties(window_desktop_dialogs_gtk_xcb PROPERTIES ENVIRONMENT "${gtk_environment}")
+endif()
