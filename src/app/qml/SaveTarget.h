@@ -1,8 +1,8 @@
 #pragma once
 // The file a save really writes for a chosen location, so the page can ask before it
 // replaces what stands there: a file dialog asks (if at all) about the name it was given,
-// which may lack the suffix the save appends. A "Save as" of a preset replaces a symbolic
-// link standing at the path with the file, not writing through it.
+// which may lack the suffix the save appends. A "Save as" of a preset and the support report
+// replace a symbolic link standing at the path with the file, not writing through it.
 #include <QObject>
 #include <QString>
 #include <QUrl>
