@@ -112,7 +112,7 @@ Item {
         if (!fileBridge)
             return
         const path = SaveTarget.presetPath(url)
-        if (SaveTarget.presetReplaces(path)) {
+        if (SaveTarget.replaces(path)) {
             d.pendingSave = url
             replacePresetDialog.text = "Replace " + path + "?"
             replacePresetDialog.open()

@@ -95,7 +95,7 @@ StudioPanel {
             if (!root.deviceManager)
                 return
             const path = SaveTarget.reportPath(url)
-            if (SaveTarget.reportReplaces(path)) {
+            if (SaveTarget.replaces(path)) {
                 d.pendingReport = url
                 replaceReportDialog.text = "Replace " + path + "?"
                 replaceReportDialog.open()

@@ -65,6 +65,10 @@ bool writeAll(int fd, const QByteArray &bytes)
 AtomicWriteResult replaceFileAtomically(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo info(path);
+    // isDir() follows a link: the rename below would otherwise put the file in place of a
+    // link the user saw as a folder, without the question a replace gets.
+    if (info.isDir())
+        return AtomicWriteResult::OpenFailed;
     if (!info.isSymLink())
         return writeFileAtomically(path, bytes);
     // A save file resolves the link and writes its target. A new file beside the link,
@@ -83,4 +87,10 @@ AtomicWriteResult replaceFileAtomically(const QString &path, const QByteArray &b
         return AtomicWriteResult::CommitFailed;
     }
     return AtomicWriteResult::Written;
+}
+
+bool saveReplaces(const QString &path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && !info.isDir() && (info.exists() || info.isSymLink());
 }

@@ -15,8 +15,14 @@ enum class AtomicWriteResult {
 AtomicWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 // The same, except that a symbolic link at the path (dangling or not) is replaced by the
-// written file: only the file the path names changes, never the one a link points at.
+// written file: only the file the path names changes, never the one a link points at. A
+// path that is a folder, or a link to one, is refused (OpenFailed) and left as it is.
 AtomicWriteResult replaceFileAtomically(const QString &path, const QByteArray &bytes);
+
+// True when replaceFileAtomically would replace something standing at the path, so a save
+// asks first: a file, or a symbolic link, dangling or not, that does not lead to a folder.
+// A folder, or a link to one, is never replaced: the save refuses it at once.
+bool saveReplaces(const QString &path);
 
 // True when the path ends in the name of a file a save may write: a path that is empty or
 // ends in a separator names a folder, and a name starting with "." ("..", the suffix alone,

@@ -50,7 +50,9 @@ bool T388DeviceManager::saveSupportReport(const QUrl &url)
         setLastError(QStringLiteral("Lokasi support report tidak valid."));
         return false;
     }
-    switch (writeFileAtomically(path, supportReportJson())) {
+    // A symbolic link at the path is replaced, not written through, as "Save as" does: the
+    // replace question names this path, so a file the link points at must stay as it is.
+    switch (replaceFileAtomically(path, supportReportJson())) {
     case AtomicWriteResult::Written:
         emit logLine(QStringLiteral("SYS"), QStringLiteral("support report saved"), QString());
         return true;

@@ -5,6 +5,7 @@
 #include "../support/TestFiles.h"
 #include "JsonKeys.h"
 
+#include "link/AtomicWrite.h"
 #include "link/Frames.h"
 #include "link/SupportReport.h"
 #include "presets/T388PresetFileBridge.h"
@@ -19,6 +20,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace devmgr_test;
 
@@ -320,4 +322,69 @@ TEST_F(SupportReportTest, AFailedWriteLeavesTheEarlierFileUntouched)
     // The next save, with room again, replaces it.
     ASSERT_TRUE(manager.saveSupportReport(QUrl::fromLocalFile(target)));
     EXPECT_TRUE(readFile(target).contains("velquart-t388-support-report-v1"));
+}
+
+// A report saved onto a symbolic link replaces the link itself, as "Save as" does: the save
+// asks first (the question names the link), the link becomes a regular file made as any new
+// file is, and what it pointed at stays as it was: a file elsewhere keeps its bytes, a
+// missing target is not created. A link to a folder is a folder: nothing is asked, and the
+// save is refused with its text, the link and the folder left as they were.
+TEST_F(SupportReportTest, ASaveOntoASymbolicLinkReplacesTheLinkAndLeavesItsTargetAlone)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString target = other.filePath("target.json");
+    ASSERT_TRUE(t388test::writeFile(target, "the link's target"));
+    ASSERT_TRUE(QDir(other.path()).mkdir("folder"));
+    const struct
+    {
+        const char *link;
+        QString target;
+        bool replaced;
+    } cases[] = {
+        {"to_file.json", target, true},
+        {"dangling.json", other.filePath("missing/never.json"), true},
+        {"dangling_here.json", other.filePath("not_yet.json"), true},
+        {"to_folder.json", other.filePath("folder"), false},
+    };
+    // Group write kept: a new file (0664) differs from a private temporary one (0600) and
+    // from a fixed 0644.
+    constexpr mode_t mask = 0002;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        const QString link = path(QString::fromLatin1(c.link));
+        ASSERT_TRUE(QFile::link(c.target, link));
+        T388DeviceManager manager;
+        EXPECT_EQ(saveReplaces(link), c.replaced) << "asked first";
+
+        const mode_t previous = ::umask(mask);
+        const bool saved = manager.saveSupportReport(QUrl::fromLocalFile(link));
+        ::umask(previous);
+        const QFileInfo info(link);
+        if (c.replaced) {
+            EXPECT_TRUE(saved) << manager.lastError().toStdString();
+            EXPECT_EQ(manager.lastError(), QString());
+            EXPECT_FALSE(info.isSymLink());
+            EXPECT_TRUE(readFile(link).contains("velquart-t388-support-report-v1"));
+            struct stat written
+            {
+            };
+            ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &written), 0);
+            EXPECT_TRUE(S_ISREG(written.st_mode));
+            EXPECT_EQ(written.st_mode & 0777, 0666 & ~mask) << "the mode of a new file";
+        } else {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(manager.lastError(), "Tidak dapat membuat support report: " + link);
+            EXPECT_TRUE(info.isSymLink());
+            EXPECT_EQ(info.symLinkTarget(), c.target);
+        }
+    }
+    EXPECT_EQ(readFile(target), "the link's target");
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"folder", "target.json"}))
+        << "no file created where a dangling link points";
+    EXPECT_TRUE(QDir(other.filePath("folder")).isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+              (QStringList{"dangling.json", "dangling_here.json", "to_file.json", "to_folder.json"}))
+        << "no temporary file is left behind";
 }

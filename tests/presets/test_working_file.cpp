@@ -1,4 +1,5 @@
 #include "BridgeFixture.h"
+#include "link/AtomicWrite.h"
 #include "presets/PresetEditSerializer.h"
 #include "state/StudioEngine.h"
 
@@ -340,6 +341,49 @@ TEST_F(BridgeTest, AFailedSaveOntoASymbolicLinkKeepsTheLinkAndItsTarget)
     EXPECT_EQ(readFile(inOther("a_rock.t388")), rock);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
               QStringList{"e_link.t388"})
+        << "no temporary file is left behind";
+}
+
+// A folder, or a symbolic link to one, where "Save as" would write: the page asks nothing,
+// and the save is refused at once with its text, the folder and the link left as they were.
+TEST_F(BridgeTest, SavingOntoAFolderOrALinkToOneIsRefusedAndChangesNothing)
+{
+    ASSERT_TRUE(QDir(other.path()).mkdir("kept"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("a_folder.t388"));
+    ASSERT_TRUE(QFile::link(inOther("kept"), inFolder("b_to_folder.t388")));
+    ASSERT_TRUE(QFile::link(inFolder("b_to_folder.t388"), inFolder("c_to_link.t388")));
+    auto bridge = makeBridge();
+    ASSERT_TRUE(bridge->loadBuiltInPreset(2));
+    const QString sourceBefore = bridge->sourcePath();
+    const struct
+    {
+        const char *chosen;
+        QString linkTarget; // empty: no link
+    } cases[] = {
+        {"a_folder", QString()},
+        {"b_to_folder.t388", inOther("kept")},
+        {"c_to_link", inFolder("b_to_folder.t388")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        const QString path = T388PresetFileBridge::presetSavePath(QUrl::fromLocalFile(inFolder(c.chosen)));
+        EXPECT_FALSE(saveReplaces(path)) << "nothing asked";
+        recorder.reset();
+        EXPECT_FALSE(bridge->saveFile(QUrl::fromLocalFile(inFolder(c.chosen))));
+        EXPECT_EQ(bridge->lastError(), "Tidak dapat membuat file preset: " + path);
+        EXPECT_FALSE(recorder.names.contains("savedFile"));
+        EXPECT_EQ(bridge->sourcePath(), sourceBefore);
+        const QFileInfo info(path);
+        EXPECT_EQ(info.isSymLink(), !c.linkTarget.isEmpty());
+        if (!c.linkTarget.isEmpty()) {
+            EXPECT_EQ(info.symLinkTarget(), c.linkTarget);
+        }
+        EXPECT_TRUE(info.isDir());
+    }
+    EXPECT_TRUE(QDir(inFolder("a_folder.t388")).isEmpty());
+    EXPECT_TRUE(QDir(inOther("kept")).isEmpty());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+              (QStringList{"a_folder.t388", "b_to_folder.t388", "c_to_link.t388"}))
         << "no temporary file is left behind";
 }
 

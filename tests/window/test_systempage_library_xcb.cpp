@@ -298,7 +298,8 @@ TEST_F(LibraryCardTest, SaveAsStartsInThePresetFolderThenTheLastFolderAndTakesAT
 
 // "Save as" onto a symbolic link: the question names the link, and Yes makes the link a
 // regular file holding the copy; the file it pointed at keeps its bytes, and a dangling
-// link's target is not created.
+// link's target is not created. A link to a folder is a folder: no question, and the save
+// is refused with its text.
 TEST_F(LibraryCardTest, SaveAsOntoASymbolicLinkReplacesOnlyTheFileTheQuestionNames)
 {
     ASSERT_TRUE(open(Link::Bluetooth));
@@ -328,6 +329,15 @@ TEST_F(LibraryCardTest, SaveAsOntoASymbolicLinkReplacesOnlyTheFileTheQuestionNam
     }
     EXPECT_EQ(readFile(dir.filePath("a_rock.t388")), rock);
     EXPECT_FALSE(QFileInfo::exists(missing));
+
+    const QString toFolder = dir.filePath("g_to_folder.t388");
+    ASSERT_TRUE(QFile::link(elsewhere.path(), toFolder));
+    call("savePresetCopy", QUrl::fromLocalFile(dir.filePath("g_to_folder")));
+    EXPECT_FALSE(question->property("visible").toBool());
+    EXPECT_TRUE(DesktopDialogDriver::noneShown());
+    EXPECT_EQ(bridge()->lastError(), "Tidak dapat membuat file preset: " + toFolder);
+    EXPECT_EQ(QFileInfo(toFolder).symLinkTarget(), elsewhere.path());
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 }
 
 TEST_F(LibraryCardTest, TheKeysOpenTheirDialogsAndTheMassUploadWindow)

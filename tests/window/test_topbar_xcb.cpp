@@ -643,6 +643,58 @@ TEST_F(SupportReportTest, ATypedFolderNameEntersThatFolder)
     EXPECT_EQ(schemaOf(documents + "/reports/in reports.json"), "velquart-t388-support-report-v1");
 }
 
+// A report saved onto a symbolic link: the question names the link, and Yes makes the link a
+// regular file holding the report; the file it pointed at keeps its bytes, and a dangling
+// link's target is not created. A link to a folder is a folder: no question, and the save is
+// refused with its text, the link and the folder left as they were.
+TEST_F(SupportReportTest, AReportOntoASymbolicLinkReplacesOnlyTheFileTheQuestionNames)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(folder.isValid() && elsewhere.isValid());
+    const QString target = elsewhere.filePath(QStringLiteral("target.json"));
+    ASSERT_TRUE(t388test::writeFile(target, QByteArray("{}")));
+    ASSERT_TRUE(QDir(elsewhere.path()).mkdir(QStringLiteral("kept")));
+    const struct
+    {
+        const char *name;
+        QString target;
+        bool asked;
+    } cases[] = {
+        {"e_link", target, true},
+        {"f_dangling", elsewhere.filePath(QStringLiteral("new.json")), true},
+        {"g_to_folder", elsewhere.filePath(QStringLiteral("kept")), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The error text of the row before goes, so that this row shows its own.
+        harness.deviceManager().disconnectDevice();
+        ASSERT_EQ(harness.deviceManager().lastError(), QString());
+        const QString link = folder.filePath(QString::fromLatin1(c.name) + ".json");
+        ASSERT_TRUE(QFile::link(c.target, link));
+        ASSERT_NO_FATAL_FAILURE(saveThroughDialog(folder.path(), QString::fromLatin1(c.name)));
+        if (c.asked) {
+            QMessageBox *box = question();
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), "Replace " + link + "?");
+            EXPECT_TRUE(QFileInfo(link).isSymLink()) << "nothing replaced before the answer";
+            DesktopDialogDriver::click(box->button(QMessageBox::Yes));
+            ASSERT_TRUE(closed());
+            EXPECT_EQ(harness.deviceManager().lastError(), QString());
+            EXPECT_FALSE(QFileInfo(link).isSymLink());
+            EXPECT_EQ(schemaOf(link), "velquart-t388-support-report-v1");
+        } else {
+            ASSERT_TRUE(closed()) << "no question";
+            EXPECT_FALSE(harness.property(QStringLiteral("replaceReportDialog"), "visible").toBool());
+            EXPECT_EQ(harness.deviceManager().lastError(), "Tidak dapat membuat support report: " + link);
+            EXPECT_EQ(QFileInfo(link).symLinkTarget(), c.target);
+        }
+    }
+    EXPECT_EQ(t388test::readFile(target), QByteArray("{}"));
+    EXPECT_EQ(entries(elsewhere.path()), (QStringList{"kept", "target.json"}));
+    EXPECT_EQ(entries(elsewhere.filePath(QStringLiteral("kept"))), QStringList());
+    EXPECT_EQ(entries(folder.path()), (QStringList{"e_link.json", "f_dangling.json", "g_to_folder.json"}));
+}
+
 TEST_F(SupportReportTest, UnwritableFolderShowsTheTextInTheTooltip)
 {
     // A folder that cannot exist: its parent is a regular file. The name carries markup,

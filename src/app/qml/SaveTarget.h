@@ -1,8 +1,8 @@
 #pragma once
 // The file a save really writes for a chosen location, so the page can ask before it
 // replaces what stands there: a file dialog asks (if at all) about the name it was given,
-// which may lack the suffix the save appends. A "Save as" of a preset replaces a symbolic
-// link standing at the path with the file, not writing through it.
+// which may lack the suffix the save appends. A "Save as" of a preset and the support report
+// replace a symbolic link standing at the path with the file, not writing through it.
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -21,11 +21,8 @@ public:
     Q_INVOKABLE QString presetPath(const QUrl &url) const;
     // The local path the device manager's saveSupportReport writes; empty when it refuses.
     Q_INVOKABLE QString reportPath(const QUrl &url) const;
-    // True when a preset save to the path would replace what stands there, so the page asks
+    // True when either save to the path would replace what stands there, so the page asks
     // first: a file, or a symbolic link, dangling or not (the save replaces the link itself).
-    // A folder is never replaced: the save refuses it at once, so nothing is asked.
-    Q_INVOKABLE bool presetReplaces(const QString &path) const;
-    // The same for the report, which is written through a link: a link to a folder is a
-    // folder.
-    Q_INVOKABLE bool reportReplaces(const QString &path) const;
+    // A folder, or a link to one, is never replaced: the save refuses it, so nothing is asked.
+    Q_INVOKABLE bool replaces(const QString &path) const;
 };
