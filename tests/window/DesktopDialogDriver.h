@@ -62,7 +62,8 @@ public:
     // closed gets it first.
     static void type(const QString &text)
     {
-        keyboardSettled();
+        if (!keyboardSettled())
+            return;
         for (const QChar c : text) {
             if (c.unicode() < 0x80)
                 QTest::keyClick(static_cast<QWindow *>(nullptr), c.toLatin1());
@@ -71,10 +72,16 @@ public:
                                     Qt::NoModifier);
         }
     }
+    // The whole text in one key event, as a paste or an input method delivers it.
+    static void paste(const QString &text)
+    {
+        if (keyboardSettled())
+            QTest::sendKeyEvent(QTest::Click, static_cast<QWindow *>(nullptr), Qt::Key_unknown, text, Qt::NoModifier);
+    }
     static void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        keyboardSettled();
-        QTest::keyClick(static_cast<QWindow *>(nullptr), key, modifiers);
+        if (keyboardSettled())
+            QTest::keyClick(static_cast<QWindow *>(nullptr), key, modifiers);
     }
 
     // The name field of a file dialog: the line edit that has the keyboard, or null.
@@ -224,10 +231,13 @@ public:
     }
 
 private:
-    static void keyboardSettled()
+    // False, and a failure, when no shown window has the keyboard: the keys would go nowhere.
+    static bool keyboardSettled()
     {
-        if (!WindowHarness::waitUntil([] { return QGuiApplication::focusWindow() && QGuiApplication::focusWindow()->isVisible(); }))
-            ADD_FAILURE() << "no shown window has the keyboard";
+        if (WindowHarness::waitUntil([] { return QGuiApplication::focusWindow() && QGuiApplication::focusWindow()->isVisible(); }))
+            return true;
+        ADD_FAILURE() << "no shown window has the keyboard";
+        return false;
     }
     static QAbstractButton *keyOf(QDialog *dialog, QDialogButtonBox::ButtonRole role)
     {

@@ -135,12 +135,16 @@ protected:
     QFileDialog *openFile() { return openWith("openKey", "openPresetDialog"); }
     QFileDialog *chooseFolder() { return openWith("folderKey", "presetFolderDialog"); }
 
-    // Types a name at once, without a click, and saves with Return or the accept key.
-    void saveTyped(QFileDialog *dialog, const QString &typed, bool viaReturn)
+    // Types a name at once, without a click (or pastes it), and saves with Return or the
+    // accept key.
+    void saveTyped(QFileDialog *dialog, const QString &typed, bool viaReturn, bool pasted = false)
     {
         ASSERT_TRUE(dialog);
         ASSERT_TRUE(DesktopDialogDriver::nameField(dialog)) << "the name field has the keyboard";
-        DesktopDialogDriver::type(typed);
+        if (pasted)
+            DesktopDialogDriver::paste(typed);
+        else
+            DesktopDialogDriver::type(typed);
         ASSERT_EQ(DesktopDialogDriver::nameField(dialog)->text(), typed);
         if (viaReturn)
             DesktopDialogDriver::key(Qt::Key_Return);
@@ -381,9 +385,11 @@ TEST_F(FileDialogTest, EveryOpeningAfterAFolderWasEnteredByNameStartsAfresh)
 TEST_F(FileDialogTest, AnyFolderEnteredByATypedNameEmptiesTheNameField)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir("Sub"));
+    // A folder whose listing takes a while: it arrives after the folder was entered.
     const QString late = other.filePath("late");
     ASSERT_TRUE(QDir().mkpath(late));
-    ASSERT_TRUE(writeFile(QDir(late).filePath("late song.t388"), makePreset("LATE", 3)));
+    for (int i = 0; i < 4000; ++i)
+        ASSERT_TRUE(QFile(QDir(late).filePath(QStringLiteral("late song %1.t388").arg(i))).open(QIODevice::WriteOnly));
     const QString home = QDir::homePath();
     const QString sub = folder.filePath("Sub");
     enum Shown { Another, TheSame, NeverListed }; // the folder entered, beside the one shown
@@ -419,7 +425,9 @@ TEST_F(FileDialogTest, AnyFolderEnteredByATypedNameEmptiesTheNameField)
         auto *model = qobject_cast<QFileSystemModel *>(DesktopDialogDriver::folderView(save)->model());
         ASSERT_TRUE(model);
         QSignalSpy listed(model, &QFileSystemModel::directoryLoaded);
-        ASSERT_NO_FATAL_FAILURE(saveTyped(save, c.typed, c.viaReturn));
+        // A folder never listed is pasted: typed key by key, its listing would arrive while
+        // the name is typed, as the completion list looks into it.
+        ASSERT_NO_FATAL_FAILURE(saveTyped(save, c.typed, c.viaReturn, c.shown == NeverListed));
         ASSERT_TRUE(DesktopDialogDriver::shows(save, c.entered));
         EXPECT_TRUE(save->isVisible());
         EXPECT_EQ(everything(), before) << "nothing written";

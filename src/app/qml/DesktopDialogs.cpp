@@ -291,8 +291,9 @@ QWindow *DesktopDialog::hostWindow() const
 
 // A click on the blocked window, or the window manager activating it, gives that window the
 // keyboard although it takes no key while the dialog is open: the name typed next would be
-// lost. The keyboard goes back to the dialog, or to a box of Qt's own open over it. The
-// desktop's own dialog is a window of another toolkit, which keeps its keyboard itself.
+// lost. The keyboard goes back to the dialog; with a box of Qt's own up over the dialog, Qt
+// hands it on to the box. The desktop's own dialog is a window of another toolkit, which
+// keeps its keyboard itself.
 void DesktopDialog::keepTheKeyboard(QDialog *dialog, QWindow *host)
 {
     if (!host)
@@ -301,13 +302,10 @@ void DesktopDialog::keepTheKeyboard(QDialog *dialog, QWindow *host)
     connect(qApp, &QGuiApplication::focusWindowChanged, dialog, [dialog, blocked](QWindow *focused) {
         if (!focused || focused != blocked || !dialog->windowHandle() || !dialog->windowHandle()->isVisible())
             return;
-        QWidget *top = QApplication::activeModalWidget();
-        if (!top || (top != dialog && !dialog->isAncestorOf(top)))
-            top = dialog;
         // After the activation under way has ended, or it would take the keyboard again.
-        QMetaObject::invokeMethod(top, [top] {
-            if (top->isVisible())
-                top->activateWindow();
+        QMetaObject::invokeMethod(dialog, [dialog] {
+            if (dialog->isVisible())
+                dialog->activateWindow();
         }, Qt::QueuedConnection);
     });
 }
