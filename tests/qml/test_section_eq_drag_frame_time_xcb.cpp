@@ -66,8 +66,8 @@ constexpr int kDragWaitMs = 240000;
 // frame's fixed costs and what the sanitizer adds to them, so the card's cost beyond them, 10
 // to 16 ms (5 to 20 in the sanitizer build), is work done at the processor's speed, and the
 // margin is counted in a unit of that speed that no build changes: hashing in Qt's code, which
-// no build instruments, timed on the thread's CPU clock, which leaves out load's waits (5.0 to
-// 6.9 ms in both builds, a margin of 33 to 44 ms). The bound, 41 to 53 ms (47 to 60), lies
+// no build instruments, timed on the thread's CPU clock, which leaves out load's waits (4.9 to
+// 6.9 ms in both builds, a margin of 32 to 44 ms). The bound, 40 to 53 ms (47 to 60), lies
 // about halfway between the card's figure and what an edit that spins for 60 ms makes of it:
 // 76 to 77 ms, 82 to 84 in the sanitizer build, beside 24 busy loops. The floor is no such
 // unit: its frames are mostly fixed costs, lower beside busy loops (1.2 to 1.7 ms against 1.9
