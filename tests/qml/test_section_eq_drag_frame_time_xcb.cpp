@@ -6,16 +6,17 @@
 // the same size with one node-sized disc moved the same way, measured in the same process just
 // before, gives the floor that the card's own cost stands on. The checks are what a busy
 // machine cannot move: every move reaches the band, the drag ends where the pointer left it,
-// the card's process CPU time per frame stays close to the floor's (load queues the threads
-// for the CPUs, it does not make their work larger), each move's handling, band edit
-// included, takes little time of its own on the GUI thread, leaving out the time the thread
-// waited for a CPU (a stall in the edit counts in full whether it sleeps or spins), and, as a
-// ceiling for a hang anywhere on a frame's way, the card's wall time per frame stays within a
-// generous multiple of the floor's.
+// the card's process CPU time per frame stays close to the floor's, with a margin counted in
+// the machine's speed measured in the same run (load queues the threads for the CPUs, it does
+// not make their work larger), each move's handling, band edit included, takes little time of
+// its own on the GUI thread, leaving out the time the thread waited for a CPU (a stall in the
+// edit counts in full whether it sleeps or spins), and, as a ceiling for a hang anywhere on a
+// frame's way, the card's wall time per frame stays within a generous multiple of the floor's.
 
 #include "app/StartupDefaults.h"
 #include "state/StudioEngine.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -58,29 +59,47 @@ constexpr int kWaitMs = 60000;
 constexpr int kDragWaitMs = 240000;
 
 // The card's process CPU time per frame, median, may be this many times the bare window's,
-// plus kCpuFloorMarginMs. A busy machine leaves it as it is (card 16 to 23 ms against a floor
-// of 1.1 to 2.9 ms, quiet and beside 24 busy loops on 8 cores; up to 32 against 4.8 seen
-// before; the sanitizer build 26 to 35 against 3.7 to 4.6), so the bound can be near: 40 to
-// 55 ms with those floors. An edit that spins for 60 ms puts it at 81 to 83 ms. A sleep costs
-// no CPU: the next bound catches that one.
+// plus kCpuFloorMarginHashes times the time this machine takes in this run to hash a megabyte
+// (megabyteHashMs, on both sides of the drag). Load leaves the card's figure as it is: 19.7 to
+// 23.9 ms against a floor of 1.3 to 2.4 ms, the sanitizer build 24 to 36 against 3.1 to 5.3,
+// beside other builds and beside 24 and 48 busy loops on 8 cores. The four floors carry a
+// frame's fixed costs and what the sanitizer adds to them, so the card's cost beyond them, 10
+// to 16 ms (5 to 20 in the sanitizer build), is work done at the processor's speed, and the
+// margin is counted in a unit of that speed that no build changes: hashing in Qt's code, which
+// no build instruments, timed on the thread's CPU clock, which leaves out load's waits (4.9 to
+// 6.9 ms in both builds, a margin of 32 to 44 ms). The bound, 40 to 53 ms (47 to 60), lies
+// about halfway between the card's figure and what an edit that spins for 60 ms makes of it:
+// 76 to 77 ms, 82 to 84 in the sanitizer build, beside 24 busy loops. The floor is no such
+// unit: its frames are mostly fixed costs, lower beside busy loops (1.2 to 1.7 ms against 1.9
+// to 3.0 beside other builds only) and 1.9 times as high in the sanitizer build where the
+// card's are 1.4 times, so a bound in floors with room for a card of 15 floors (19.8 against
+// 1.30 ms) comes to more than 80 ms at a 5.3 ms floor and lets a spinning edit pass. A curve
+// drawn with Qt's raster engine varied more than the card (8 to 23 ms). A sleep costs no CPU:
+// the next bound catches that one.
 constexpr double kCpuFloorTimes = 4.0;
-constexpr double kCpuFloorMarginMs = 35.0;
+constexpr double kCpuFloorMarginHashes = 6.5;
+
+// How many times a megabyte is hashed each time the speed is taken; the median leaves out a
+// trial that a burst of work elsewhere slowed.
+constexpr int kSpeedTrials = 21;
 
 // A move's handling on the GUI thread, median, less the time the thread waited for a CPU
-// meanwhile, may take this long. The band edit runs inside it, so a stall of 60 ms per edit
-// puts it above 60 ms, asleep or busy, however loaded the machine. It is 1.3 to 1.7 ms quiet
-// and beside 24 busy loops, 2.3 to 3.3 ms in the sanitizer build; there the thread waits for a
-// CPU up to 35 ms at the p95 (68 ms in the sanitizer build), which the bound leaves out.
+// meanwhile, may take this long. The band edit runs inside it, so a stall of 60 ms per edit,
+// a sleep or 60 ms of spinning, puts it at 57 to 64 ms, beside 24 and 48 busy loops on 8 cores
+// too; a loop that spins until a clock shows 60 ms counts only for the CPU it gets, which
+// beside 48 busy loops was some 17 ms per edit. It is 1.2 to 1.7 ms beside other builds and
+// busy loops, 2.1 to 3.3 ms in the sanitizer build; there the thread waits for a CPU up to
+// 30 ms at the p95 (68 ms in the sanitizer build), which the bound leaves out.
 constexpr double kMoveOwnMs = 30.0;
 
 // The card's wall time per frame, median, may be this many times the bare window's, plus
 // kFloorMarginMs: a ceiling for a hang anywhere on a frame's way, render thread included.
 // Wall time follows the render loop's pacing and the machine's load more than the card's
 // cost (quiet, the card's median can come out below the floor's), so only a hang shows: a
-// quarter of a second per edit puts the median at 265 ms, above the bound on an idle machine
-// (some 215 ms). The card's frame is the heavier one, so load stretches it more: with three
-// busy loops per core beside a build its median came to up to 4.7 times the floor's, about
-// half the bound (5.3 times in the sanitizer build). The tails are load's: the p95 of the
+// quarter of a second per edit puts the median at 265 to 271 ms, above the bound on an idle
+// machine (some 215 ms). The card's frame is the heavier one, so load stretches it more: with
+// three busy loops per core beside a build its median came to up to 4.7 times the floor's,
+// about half the bound (5.3 times in the sanitizer build). The tails are load's: the p95 of the
 // card's time from setBand to the next swap came to 2 to 7 times the floor's, and only part
 // of a hang shows there (an edit that lands while a frame is on its way is timed to that
 // frame), so it is printed, not bounded.
@@ -350,6 +369,20 @@ private:
     qint64 m_lastWall = 0;
 };
 
+// This machine's speed in this run, as the CPU bound's margin counts it: the calling thread's
+// CPU time, median of kSpeedTrials, to hash a megabyte with SHA-256 in Qt's code.
+double megabyteHashMs()
+{
+    const QByteArray data(1 << 20, 'x');
+    std::vector<double> trials;
+    for (int trial = 0; trial < kSpeedTrials; ++trial) {
+        const qint64 before = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+        QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+        trials.push_back(double(cpuNs(CLOCK_THREAD_CPUTIME_ID) - before) / 1e6);
+    }
+    return percentile(trials, 0.5);
+}
+
 // A pointer path that changes the band on every move: a slow sweep across the upper
 // decades while the gain runs up and down.
 QPointF pathPoint(int step)
@@ -521,12 +554,17 @@ TEST(SectionEqDragFrameTime, TenBandNodeDragOneMovePerFrame)
         meter.markEdit();
     });
 
+    // The machine's speed, taken on both sides of the drag: it drifts with what else runs.
+    const double hashBeforeMs = megabyteHashMs();
     const QPointF centre = node->mapToItem(frame, QPointF(node->width() / 2, node->height() / 2));
     sendMouse(window, frame, QEvent::MouseButtonPress, centre, Qt::LeftButton);
     ASSERT_TRUE(meter.run(window));
     dragging = false;
     // After the release the pointer moves on without a button: the drag has ended there.
     sendMouse(window, frame, QEvent::MouseMove, pathPoint(kMoves - 1) + QPointF(-40, 30), Qt::NoButton);
+    const double hashAfterMs = megabyteHashMs();
+    const double hashMs = (hashBeforeMs + hashAfterMs) / 2;
+    const double cpuBoundMs = kCpuFloorTimes * floor.cpuP50 + kCpuFloorMarginHashes * hashMs;
 
     const QVariantMap band = engine.micAEqBands()->get(4);
     const double endFreq = band.value(QStringLiteral("freq")).toDouble();
@@ -538,8 +576,9 @@ TEST(SectionEqDragFrameTime, TenBandNodeDragOneMovePerFrame)
     std::printf("  band 5 ended at %.0f Hz, %.1f dB\n", endFreq, endGain);
     std::printf("  bound from the floor:     wall time per frame p50 %.2f ms\n",
                 kFloorTimes * floor.wallP50 + kFloorMarginMs);
-    std::printf("  bound from the floor:     process CPU per frame p50 %.2f ms\n",
-                kCpuFloorTimes * floor.cpuP50 + kCpuFloorMarginMs);
+    std::printf("  machine speed:            hashing a megabyte p50 %.2f ms before the drag, %.2f ms after\n",
+                hashBeforeMs, hashAfterMs);
+    std::printf("  bound, floor and speed:   process CPU per frame p50 %.2f ms\n", cpuBoundMs);
     std::printf("  bound:                    move handled, own time p50 %.2f ms%s\n", kMoveOwnMs,
                 meter.runQueueCounted() ? "" : " (the kernel does not count CPU queue time: wall time)");
 
@@ -574,9 +613,9 @@ TEST(SectionEqDragFrameTime, TenBandNodeDragOneMovePerFrame)
     EXPECT_GE(meter.editSamples(), size_t(kMoves / 2));
     // The work per frame, against the floor of the same run; the tails are load's: printed,
     // not bounded.
-    EXPECT_LE(meter.cpuP50(), kCpuFloorTimes * floor.cpuP50 + kCpuFloorMarginMs)
+    EXPECT_LE(meter.cpuP50(), cpuBoundMs)
         << "process CPU time per frame, median, against the bare window's " << floor.cpuP50
-        << " ms: each frame costs more";
+        << " ms and a megabyte's hashing " << hashMs << " ms: each frame costs more";
     // What the edit takes for itself, which a stall lengthens even when it burns no CPU.
     EXPECT_LE(meter.moveOwnP50(), kMoveOwnMs)
         << "a move's handling on the GUI thread, median, without its waits for a CPU: the edit stalls";
