@@ -85,6 +85,25 @@ inline const LinkTimings &scaledTimings()
     return timings;
 }
 
+// Link timers for tests that must hold on a machine loaded far beyond its cores: the paced
+// steps at a fifth as in scaledTimings(), the answer time-outs as the program has them, so
+// a thread held up for seconds does not drop the link, and a heartbeat silence limit of two
+// minutes. The heartbeat timer cannot fire while the GUI thread is held, and the manager
+// counts that as silence: a window shown or a page built for the first time has held it
+// for half a minute on such a machine. A test whose subject is a time-out sets that one
+// short itself.
+inline LinkTimings patientTimings()
+{
+    const LinkTimings program;
+    LinkTimings timings = scaledTimings();
+    for (auto field : {&LinkTimings::probeAnswerMs, &LinkTimings::handshakeAnswerMs, &LinkTimings::readBlockAnswerMs,
+                       &LinkTimings::presetHandshakeAnswerMs, &LinkTimings::presetReadBlockAnswerMs,
+                       &LinkTimings::presetStoreAnswerMs, &LinkTimings::presetInitVolumeAnswerMs})
+        timings.*field = program.*field;
+    timings.heartbeatSilenceMs = 120000;
+    return timings;
+}
+
 // The simulated processor behind either front end. Made after resetEnvironment, which
 // empties the serial port table the Bluetooth one joins.
 class SimulatedProcessor

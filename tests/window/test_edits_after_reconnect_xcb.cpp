@@ -18,10 +18,10 @@ namespace {
 class EditsAfterReconnectTest : public ::testing::Test
 {
 protected:
-    // The link's answer time-outs and silence limit as the program has them: a page
-    // switch that holds the GUI thread for seconds on a loaded machine must not drop it
-    // (an edit made then is never sent, as with a real processor that went silent).
-    WindowHarness harness{WindowOptions{Link::Bluetooth, patientTimings(), {}}};
+    // Patient link timers (the harness's own): a page switch that holds the GUI thread for
+    // seconds on a loaded machine must not drop the link (an edit made then is never sent,
+    // as with a real processor that went silent).
+    WindowHarness harness{WindowOptions{Link::Bluetooth}};
     devmgr_test::Recorder sent{harness.deviceManager()};
 
     // Both edits went out: the manager handed a frame of each to the transport, nothing

@@ -70,7 +70,7 @@ protected:
         return harness.engine().deviceState().value(QStringLiteral("outputs")).toMap().value(bus).toMap().value(key);
     }
 
-    WindowHarness harness{WindowOptions{Link::Usb, patientTimings(), {}}};
+    WindowHarness harness{WindowOptions{Link::Usb}};
     SimulatedProcessor sim{Link::Usb};
 };
 
