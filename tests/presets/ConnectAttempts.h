@@ -142,7 +142,14 @@ inline ::testing::AssertionResult runAttempt(const Attempt &attempt, T388DeviceM
             return ::testing::AssertionFailure() << "the scan was over before the cancel; " << linkState();
         manager.toggleConnection(); // the connect key while it scans
     }
-    const bool ended = QTest::qWaitFor([&] { return manager.status() == attempt.finalStatus(); }, timeoutMs);
+    // Until the link has settled, as it should or otherwise: no attempt passes through a
+    // settled status on its way to its own.
+    const auto settled = [&manager] {
+        const QString status = manager.status();
+        return status == QLatin1String("connected") || status == QLatin1String("disconnected")
+               || status == QLatin1String("error");
+    };
+    const bool ended = QTest::qWaitFor(settled, timeoutMs) && manager.status() == attempt.finalStatus();
     if (attempt.ending == Ending::DroppedMidReadback) {
         const int reads = int(sim->processor().frames(T388Command::ReadBlock).size());
         if (reads < kDropOnReadRequest)
