@@ -21,7 +21,7 @@ protected:
     // Patient link timers (the harness's own): a page switch that holds the GUI thread for
     // seconds on a loaded machine must not drop the link (an edit made then is never sent,
     // as with a real processor that went silent).
-    WindowHarness harness{WindowOptions{Link::Bluetooth}};
+    WindowHarness harness{WindowOptions{Link::Bluetooth, patientTimings(), {}}};
     devmgr_test::Recorder sent{harness.deviceManager()};
 
     // Both edits went out: the manager handed a frame of each to the transport, nothing

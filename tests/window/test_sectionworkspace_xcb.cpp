@@ -70,7 +70,7 @@ protected:
         return harness.engine().deviceState().value(QStringLiteral("outputs")).toMap().value(bus).toMap().value(key);
     }
 
-    WindowHarness harness{WindowOptions{Link::Usb}};
+    WindowHarness harness{WindowOptions{Link::Usb, patientTimings(), {}}};
     SimulatedProcessor sim{Link::Usb};
 };
 

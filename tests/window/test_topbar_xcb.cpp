@@ -91,7 +91,7 @@ public:
 class TopBarLinkTest : public ::testing::TestWithParam<Link>
 {
 protected:
-    WindowHarness harness{WindowOptions{GetParam()}};
+    WindowHarness harness{WindowOptions{GetParam(), patientTimings(), {}}};
     SimulatedProcessor sim{GetParam()};
     TopBarDriver bar{harness};
 };
@@ -316,7 +316,7 @@ TEST(TopBarErrors, UsbWithoutAProcessorShowsTheNotFoundLabelAndTheError)
     ASSERT_TRUE(QDir(emptyTree.path()).mkpath(QStringLiteral("class")));
     t388sys::setHidTestRootsForTesting(t388sys::HidTestRoots{emptyTree.filePath("class"), emptyTree.path(), {}});
     {
-        WindowHarness harness{WindowOptions{Link::Usb}};
+        WindowHarness harness{WindowOptions{Link::Usb, patientTimings(), {}}};
         TopBarDriver bar{harness};
         EXPECT_TRUE(bar.checked("usbKey"));
         harness.click(QStringLiteral("connectKey"));
