@@ -86,20 +86,20 @@ inline const LinkTimings &scaledTimings()
 }
 
 // Link timers for tests that must hold on a machine loaded far beyond its cores: the paced
-// steps at a fifth as in scaledTimings(), the answer time-outs as the program has them, so
-// a thread held up for seconds does not drop the link, and a heartbeat silence limit of two
-// minutes. The heartbeat timer cannot fire while the GUI thread is held, and the manager
-// counts that as silence: a window shown or a page built for the first time has held it
-// for half a minute on such a machine. A test whose subject is a time-out sets that one
-// short itself.
+// steps at a fifth as in scaledTimings(), every answer time-out 15 s and the heartbeat's
+// silence limit two minutes. The simulator answers on the thread that waits, so a thread
+// held up counts as a processor that does not answer: in the sanitizer build beside three
+// times the cores of load a frame drawn between a read request and its answer held the
+// GUI thread past the program's 2.6 s, and a window shown for the first time held it for
+// half a minute, when the heartbeat timer could not fire either. A test whose subject is a
+// time-out sets that one short itself.
 inline LinkTimings patientTimings()
 {
-    const LinkTimings program;
     LinkTimings timings = scaledTimings();
     for (auto field : {&LinkTimings::probeAnswerMs, &LinkTimings::handshakeAnswerMs, &LinkTimings::readBlockAnswerMs,
                        &LinkTimings::presetHandshakeAnswerMs, &LinkTimings::presetReadBlockAnswerMs,
                        &LinkTimings::presetStoreAnswerMs, &LinkTimings::presetInitVolumeAnswerMs})
-        timings.*field = program.*field;
+        timings.*field = 15000;
     timings.heartbeatSilenceMs = 120000;
     return timings;
 }

@@ -111,6 +111,14 @@ inline ::testing::AssertionResult runAttempt(const Attempt &attempt, T388DeviceM
         t388sim::SimFaults silent;
         silent.silent = true;
         sim->processor().setFaults(silent);
+        // A processor that never answers is given up after the probes' short time-out (from
+        // here to the end of the test): nothing answered waits on it. The cancelled scan
+        // keeps the patient one, so that it is still on when the cancel comes.
+        if (attempt.ending == Ending::NeverAnswers) {
+            LinkTimings timings = linkTimings();
+            timings.probeAnswerMs = devmgr_test::scaledTimings().probeAnswerMs;
+            setLinkTimingsForTesting(timings);
+        }
         break;
     }
     case Ending::DroppedMidReadback:

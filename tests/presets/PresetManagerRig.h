@@ -2,9 +2,9 @@
 
 // The preset manager tests' rig: the real device manager (with a live controller and an
 // engine wired as the program wires them) and its preset manager, linked to the simulated
-// processor over a pseudo-terminal (Bluetooth) or a fake hidraw device (USB HID). Paced
-// steps at a fifth, answer time-outs as the program has them (patientTimings()): a test
-// whose subject is a time-out installs the short ones itself.
+// processor over a pseudo-terminal (Bluetooth) or a fake hidraw device (USB HID). Patient
+// link timers (patientTimings()): a test whose subject is a time-out installs the short
+// ones itself.
 
 #include "../link/test_devicemanager_harness.h"
 

@@ -1,8 +1,7 @@
 // The mass-upload window on the X server against the real core objects and the simulated
 // processor over the fake USB HID device, driven by mouse clicks: the ten built-ins
 // uploaded, a file spoiled after it was added, the link lost mid-upload, and pictures of
-// the window empty, filled and busy. Paced link steps at a fifth, answer time-outs as the
-// program has them.
+// the window empty, filled and busy. Patient link timers (the harness's own).
 
 #include "WindowHarness.h"
 
