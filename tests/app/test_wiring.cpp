@@ -15,7 +15,7 @@ namespace {
 class WiringTest : public ::testing::TestWithParam<bool>
 {
 protected:
-    void SetUp() override { resetEnvironment(LinkTimings().scaled(0.2)); }
+    void SetUp() override { resetEnvironment(patientTimings()); }
     void TearDown() override { restoreEnvironment(); }
 };
 

@@ -3,7 +3,7 @@ function(t388_cli_test name platform args code expect)
   t388_add_test(${name} ${platform}
     ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:velquart-t388> "-DARGS=${args}" -DCODE=${code}
     "-DEXPECT=${expect}" -P ${CMAKE_CURRENT_LIST_DIR}/cli_run.cmake)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 90)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 660)
 endfunction()
 
 t388_cli_test(app_cli_font_selftest offscreen "--font-self-test" 0 "Embedded Plus Jakarta Sans self-test passed")

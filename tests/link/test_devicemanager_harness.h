@@ -85,6 +85,25 @@ inline const LinkTimings &scaledTimings()
     return timings;
 }
 
+// Link timers for tests that must hold on a machine loaded far beyond its cores: the paced
+// steps at a fifth as in scaledTimings(), every answer time-out 15 s and the heartbeat's
+// silence limit two minutes. The simulator answers on the thread that waits, so a thread
+// held up counts as a processor that does not answer: in the sanitizer build beside three
+// times the cores of load a frame drawn between a read request and its answer held the
+// GUI thread past the program's 2.6 s, and a window shown for the first time held it for
+// half a minute, when the heartbeat timer could not fire either. A test whose subject is a
+// time-out sets that one short itself.
+inline LinkTimings patientTimings()
+{
+    LinkTimings timings = scaledTimings();
+    for (auto field : {&LinkTimings::probeAnswerMs, &LinkTimings::handshakeAnswerMs, &LinkTimings::readBlockAnswerMs,
+                       &LinkTimings::presetHandshakeAnswerMs, &LinkTimings::presetReadBlockAnswerMs,
+                       &LinkTimings::presetStoreAnswerMs, &LinkTimings::presetInitVolumeAnswerMs})
+        timings.*field = 15000;
+    timings.heartbeatSilenceMs = 120000;
+    return timings;
+}
+
 // The simulated processor behind either front end. Made after resetEnvironment, which
 // empties the serial port table the Bluetooth one joins.
 class SimulatedProcessor

@@ -98,7 +98,7 @@ class PerformanceMonitorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        resetEnvironment(LinkTimings().scaled(0.2));
+        resetEnvironment(patientTimings());
         ASSERT_TRUE(dir.isValid());
         reportPath = dir.path() + QStringLiteral("/perf.json");
         enableWith({QStringLiteral("--device-perf-report=") + reportPath});

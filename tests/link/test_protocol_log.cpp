@@ -117,7 +117,7 @@ TEST(ProtocolLogRing, TheLineAfterTheTwoHundredFortiethDropsTheOldest)
 class ProtocolLogManagerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { resetEnvironment(LinkTimings().scaled(0.2)); }
+    void SetUp() override { resetEnvironment(patientTimings()); }
     void TearDown() override { restoreEnvironment(); }
 };
 

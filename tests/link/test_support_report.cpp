@@ -41,7 +41,7 @@ class SupportReportTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        resetEnvironment(LinkTimings().scaled(0.2));
+        resetEnvironment(patientTimings());
         QCoreApplication::setApplicationVersion(QStringLiteral("1.0.2"));
         ASSERT_TRUE(dir.isValid());
     }

@@ -85,21 +85,40 @@ inline std::string attemptName(const ::testing::TestParamInfo<Attempt> &info)
 }
 
 // Connects over the manager (its transport already chosen; sim is the attempt's processor, or
-// null when it has none) and waits until the attempt has ended as it should; false when it did
-// not. whileConnecting, when given, runs once the connect has started, while the status is
-// still "connecting" (an attempt without a port has already ended by then and skips it).
-inline bool runAttempt(const Attempt &attempt, T388DeviceManager &manager, SimulatedProcessor *sim, int timeoutMs,
-                       const std::function<void()> &whileConnecting = {})
+// null when it has none) and waits until the attempt has ended as it should. A failure says
+// plainly when the attempt's own fault did not come about (the line not hung up on the read
+// request, no readback to drop the link in, the scan over before the cancel), else how the
+// attempt ended instead. whileConnecting, when given, runs once the connect has started, while
+// the status is still "connecting" (an attempt without a port has already ended by then and
+// skips it).
+inline ::testing::AssertionResult runAttempt(const Attempt &attempt, T388DeviceManager &manager,
+                                             SimulatedProcessor *sim, int timeoutMs,
+                                             const std::function<void()> &whileConnecting = {})
 {
     QObject context;
     if (attempt.hasProcessor() != (sim != nullptr))
-        return false;
+        return ::testing::AssertionFailure()
+               << "the attempt " << attempt.name << " is run " << (sim ? "with" : "without") << " a processor";
+    const auto linkState = [&manager] {
+        return "the link ended \"" + manager.status().toStdString() + "\", last error \""
+               + manager.lastError().toStdString() + "\"";
+    };
+    int hydrations = 0;
+    QObject::connect(&manager, &T388DeviceManager::activeMemoryReady, &context, [&hydrations] { ++hydrations; });
     switch (attempt.ending) {
     case Ending::NeverAnswers:
     case Ending::CancelledWhileScanning: {
         t388sim::SimFaults silent;
         silent.silent = true;
         sim->processor().setFaults(silent);
+        // A processor that never answers is given up after the probes' short time-out (from
+        // here to the end of the test): nothing answered waits on it. The cancelled scan
+        // keeps the patient one, so that it is still on when the cancel comes.
+        if (attempt.ending == Ending::NeverAnswers) {
+            LinkTimings timings = linkTimings();
+            timings.probeAnswerMs = devmgr_test::scaledTimings().probeAnswerMs;
+            setLinkTimingsForTesting(timings);
+        }
         break;
     }
     case Ending::DroppedMidReadback:
@@ -124,17 +143,39 @@ inline bool runAttempt(const Attempt &attempt, T388DeviceManager &manager, Simul
     if (manager.status() == QLatin1String("connecting") && whileConnecting)
         whileConnecting();
     if (attempt.ending == Ending::CancelledWhileScanning) {
-        if (sim->waitForCommand(T388Command::Heartbeat, 1, timeoutMs).isEmpty()
-            || manager.status() != QLatin1String("connecting"))
-            return false;
+        if (sim->waitForCommand(T388Command::Heartbeat, 1, timeoutMs).isEmpty())
+            return ::testing::AssertionFailure()
+                   << "no probe reached the processor, so there was no scan to cancel; " << linkState();
+        if (manager.status() != QLatin1String("connecting"))
+            return ::testing::AssertionFailure() << "the scan was over before the cancel; " << linkState();
         manager.toggleConnection(); // the connect key while it scans
     }
-    const bool ended = QTest::qWaitFor([&] { return manager.status() == attempt.finalStatus(); }, timeoutMs);
+    // Until the link has settled, as it should or otherwise: no attempt passes through a
+    // settled status on its way to its own.
+    const auto settled = [&manager] {
+        const QString status = manager.status();
+        return status == QLatin1String("connected") || status == QLatin1String("disconnected")
+               || status == QLatin1String("error");
+    };
+    const bool ended = QTest::qWaitFor(settled, timeoutMs) && manager.status() == attempt.finalStatus();
     if (attempt.ending == Ending::DroppedMidReadback) {
         const int reads = int(sim->processor().frames(T388Command::ReadBlock).size());
-        return ended && reads == kDropOnReadRequest;
+        if (reads < kDropOnReadRequest)
+            return ::testing::AssertionFailure() << "the line was not hung up: the processor read " << reads
+                                                 << " of the readback's requests, the drop was due on request "
+                                                 << kDropOnReadRequest << "; " << linkState();
+        if (reads > kDropOnReadRequest)
+            return ::testing::AssertionFailure()
+                   << "the readback went on after the hang-up on request " << kDropOnReadRequest << " (" << reads
+                   << " requests read); " << linkState();
     }
-    return ended;
+    if (attempt.ending == Ending::HydratedThenDropped && hydrations == 0)
+        return ::testing::AssertionFailure()
+               << "no readback hydrated the engine, so nothing dropped the link in it; " << linkState();
+    if (!ended)
+        return ::testing::AssertionFailure()
+               << "the attempt did not end \"" << attempt.finalStatus().toStdString() << "\"; " << linkState();
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace connect_attempts

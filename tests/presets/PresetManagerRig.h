@@ -2,7 +2,9 @@
 
 // The preset manager tests' rig: the real device manager (with a live controller and an
 // engine wired as the program wires them) and its preset manager, linked to the simulated
-// processor over a pseudo-terminal (Bluetooth) or a fake hidraw device (USB HID).
+// processor over a pseudo-terminal (Bluetooth) or a fake hidraw device (USB HID). Patient
+// link timers (patientTimings()): a test whose subject is a time-out installs the short
+// ones itself.
 
 #include "../link/test_devicemanager_harness.h"
 
@@ -21,8 +23,10 @@ namespace presetops_test {
 
 using namespace devmgr_test;
 
-constexpr int kConnectWaitMs = 8000;
-constexpr int kOperationWaitMs = 10000;
+// Ceilings that a machine loaded far beyond its cores still meets: a wait ends as soon as
+// its condition holds.
+constexpr int kConnectWaitMs = 30000;
+constexpr int kOperationWaitMs = 60000;
 
 // The refusals every preset operation shares.
 inline const QString kNotReady = QStringLiteral("T388 belum berada pada state Ready/LIVE.");
@@ -132,14 +136,14 @@ struct Rig
 class PresetManagerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { resetEnvironment(scaledTimings()); }
+    void SetUp() override { resetEnvironment(patientTimings()); }
     void TearDown() override { restoreEnvironment(); }
 };
 
 class PresetManagerLinkTest : public ::testing::TestWithParam<Link>
 {
 protected:
-    void SetUp() override { resetEnvironment(scaledTimings()); }
+    void SetUp() override { resetEnvironment(patientTimings()); }
     void TearDown() override { restoreEnvironment(); }
 };
 

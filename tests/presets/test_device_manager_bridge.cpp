@@ -223,7 +223,7 @@ protected:
     void SetUp() override
     {
         BridgeTest::SetUp();
-        resetEnvironment(scaledTimings());
+        resetEnvironment(patientTimings());
     }
     void TearDown() override
     {
@@ -379,8 +379,7 @@ TEST_P(ConnectAttemptTest, ThePreviewKeepsItsEditsUnlessAReadbackHydratedTheEngi
     recorder.attach(bridge);
     recorder.reset();
 
-    ASSERT_TRUE(connect_attempts::runAttempt(attempt, rig.manager, sim.get(), kAttemptWaitMs))
-        << rig.manager.status().toStdString() << ": " << rig.manager.lastError().toStdString();
+    ASSERT_TRUE(connect_attempts::runAttempt(attempt, rig.manager, sim.get(), kAttemptWaitMs));
     EXPECT_EQ(persistingWhileHeld, QList<bool>(attempt.syncs() ? 2 : 1, false));
     EXPECT_EQ(readbackAnswers, attempt.hydrates() ? 1 : 0);
     EXPECT_EQ(heldKey, attempt.syncs() ? 4 : 3);

@@ -1,5 +1,5 @@
 // The preset manager's framework, Recall and Use Init Volume: the real device manager and
-// preset manager against the simulated processor over both links, timers at a fifth.
+// preset manager against the simulated processor over both links, paced steps at a fifth.
 
 #include "PresetManagerRig.h"
 
@@ -141,7 +141,7 @@ TEST_P(PresetManagerLinkTest, RecallSwitchesSlotResyncsAndResumesLive)
     EXPECT_EQ(rig.ops.completed, (QList<QPair<QString, int>>{{"Recall", 3}}));
 
     // On the wire: recall, pause, refresh handshake, 17 reads at least the read pause apart.
-    const LinkTimings &t = scaledTimings();
+    const LinkTimings &t = linkTimings();
     const QList<SimFrame> frames = sim.processor().frames();
     ASSERT_GE(frames.size(), 19);
     EXPECT_EQ(frames.at(0).raw, onWire(link, buildRecallFrame(3, 3)));
@@ -199,7 +199,7 @@ TEST_P(PresetManagerLinkTest, RecallSwitchesSlotResyncsAndResumesLive)
     // The heartbeat runs again.
     const int framesSoFar = int(sim.processor().frames().size());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !framesAfter(sim.processor().frames().mid(framesSoFar), 0x1C).isEmpty(); },
-                                t.heartbeatIntervalMs * 3));
+                                kOperationWaitMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, PresetManagerLinkTest, ::testing::Values(Link::Bluetooth, Link::Usb),
@@ -325,6 +325,8 @@ TEST_F(PresetManagerTest, SecondRequestWhileOneRunsIsRefusedAndTheFirstGoesOn)
 
 TEST_F(PresetManagerTest, RecallFailuresSetTheirTextAndDropTheLink)
 {
+    // The answer time-outs are the subject: short ones.
+    setLinkTimingsForTesting(scaledTimings());
     const struct
     {
         const char *name;
@@ -412,21 +414,30 @@ TEST_F(PresetManagerTest, LinkDropMidRecallEndsItSilently)
         ASSERT_TRUE(rig.connectNow());
         sim.processor.setActiveSlot(2);
         sim.processor.clearFrames();
-        rig.presets->recallMode(5);
-        // Wait for the readback to begin, then pull the link.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sim.processor.frames(0x40).size() >= 2; }, kOperationWaitMs));
+        bool dropped = false;
+        QString progressBefore;
+        QObject context; // made after what its connections write, so they end first
+        // The link goes as the processor reads the readback's second request, however late
+        // the test's own loop would have come round to it.
+        QObject::connect(&sim.processor, &t388sim::SimProcessor::frameReceived, &context, [&](const SimFrame &frame) {
+            if (!dropped && frame.command == 0x40 && sim.processor.frames(0x40).size() == 2) {
+                dropped = true;
+                c.drop(sim, rig);
+            }
+        });
         // The progress as it stood when the link went away (an answer in flight may still
         // move it on between the hang-up and the transport's error).
-        QString progressBefore;
-        QObject::connect(&rig.manager, &T388DeviceManager::statusChanged, &rig.ops.context, [&] {
+        QObject::connect(&rig.manager, &T388DeviceManager::statusChanged, &context, [&] {
             if (progressBefore.isEmpty())
                 progressBefore = rig.presets->progress();
         });
-        c.drop(sim, rig);
+        rig.presets->recallMode(5);
         ASSERT_TRUE(rig.waitUntilIdle());
+        ASSERT_TRUE(dropped) << "the recall ended before its readback's second request, where the link was to go: "
+                             << rig.ops.progress.join(" | ").toStdString();
         EXPECT_TRUE(progressBefore.startsWith("Recall · reading T388 ")) << progressBefore.toStdString();
         // Let every timer of the ended operation run out.
-        QTest::qWait(scaledTimings().presetHandshakeAnswerMs + 100);
+        QTest::qWait(linkTimings().presetHandshakeAnswerMs + 100);
         EXPECT_TRUE(rig.ops.failed.isEmpty());
         EXPECT_TRUE(rig.ops.completed.isEmpty());
         EXPECT_EQ(rig.presets->progress(), progressBefore);
@@ -478,6 +489,8 @@ TEST_P(PresetManagerLinkTest, UseInitVolumeOnAndOffIsAcknowledged)
 
 TEST_F(PresetManagerTest, UseInitVolumeTimeoutRestoresTheOldValueAndDropsTheLink)
 {
+    // The answer time-out is the subject: a short one.
+    setLinkTimingsForTesting(scaledTimings());
     BtSim sim(QStringLiteral("COM7"));
     Rig rig;
     ASSERT_TRUE(rig.connectNow());

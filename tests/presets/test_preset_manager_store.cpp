@@ -1,5 +1,5 @@
 // Save, Upload and Mass Upload: the store sequence with its chain bytes over the fake USB
-// HID device, the refusals over Bluetooth, and every store failure; timers at a fifth.
+// HID device, the refusals over Bluetooth, and every store failure; paced steps at a fifth.
 
 #include "PresetManagerRig.h"
 
@@ -84,7 +84,7 @@ QStringList storeTxLabels(int slot)
 void expectBeginPause(const Recorder &rec, int slot)
 {
     const QStringList labels = storeTxLabels(slot);
-    expectPauseBetween(rec, "TX " + labels.at(0), "TX " + labels.at(1), scaledTimings().presetStoreBeginPauseMs);
+    expectPauseBetween(rec, "TX " + labels.at(0), "TX " + labels.at(1), linkTimings().presetStoreBeginPauseMs);
 }
 
 QByteArray builtInFile(const char *name)
@@ -198,7 +198,7 @@ TEST_F(StoreTest, UploadStoresTheFileImageRecallsTheSlotAndResyncs)
     EXPECT_EQ(rawOf(frames.mid(0, expected.size())), expected);
     expectBeginPause(rig.rec, 9);
     expectPauseBetween(rig.rec, "TX Upload final recall slot 9 · mask 0x03", "TX Recall refresh handshake · mask 0x03",
-                       scaledTimings().presetRecallPauseMs);
+                       linkTimings().presetRecallPauseMs);
     EXPECT_EQ(framesOf(frames, 0x40).size(), 17);
 
     QStringList tx = storeTxLabels(9);
@@ -430,10 +430,21 @@ TEST_F(StoreTest, BadRequestsAreRefusedAndChangeNothing)
 TEST_F(StoreTest, RecallWhileSaveRunsIsRefusedAndTheSaveGoesOn)
 {
     connectUsb();
+    // The two requests come as the processor reads the save's third read request, however
+    // late the test's own loop would have come round to them.
+    bool asked = false;
+    QObject context;
+    QObject::connect(&sim.processor, &t388sim::SimProcessor::frameReceived, &context, [&](const SimFrame &frame) {
+        if (asked || frame.command != 0x40 || sim.processor.frames(0x40).size() != 3)
+            return;
+        asked = true;
+        rig.presets->recallMode(2);
+        rig.presets->uploadSlotImage(2, patternedSlot(2));
+    });
     rig.presets->saveCurrentToSlot(6);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.processor.frames(0x40).size() >= 3; }, kOperationWaitMs));
-    rig.presets->recallMode(2);
-    rig.presets->uploadSlotImage(2, patternedSlot(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked || !rig.presets->busy(); }, kOperationWaitMs));
+    ASSERT_TRUE(asked) << "the save ended before its third read request, where the requests were to come: "
+                       << rig.ops.progress.join(" | ").toStdString();
     EXPECT_EQ(rig.ops.failed, (QList<QPair<QString, QString>>{{"Recall", kBusy}, {"Upload", kBusy}}));
     EXPECT_EQ(rig.manager.lastError(), kBusy);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.ops.completed.isEmpty(); }, kOperationWaitMs));
@@ -446,6 +457,8 @@ TEST_F(StoreTest, RecallWhileSaveRunsIsRefusedAndTheSaveGoesOn)
 
 TEST_F(StoreTest, StoreFailuresSetTheirTextAndDropTheLink)
 {
+    // The answer time-outs are the subject: short ones.
+    setLinkTimingsForTesting(scaledTimings());
     // Answers counted from the request: Upload's begin answer is the 1st, chunk k the (k+1)th,
     // the commit the 13th; Mass Upload's likewise.
     const struct
@@ -502,19 +515,29 @@ TEST_F(StoreTest, ShortCaptureBlockFailsTheSaveBeforeAnyStore)
 TEST_F(StoreTest, LinkDropMidStoreEndsItSilently)
 {
     connectUsb();
-    rig.presets->massUploadSlotImages({entry(5, patternedSlot(5)), entry(6, patternedSlot(6))});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.processor.frames(0x42).size() >= 14; }, kOperationWaitMs));
+    bool hungUp = false;
+    QString progressAtDrop;
+    QObject context; // made after what its connections write, so they end first
+    // The line goes down as the processor reads the second slot's third chunk, however late
+    // the test's own loop would have come round to it.
+    QObject::connect(&sim.processor, &t388sim::SimProcessor::frameReceived, &context, [&](const SimFrame &frame) {
+        if (!hungUp && frame.command == 0x42 && sim.processor.frames(0x42).size() == 14) {
+            hungUp = true;
+            sim.hid.hangUp();
+        }
+    });
     // The progress as it stood when the link went away (an answer in flight may still
     // have moved it on after the hang-up).
-    QString progressAtDrop;
-    QObject::connect(&rig.manager, &T388DeviceManager::statusChanged, &rig.ops.context, [&] {
+    QObject::connect(&rig.manager, &T388DeviceManager::statusChanged, &context, [&] {
         if (progressAtDrop.isEmpty())
             progressAtDrop = rig.presets->progress();
     });
-    sim.hid.hangUp();
+    rig.presets->massUploadSlotImages({entry(5, patternedSlot(5)), entry(6, patternedSlot(6))});
     ASSERT_TRUE(rig.waitUntilIdle());
+    ASSERT_TRUE(hungUp) << "the upload ended before the second slot's third chunk, where the line was to go down: "
+                        << rig.ops.progress.join(" | ").toStdString();
     const QString progressBefore = progressAtDrop;
-    QTest::qWait(scaledTimings().presetStoreAnswerMs + 100);
+    QTest::qWait(linkTimings().presetStoreAnswerMs + 100);
     EXPECT_TRUE(rig.ops.failed.isEmpty());
     EXPECT_TRUE(rig.ops.completed.isEmpty());
     EXPECT_EQ(rig.presets->progress(), progressBefore);

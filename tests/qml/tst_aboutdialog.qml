@@ -183,21 +183,23 @@ Item {
         }
 
         // Opacity fades in over 130 ms and out over 90 ms. The animation clock starts on
-        // the next frame, so only loose lower bounds tell a fade from a jump.
+        // the next frame, so only loose lower bounds tell a fade from a jump. The waits'
+        // ceilings are generous: a loaded machine may draw no frame for seconds.
         function test_fades() {
+            const stepWaitMs = 30000
             const card = createTemporaryObject(aboutComponent, scene)
             let started = Date.now()
             card.open()
             verify(card.visible)
             verify(card.opacity < 1)
-            tryCompare(card, "opened", true, 3000)
+            tryCompare(card, "opened", true, stepWaitMs)
             verify(Date.now() - started >= 80, "fade in took " + (Date.now() - started) + " ms")
             compare(card.opacity, 1)
             started = Date.now()
             card.close()
             verify(card.visible)
-            tryVerify(() => card.opacity < 1)
-            tryCompare(card, "visible", false, 3000)
+            tryVerify(() => card.opacity < 1, stepWaitMs)
+            tryCompare(card, "visible", false, stepWaitMs)
             verify(Date.now() - started >= 50, "fade out took " + (Date.now() - started) + " ms")
         }
 

@@ -83,12 +83,14 @@ TestCase {
         verify(moved > 0)
     }
 
-    // A scene with nothing to draw still gets its frame: the wait asks for one.
+    // A scene with nothing to draw still gets its frame: the wait asks for one. The ceiling
+    // is generous, as a loaded machine may draw no frame for seconds; without the request
+    // no frame comes at all.
     function test_stillSceneGetsAFrame() {
         const still = createTemporaryObject(stillComponent, testCase)
         verify(still)
         for (let i = 0; i < 20; ++i)
-            verify(Frames.waitForFrame(still, 2000), "frame " + i)
+            verify(Frames.waitForFrame(still, 30000), "frame " + i)
     }
 
     function test_noWindowNoFrame() {

@@ -20,9 +20,12 @@ namespace {
 
 constexpr int kSections = 9;
 constexpr int kSystemSection = 8;
-// A connect at the program's own timings; a catalogue sync from the loopback server.
-constexpr int kLiveConnectWaitMs = 20000;
-constexpr int kSyncWaitMs = 20000;
+// A connect at the program's own timings; a catalogue sync from the loopback server. Ceilings
+// that a machine loaded far beyond its cores still meets: a wait ends when it holds.
+constexpr int kLiveConnectWaitMs = 60000;
+constexpr int kSyncWaitMs = 60000;
+// The start-up probe, which takes a minute or more in the sanitizer build on such a machine.
+constexpr int kProbeWaitMs = 600000;
 constexpr qint64 kMiB = 1024 * 1024;
 // Threads of Qt's pools end after 30 s without work; descriptors close with them.
 constexpr int kIdleThreadsWaitMs = 45000;
@@ -309,7 +312,7 @@ void printStartupFigures()
         QProcess probe;
         probe.setProcessChannelMode(QProcess::SeparateChannels);
         probe.start(QStringLiteral(T388_STARTUP_PROBE), arguments);
-        const bool finished = probe.waitForFinished(60000);
+        const bool finished = probe.waitForFinished(kProbeWaitMs);
         if (!finished) {
             probe.kill();
             probe.waitForFinished();
@@ -332,7 +335,10 @@ void WindowSoakTest::SetUp()
     // The catalogue: two presets, one of them a copy of a built-in one under its own name.
     presettest::CatalogueTest::server = server;
     T388PresetFileBridge::setHostOverride(server->authority(), server->authority(QStringLiteral("127.0.0.2")));
-    T388PresetFileBridge::setTransferTimeoutOverride(5000);
+    // The loopback server answers on the GUI thread, which a loaded machine holds for half a
+    // minute at a window's first showing: transfers wait two minutes for their next bytes.
+    AppUpdateManager::setTransferTimeoutOverride(120000);
+    T388PresetFileBridge::setTransferTimeoutOverride(120000);
     presettest::CatalogueTest::serveListing(QJsonArray{
         presettest::CatalogueTest::serveFile(QStringLiteral("01_ALL_GENRE.t388"), presetResource("01_ALL_GENRE.t388")),
         presettest::CatalogueTest::serveFile(QStringLiteral("SOAK_STAGE.t388"), presetResource("02_BROADCAST.t388"))});

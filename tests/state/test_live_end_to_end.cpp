@@ -84,7 +84,7 @@ struct Studio
 class LiveEndToEnd : public ::testing::TestWithParam<bool>
 {
 protected:
-    void SetUp() override { devmgr_test::resetEnvironment(LinkTimings().scaled(0.2)); }
+    void SetUp() override { devmgr_test::resetEnvironment(devmgr_test::patientTimings()); }
     void TearDown() override { devmgr_test::restoreEnvironment(); }
 };
 

@@ -3,7 +3,8 @@
 // The System page in a window laid out like the main window's page area (a 12 px margin, the
 // 52 px top bar and the 170 px drawer left empty), loaded by the window harness over the core
 // objects wired as the program wires them, with the simulated processor behind the fake USB
-// HID device or a Bluetooth serial port. Link timers at a fifth.
+// HID device or a Bluetooth serial port. Patient link timers (patientTimings()): a test whose
+// subject is a time-out makes that one short in `timings`.
 
 #include "WindowHarness.h"
 
@@ -82,6 +83,7 @@ protected:
         };
         options.rootSize = size;
         options.desktopDialogs = desktopDialogs;
+        options.timings = timings;
         // Recording from before the page exists.
         options.beforeLoad = [this](StudioCoreObjects &core) {
             ops = std::make_unique<OpRecorder>(qobject_cast<T388PresetManager *>(core.deviceManager.presetManager()));
@@ -90,7 +92,8 @@ protected:
         sim = std::make_unique<SimulatedProcessor>(link);
         QQuickWindow *shown = harness->window();
         // Key steps go to the active window's focus item.
-        return shown && QTest::qWaitForWindowExposed(shown) && QTest::qWaitForWindowActive(shown);
+        return shown && QTest::qWaitForWindowExposed(shown, kStepWaitMs)
+               && QTest::qWaitForWindowActive(shown, kStepWaitMs);
     }
     // Ends the page, its core and the processor, as at the end of a test.
     void close()
@@ -157,6 +160,8 @@ protected:
     std::unique_ptr<OpRecorder> ops;
     // The page's file dialogs: the desktop's own where its theme offers one (else Qt's).
     bool desktopDialogs = false;
+    // The link's timers from the next open on.
+    LinkTimings timings = patientTimings();
 };
 
 } // namespace systempage_test

@@ -9,7 +9,8 @@
 //
 // A test makes the WindowHarness first and then its SimulatedProcessor: the harness's
 // set-up starts from clean settings, an empty serial port table (which the simulator
-// then joins) and no cached official catalogue. Link timers run at a fifth by default.
+// then joins) and no cached official catalogue. The link's timers are patient ones
+// (patientTimings()), which a GUI thread held up for seconds does not trip.
 //
 //     WindowHarness harness;                       // or WindowOptions{Link::Usb, ...}
 //     SimulatedProcessor sim{Link::Bluetooth};     // listed as COM7
@@ -51,6 +52,7 @@ namespace window_test {
 using devmgr_test::kSimPortName;
 using devmgr_test::Link;
 using devmgr_test::linkName;
+using devmgr_test::patientTimings;
 using devmgr_test::scaledTimings;
 using devmgr_test::SimulatedProcessor;
 
@@ -59,25 +61,12 @@ using devmgr_test::SimulatedProcessor;
 constexpr int kConnectWaitMs = 60000;
 constexpr int kStepWaitMs = 30000;
 
-// Link timers for tests that must hold on such a machine: the paced steps at a fifth as
-// in scaledTimings(), the answer time-outs and the heartbeat's silence limit as the
-// program has them, so a GUI thread held up for seconds does not drop the link.
-inline LinkTimings patientTimings()
-{
-    const LinkTimings program;
-    LinkTimings timings = scaledTimings();
-    for (auto field : {&LinkTimings::probeAnswerMs, &LinkTimings::handshakeAnswerMs, &LinkTimings::readBlockAnswerMs,
-                       &LinkTimings::heartbeatSilenceMs, &LinkTimings::presetHandshakeAnswerMs,
-                       &LinkTimings::presetReadBlockAnswerMs, &LinkTimings::presetStoreAnswerMs,
-                       &LinkTimings::presetInitVolumeAnswerMs})
-        timings.*field = program.*field;
-    return timings;
-}
-
 struct WindowOptions
 {
     Link transport = Link::Bluetooth; // stored as the transport setting before the core is built
-    LinkTimings timings = scaledTimings();
+    // The link's timers: patient ones, as a window test may run on a machine that holds its GUI
+    // thread up for seconds; a test whose subject is a time-out sets that one short.
+    LinkTimings timings = patientTimings();
     // Runs on the wired core objects before the root is loaded (state the window is built over).
     std::function<void(StudioCoreObjects &)> beforeLoad;
 

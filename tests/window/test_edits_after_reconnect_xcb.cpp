@@ -18,9 +18,9 @@ namespace {
 class EditsAfterReconnectTest : public ::testing::Test
 {
 protected:
-    // The link's answer time-outs and silence limit as the program has them: a page
-    // switch that holds the GUI thread for seconds on a loaded machine must not drop it
-    // (an edit made then is never sent, as with a real processor that went silent).
+    // Patient link timers (the harness's own): a page switch that holds the GUI thread for
+    // seconds on a loaded machine must not drop the link (an edit made then is never sent,
+    // as with a real processor that went silent).
     WindowHarness harness{WindowOptions{Link::Bluetooth, patientTimings(), {}}};
     devmgr_test::Recorder sent{harness.deviceManager()};
 

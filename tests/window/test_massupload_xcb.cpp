@@ -1,8 +1,7 @@
 // The mass-upload window on the X server against the real core objects and the simulated
 // processor over the fake USB HID device, driven by mouse clicks: the ten built-ins
 // uploaded, a file spoiled after it was added, the link lost mid-upload, and pictures of
-// the window empty, filled and busy. Paced link steps at a fifth, answer time-outs as the
-// program has them.
+// the window empty, filled and busy. Patient link timers (the harness's own).
 
 #include "WindowHarness.h"
 
@@ -66,7 +65,6 @@ WindowOptions massUploadWindow()
 {
     WindowOptions options;
     options.transport = Link::Usb;
-    options.timings = patientTimings();
     options.rootUrl = kWindowUrl;
     options.rootProperties = [](StudioCoreObjects &core) {
         return QVariantMap{
@@ -179,13 +177,14 @@ TEST_F(MassUploadWindowTest, TheTenBuiltInsGoToSlotsOneToTenInRowOrder)
         EXPECT_EQ(QFileInfo(paths.at(row)).fileName(), builtInFileNames().at(row));
 
     ops.clear();
+    ASSERT_TRUE(harness.deviceManager().liveEnabled()) << "the link went before the upload; " << harness.linkReport();
     click(item(QStringLiteral("uploadKey")));
     // Handed over: the manager runs the upload, the window is gone.
     EXPECT_TRUE(presets()->storeBusy());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->opacity(), 0.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ops.ended() > 0; }, kUploadWaitMs));
-    ASSERT_TRUE(ops.failed.isEmpty()) << ops.failed.first().second.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ops.ended() > 0; }, kUploadWaitMs)) << harness.linkReport();
+    ASSERT_TRUE(ops.failed.isEmpty()) << ops.failed.first().second.toStdString() << "; " << harness.linkReport();
     EXPECT_EQ(ops.completed, (QList<QPair<QString, int>>{{"Mass Upload", 1}}));
     EXPECT_EQ(ops.progress, massUploadProgress(10));
 
@@ -253,20 +252,29 @@ TEST_F(MassUploadWindowTest, ALinkLostMidUploadEndsQuietly)
     ASSERT_TRUE(openWindow());
     click(item(QStringLiteral("addAllKey")));
     ASSERT_EQ(targetModel()->rowCount(), 10);
-    ops.clear();
-    click(item(QStringLiteral("uploadKey")));
-    ASSERT_TRUE(presets()->busy());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ops.progress.contains("Mass upload 3/10 · slot 8"); }, kUploadWaitMs));
-
+    bool hungUp = false;
+    QString progressAtDrop;
+    QObject context; // made after what its connections write, so they end first
+    // The line goes down as the third store starts, however late the test's own loop would
+    // have come round to it.
+    QObject::connect(presets(), &T388PresetManager::progressChanged, &context, [&] {
+        if (!hungUp && presets()->progress() == QStringLiteral("Mass upload 3/10 · slot 8")) {
+            hungUp = true;
+            sim.frontEnd().hangUp();
+        }
+    });
     // The progress as it stood when the link went away (an answer in flight may still
     // have moved it on after the hang-up).
-    QString progressAtDrop;
-    QObject::connect(&harness.deviceManager(), &T388DeviceManager::statusChanged, &ops.context, [&] {
+    QObject::connect(&harness.deviceManager(), &T388DeviceManager::statusChanged, &context, [&] {
         if (progressAtDrop.isEmpty())
             progressAtDrop = presets()->progress();
     });
-    sim.frontEnd().hangUp();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !presets()->busy(); }, kStepWaitMs));
+    ops.clear();
+    click(item(QStringLiteral("uploadKey")));
+    ASSERT_TRUE(presets()->busy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !presets()->busy(); }, kUploadWaitMs)) << harness.linkReport();
+    ASSERT_TRUE(hungUp) << "the upload ended before its third store, where the line was to go down: "
+                        << ops.progress.join(" | ").toStdString() << "; " << harness.linkReport();
     // Past the time-out a store answer would have had: no late report.
     QTest::qWait(linkTimings().presetStoreAnswerMs + 100);
     EXPECT_TRUE(ops.failed.isEmpty());

@@ -66,24 +66,20 @@ TEST_P(PreviewConnectTest, ThePreviewKeepsItsEditsUnlessAReadbackHydratedTheEngi
     ASSERT_TRUE(saveDialog);
 
     int heldKey = 2;
-    ASSERT_TRUE(connect_attempts::runAttempt(attempt, manager(), sim.get(), kConnectWaitMs,
-                                             [&] {
-                                                 // While the link is made the card leaves the preview wording; an edit
-                                                 // waits.
-                                                 EXPECT_FALSE(pageValue("offlineEditMode").toBool());
-                                                 EXPECT_EQ(keyText(), QString("Preview"));
-                                                 EXPECT_EQ(statusLine(), kTwoBytesEdited) << "what the file holds";
-                                                 heldKey = 3;
-                                                 engine().setMusicKey(heldKey);
-                                                 EXPECT_EQ(bridge->deviceSlotImage(), imageWithKey(2));
-                                                 EXPECT_EQ(statusLine(), kTwoBytesEdited);
-                                                 EXPECT_FALSE(find("saveAsKey")->isEnabled());
-                                                 harness->click(find("saveAsKey"));
-                                                 EXPECT_FALSE(saveDialog->property("visible").toBool())
-                                                     << "a copy would lack the key of 3";
-                                                 EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-                                             }))
-        << manager().status().toStdString() << ": " << manager().lastError().toStdString();
+    ASSERT_TRUE(connect_attempts::runAttempt(attempt, manager(), sim.get(), kConnectWaitMs, [&] {
+        // While the link is made the card leaves the preview wording; an edit waits.
+        EXPECT_FALSE(pageValue("offlineEditMode").toBool());
+        EXPECT_EQ(keyText(), QString("Preview"));
+        EXPECT_EQ(statusLine(), kTwoBytesEdited) << "what the file holds";
+        heldKey = 3;
+        engine().setMusicKey(heldKey);
+        EXPECT_EQ(bridge->deviceSlotImage(), imageWithKey(2));
+        EXPECT_EQ(statusLine(), kTwoBytesEdited);
+        EXPECT_FALSE(find("saveAsKey")->isEnabled());
+        harness->click(find("saveAsKey"));
+        EXPECT_FALSE(saveDialog->property("visible").toBool()) << "a copy would lack the key of 3";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    })) << harness->linkReport();
     EXPECT_EQ(saveAsWhileLinking, QStringList());
     EXPECT_EQ(heldKey, attempt.ending == connect_attempts::Ending::NoPort ? 2 : 3)
         << "an edit made while the link was being made";

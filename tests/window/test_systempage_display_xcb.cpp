@@ -53,7 +53,8 @@ protected:
     {
         ASSERT_NE(fader, nullptr);
         click(fader);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fader->hasActiveFocus(); }, 2000)) << "the fader takes the focus";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fader->hasActiveFocus(); }, kStepWaitMs))
+            << "the fader takes the focus";
         for (int i = 0; i < times; ++i)
             harness->key(key, modifiers);
     }
@@ -105,7 +106,7 @@ TEST_F(DisplayTest, NamesAreDecodedFromTheImageAndTheOfflineTextsReturnOnADiscon
     EXPECT_EQ(boxColour("adminBox"), kTextDim);
 
     manager().disconnectDevice();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pageValue("deviceConnected").toBool(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pageValue("deviceConnected").toBool(); }, kStepWaitMs));
     EXPECT_EQ(engine().deviceState().value("system").toMap().value("btName").toString(), QString("MY T388"))
         << "the map keeps the last readback";
     EXPECT_EQ(boxText("btNameBox"), QString("CONNECT T388 TO READ"));
@@ -193,7 +194,7 @@ TEST_F(DisplayTest, LocalFadersStartFromTheReadbackChangeNothingAndShowCleanFine
         [&] {
             return startupReadouts() == QStringList{"0", "200", "30", "84", "10"};
         },
-        3000))
+        kStepWaitMs))
         << startupReadouts().join(' ').toStdString();
     EXPECT_EQ(recordingReadouts(), (QStringList{"1", "10"})) << "local values dropped";
     EXPECT_EQ(triggerReadouts(), (QStringList{"-50", "6"})) << "the trigger faders return to their values too";
@@ -208,7 +209,7 @@ TEST_F(DisplayTest, LocalFadersStartFromTheReadbackChangeNothingAndShowCleanFine
     EXPECT_EQ(recordingReadouts().at(1), QString("6"));
     step(localFader("recordingGroup", 0), Qt::Key_Up, 1);
     EXPECT_EQ(recordingReadouts().at(0), QString("2"));
-    QTest::qWait(2 * scaledTimings().heartbeatIntervalMs);
+    QTest::qWait(2 * linkTimings().heartbeatIntervalMs);
     EXPECT_EQ(edits.count(), 0);
     EXPECT_EQ(editFrames(), 0);
     EXPECT_EQ(engine().deviceState().value("system").toMap().value("musicMaxVol").toInt(), 200);
@@ -219,7 +220,7 @@ TEST_F(DisplayTest, LocalFadersStartFromTheReadbackChangeNothingAndShowCleanFine
     EXPECT_EQ(engine().masterMusic(), music + 1);
     ASSERT_EQ(edits.count(), 1);
     EXPECT_EQ(edits.first().first().toString(), QString("system.topMusicVol"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return editFrames() > 0; }, 3000)) << "sent live";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editFrames() > 0; }, kStepWaitMs)) << "sent live";
 }
 
 TEST_F(DisplayTest, ListsEndOnWholeRowsAndMarkThatMoreFollows)
@@ -238,7 +239,7 @@ TEST_F(DisplayTest, ListsEndOnWholeRowsAndMarkThatMoreFollows)
         SCOPED_TRACE(c.size.width());
         ASSERT_TRUE(open(Link::Usb, c.size));
         ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
-        QTRY_COMPARE(window()->size(), c.size);
+        ASSERT_TRUE(harness->waitUntil([&] { return window()->size() == c.size; }));
         harness->settle();
         // The bank's ten rows of 40 px, the folder's twelve of 34 px: more than either size holds.
         expectWholeRowsAndAMarkForMore(item("pcPresetList"), find("libraryScrollMark"), 40, 3, true);
@@ -270,7 +271,7 @@ TEST_F(DisplayTest, PicturesOfThePageKeepRecallAndSaveInsideTheSlotsCard)
         ASSERT_TRUE(open(Link::Usb, c.size));
         ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
         click(item("presetRow2"));
-        QTRY_COMPARE(window()->size(), c.size);
+        ASSERT_TRUE(harness->waitUntil([&] { return window()->size() == c.size; }));
         QQuickItem *card = item("slotsCard");
         const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
         for (const char *key : {"recallKey", "saveKey"}) {

@@ -364,12 +364,12 @@ TEST_F(LibraryCardTest, TheKeysOpenTheirDialogsAndTheMassUploadWindow)
         EXPECT_EQ(dialog->property("title").toString(), QString(c.title));
         EXPECT_FALSE(dialog->property("visible").toBool());
         click(item(c.key));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, kStepWaitMs));
         QFileDialog *shown = DesktopDialogDriver().fileDialog();
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->windowTitle(), QString(c.title));
         QMetaObject::invokeMethod(dialog, "reject");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, kStepWaitMs));
     }
     QObject *save = page()->findChild<QObject *>("savePresetDialog");
     EXPECT_EQ(save->property("defaultSuffix").toString(), QString("t388"));
@@ -380,7 +380,7 @@ TEST_F(LibraryCardTest, TheKeysOpenTheirDialogsAndTheMassUploadWindow)
     click(item("massKey"));
     auto *mass = qobject_cast<QQuickWindow *>(page()->findChild<QObject *>("massPresetDialog"));
     ASSERT_TRUE(mass);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mass->isVisible() && mass->opacity() == 1.0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mass->isVisible() && mass->opacity() == 1.0; }, kStepWaitMs));
     EXPECT_EQ(mass->property("sourcePresets").toList().size(), 10);
     mass->close();
 }

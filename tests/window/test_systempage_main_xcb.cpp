@@ -44,7 +44,7 @@ TEST(SystemPageInMainWindow, TheDrawerOpensThePageOnTheWindowsPresetObjects)
     if (!QFile::exists(kHostFile))
         GTEST_SKIP() << "the section workspace does not host the System page yet";
 
-    WindowHarness harness(WindowOptions{Link::Usb, scaledTimings(), {}});
+    WindowHarness harness(WindowOptions{Link::Usb, patientTimings(), {}});
     SimulatedProcessor sim{Link::Usb};
     EXPECT_EQ(findPage(harness.window()->contentItem()), nullptr) << "not built before it is shown";
 

@@ -67,7 +67,8 @@ protected:
     {
         ASSERT_NE(control, nullptr);
         harness->click(control);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return control->hasActiveFocus(); }, 2000)) << "the control takes the focus";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control->hasActiveFocus(); }, kStepWaitMs))
+            << "the control takes the focus";
         for (int i = 0; i < times; ++i)
             harness->key(key);
     }
@@ -176,7 +177,7 @@ TEST_F(SystemOnlineTest, AReadbackWithUnchangedValuesReturnsEveryLocalControlToI
                && readouts("triggerGroup", "localChannel", 2) == trigger;
     };
     ASSERT_TRUE(connect()) << harness->deviceManager().lastError().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor(showsReadValues, 3000))
+    ASSERT_TRUE(QTest::qWaitFor(showsReadValues, kStepWaitMs))
         << readouts("startupLimitsPanel", "channel", 5).join(' ').toStdString();
 
     // Local edits on the System page.
@@ -214,10 +215,10 @@ TEST_F(SystemOnlineTest, AReadbackWithUnchangedValuesReturnsEveryLocalControlToI
     T388PresetManager *presets = harness->presetManager();
     QSignalSpy completed(presets, &T388PresetManager::operationCompleted);
     harness->click(item("recallKey"));
-    ASSERT_TRUE(completed.wait(10000)) << presets->progress().toStdString();
+    ASSERT_TRUE(completed.wait(kStepWaitMs)) << presets->progress().toStdString() << "; " << harness->linkReport();
     ASSERT_EQ(sim->processor().activeMemory(), memory) << "the readback holds the same values";
 
-    EXPECT_TRUE(QTest::qWaitFor(showsReadValues, 3000));
+    EXPECT_TRUE(QTest::qWaitFor(showsReadValues, kStepWaitMs));
     EXPECT_EQ(readouts("startupLimitsPanel", "channel", 5), startup);
     EXPECT_EQ(readouts("recordingGroup", "localChannel", 2), recording);
     EXPECT_EQ(readouts("triggerGroup", "localChannel", 2), trigger);

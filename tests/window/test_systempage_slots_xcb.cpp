@@ -63,9 +63,10 @@ protected:
         return it->property("border").value<QObject *>()->property("color").value<QColor>();
     }
     QColor boxFill() { return item("initVolumeCheck")->property("color").value<QColor>(); }
+    // The operation ended with a signal of its own (a link lost under it ends it without one).
     void waitForEnd()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ops->ended() > 0; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ops->ended() > 0; }, kStepWaitMs)) << harness->linkReport();
     }
     QList<t388sim::SimFrame> frames(quint8 command) { return processor().frames(command); }
 };
@@ -87,7 +88,7 @@ TEST_F(SlotsCardTest, RecallOverBluetoothMovesActiveAndHydratesTheEngine)
     nameTheModes();
     processor().setSlot(2, patternedSlot(3));
     ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slotNames() == kModeNames; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slotNames() == kModeNames; }, kStepWaitMs))
         << slotNames().join('|').toStdString();
     // The connect handshake reports slot 1.
     EXPECT_EQ(activeRow(), 0);
@@ -156,10 +157,13 @@ TEST_F(SlotsCardTest, RecallOverBluetoothMovesActiveAndHydratesTheEngine)
 
 TEST_F(SlotsCardTest, AnUnansweredRecallFailsDropsTheLinkAndShowsNeutralLabels)
 {
+    // The Recall's answer time-out is the subject: a short one, which no answered step of the
+    // test waits on.
+    timings.presetHandshakeAnswerMs = scaledTimings().presetHandshakeAnswerMs;
     ASSERT_TRUE(open(Link::Bluetooth));
     nameTheModes();
     ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slotNames() == kModeNames; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slotNames() == kModeNames; }, kStepWaitMs));
     SimFaults silent;
     silent.silent = true;
     processor().setFaults(silent);
@@ -239,7 +243,7 @@ TEST_F(SlotsCardTest, UseInitVolumeOfflineIsAPreferenceNeverSentOnConnect)
     EXPECT_EQ(text("progressLabel"), QString("Use init volume ON · offline preference"));
     EXPECT_TRUE(QSettings().value("system/useInitVolume").toBool());
     ASSERT_TRUE(connectNow()) << manager().lastError().toStdString();
-    QTest::qWait(scaledTimings().heartbeatIntervalMs);
+    QTest::qWait(linkTimings().heartbeatIntervalMs);
     EXPECT_TRUE(frames(0x12).isEmpty()) << "no frame on the next connect";
     EXPECT_TRUE(presets()->useInitVolume());
 }
@@ -258,6 +262,7 @@ TEST_F(SlotsCardTest, UseInitVolumeOnlineSendsTheFrameAndAnUnansweredOneRevertsA
     EXPECT_EQ(text("progressLabel"), QString("Use init volume ON · acknowledged"));
     EXPECT_TRUE(processor().useInitVolume());
 
+    // The time-out stays patient: it also guarded the answered frame above.
     SimFaults drop;
     drop.dropAnswer = 1;
     processor().setFaults(drop);

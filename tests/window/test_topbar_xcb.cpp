@@ -91,7 +91,7 @@ public:
 class TopBarLinkTest : public ::testing::TestWithParam<Link>
 {
 protected:
-    WindowHarness harness{WindowOptions{GetParam(), scaledTimings(), {}}};
+    WindowHarness harness{WindowOptions{GetParam(), patientTimings(), {}}};
     SimulatedProcessor sim{GetParam()};
     TopBarDriver bar{harness};
 };
@@ -211,7 +211,7 @@ TEST_P(TopBarLinkTest, OtherModeWhileOnlineDropsTheLinkWithoutReconnecting)
     const QString other = usb ? QStringLiteral("btKey") : QStringLiteral("usbKey");
 
     harness.click(same);
-    EXPECT_TRUE(harness.deviceManager().connected());
+    EXPECT_TRUE(harness.deviceManager().connected()) << harness.linkReport();
     EXPECT_EQ(bar.statusWord(), "ONLINE");
 
     harness.click(other);
@@ -239,7 +239,8 @@ TEST_P(TopBarLinkTest, PresetOperationHidesLiveButKeepsOnline)
     EXPECT_TRUE(bar.enabled("rewindKey"));
 
     // The recall ends live again, on the recalled slot with its name from the new readback.
-    ASSERT_TRUE(harness.waitUntil([&] { return !presets->busy() && bar.liveShown(); }, kConnectWaitMs));
+    ASSERT_TRUE(harness.waitUntil([&] { return !presets->busy() && bar.liveShown(); }, kConnectWaitMs))
+        << presets->progress().toStdString() << "; " << harness.linkReport();
     EXPECT_EQ(bar.text("presetKindLine"), "DEVICE SLOT 04");
     EXPECT_EQ(bar.text("presetNameLine"), modeNameOf(sim.processor().activeMemory(), 4));
 }
@@ -315,7 +316,7 @@ TEST(TopBarErrors, UsbWithoutAProcessorShowsTheNotFoundLabelAndTheError)
     ASSERT_TRUE(QDir(emptyTree.path()).mkpath(QStringLiteral("class")));
     t388sys::setHidTestRootsForTesting(t388sys::HidTestRoots{emptyTree.filePath("class"), emptyTree.path(), {}});
     {
-        WindowHarness harness{WindowOptions{Link::Usb, scaledTimings(), {}}};
+        WindowHarness harness{WindowOptions{Link::Usb, patientTimings(), {}}};
         TopBarDriver bar{harness};
         EXPECT_TRUE(bar.checked("usbKey"));
         harness.click(QStringLiteral("connectKey"));

@@ -20,6 +20,14 @@ const QString kLastCheckKey = QStringLiteral("updates/lastSuccessfulCheckUtc");
 class UpdatePromptTest : public UpdaterTest
 {
 protected:
+    void SetUp() override
+    {
+        UpdaterTest::SetUp();
+        // No test here is about the transfer time-out, and this server answers on the GUI
+        // thread, which a window shown for the first time holds for half a minute on a
+        // loaded machine: transfers wait two minutes for their next bytes.
+        AppUpdateManager::setTransferTimeoutOverride(120000);
+    }
     void TearDown() override
     {
         harness.reset();
