@@ -8,6 +8,8 @@
 
 #include "../link/test_devicemanager_harness.h"
 
+#include <functional>
+
 #include "link/Frames.h"
 #include "link/LinkFrames.h"
 #include "link/ResponseParser.h"
@@ -213,6 +215,21 @@ inline void injectAfter(t388sim::SimProcessor &processor, T388DeviceManager &man
                          *done = true;
                          QTimer::singleShot(0, context,
                                             [&manager, bytes] { emit manager.transport().bytesReceived(bytes); });
+                     });
+}
+
+// Runs action once, as the processor reads the nth frame with this command code (counted
+// since its frames were last cleared), however late the test's own loop would have come
+// round to it; done tells the test whether it came about.
+inline void atFrame(t388sim::SimProcessor &processor, quint8 command, int nth, QObject *context, bool &done,
+                    std::function<void()> action)
+{
+    QObject::connect(&processor, &t388sim::SimProcessor::frameReceived, context,
+                     [&processor, command, nth, &done, action](const t388sim::SimFrame &frame) {
+                         if (done || frame.command != command || processor.frames(command).size() != nth)
+                             return;
+                         done = true;
+                         action();
                      });
 }
 

@@ -417,14 +417,8 @@ TEST_F(PresetManagerTest, LinkDropMidRecallEndsItSilently)
         bool dropped = false;
         QString progressBefore;
         QObject context; // made after what its connections write, so they end first
-        // The link goes as the processor reads the readback's second request, however late
-        // the test's own loop would have come round to it.
-        QObject::connect(&sim.processor, &t388sim::SimProcessor::frameReceived, &context, [&](const SimFrame &frame) {
-            if (!dropped && frame.command == 0x40 && sim.processor.frames(0x40).size() == 2) {
-                dropped = true;
-                c.drop(sim, rig);
-            }
-        });
+        // The link goes as the processor reads the readback's second request.
+        atFrame(sim.processor, 0x40, 2, &context, dropped, [&] { c.drop(sim, rig); });
         // The progress as it stood when the link went away (an answer in flight may still
         // move it on between the hang-up and the transport's error).
         QObject::connect(&rig.manager, &T388DeviceManager::statusChanged, &context, [&] {

@@ -430,14 +430,10 @@ TEST_F(StoreTest, BadRequestsAreRefusedAndChangeNothing)
 TEST_F(StoreTest, RecallWhileSaveRunsIsRefusedAndTheSaveGoesOn)
 {
     connectUsb();
-    // The two requests come as the processor reads the save's third read request, however
-    // late the test's own loop would have come round to them.
+    // The two requests come as the processor reads the save's third read request.
     bool asked = false;
     QObject context;
-    QObject::connect(&sim.processor, &t388sim::SimProcessor::frameReceived, &context, [&](const SimFrame &frame) {
-        if (asked || frame.command != 0x40 || sim.processor.frames(0x40).size() != 3)
-            return;
-        asked = true;
+    atFrame(sim.processor, 0x40, 3, &context, asked, [&] {
         rig.presets->recallMode(2);
         rig.presets->uploadSlotImage(2, patternedSlot(2));
     });
@@ -518,14 +514,8 @@ TEST_F(StoreTest, LinkDropMidStoreEndsItSilently)
     bool hungUp = false;
     QString progressAtDrop;
     QObject context; // made after what its connections write, so they end first
-    // The line goes down as the processor reads the second slot's third chunk, however late
-    // the test's own loop would have come round to it.
-    QObject::connect(&sim.processor, &t388sim::SimProcessor::frameReceived, &context, [&](const SimFrame &frame) {
-        if (!hungUp && frame.command == 0x42 && sim.processor.frames(0x42).size() == 14) {
-            hungUp = true;
-            sim.hid.hangUp();
-        }
-    });
+    // The line goes down as the processor reads the second slot's third chunk.
+    atFrame(sim.processor, 0x42, 14, &context, hungUp, [&] { sim.hid.hangUp(); });
     // The progress as it stood when the link went away (an answer in flight may still
     // have moved it on after the hang-up).
     QObject::connect(&rig.manager, &T388DeviceManager::statusChanged, &context, [&] {
