@@ -735,6 +735,8 @@ bool AppUpdateManager::launchInstaller(const QString &path, QString *message)
     case InstallerLauncher::Outcome::Started:
         setState(UpdateState::Installing,
                  QStringLiteral("Installer started. Velquart T388 will restart automatically."), {});
+        // quit(), not exit(): Qt then closes any open dialog and its boxes first, each with its
+        // escape answer, where exit() would end a box of Qt's own unanswered.
         QCoreApplication::quit();
         return true;
     case InstallerLauncher::Outcome::Cancelled:

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 
@@ -173,10 +174,11 @@ public:
         QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at.center());
         QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at.center());
     }
-    // True once the dialog shows this folder.
+    // True once the dialog shows this folder; false when it closes first.
     static bool shows(QFileDialog *dialog, const QString &folder)
     {
-        return WindowHarness::waitUntil([&] { return dialog && QDir(dialog->directory()) == QDir(folder); });
+        const QPointer<QFileDialog> open = dialog;
+        return WindowHarness::waitUntil([&] { return !open || QDir(open->directory()) == QDir(folder); }) && open;
     }
 
     // How a user answers a question: a click on one of its keys, or a key pressed at it.
@@ -213,8 +215,8 @@ public:
         return key ? QRect(key->mapTo(box, QPoint()) - QPoint(box->width(), 0), key->size()) : QRect();
     }
 
-    // The screen around a window (the studio's, with the dialog over it) into "<name>.png"
-    // under $T388_SCREENSHOT_DIR (else a folder of the run's own in the temporary directory).
+    // The screen around a window (the studio's, with the dialog over it) into "<name>.png" in
+    // the screenshot folder (see saveScreenshot).
     static QString screenshot(const QString &name, const QWindow *around)
     {
         QTest::qWait(50); // the dialog's own paint

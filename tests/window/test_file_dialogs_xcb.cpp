@@ -17,6 +17,9 @@
 #include <QTimer>
 
 #include <functional>
+#include <pwd.h>
+#include <map>
+#include <string>
 
 Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
 
@@ -35,6 +38,7 @@ constexpr int kHardDeadlineMs = 30000;
 // keyboard, `act` runs with it, once. A box still up at the deadline fails the test and is
 // closed as Escape closes it, with every dialog, so the step returns; should the step still
 // run half a minute later, the program ends with a message instead of at the suite's limit.
+// Once the box has gone the watch ends, so the rest of the test runs free of its deadline.
 class QtBoxWatch
 {
 public:
@@ -60,7 +64,14 @@ public:
 private:
     void look()
     {
-        if (m_acted || !m_dialog)
+        if (m_acted) {
+            if (!box || !box->isVisible()) {
+                m_watch.stop();
+                m_deadline.stop();
+            }
+            return;
+        }
+        if (!m_dialog)
             return;
         const QList<QMessageBox *> boxes = m_dialog->findChildren<QMessageBox *>(Qt::FindDirectChildrenOnly);
         for (QMessageBox *shown : boxes) {
@@ -374,8 +385,8 @@ TEST_F(FileDialogTest, EveryOpeningAfterAFolderWasEnteredByNameStartsAfresh)
     EXPECT_EQ(entries(folder.filePath("aa")), QStringList());
 }
 
-// Any folder a typed name enters ("Sub", "Sub/", "..", "~", "~/", an absolute path, by the
-// accept key or by Return), the folder already shown included (".", "./", "~" at home, its
+// Any folder a typed name enters ("Sub", "Sub/", "..", a quoted "\"Sub\"", "~", "~/", an
+// absolute path, by the accept key or by Return), the folder already shown included (".", "./", "~" at home, its
 // own path with or without "/"), is entered and nothing is written; the name field is then
 // empty with the keyboard in it and Save grey, as in the desktop's dialogs, and a name typed
 // there at once is written there (the folder shown, named, leaves Qt's accept key grey: Return
@@ -401,6 +412,9 @@ TEST_F(FileDialogTest, AnyFolderEnteredByATypedNameEmptiesTheNameField)
         Shown shown;
     } cases[] = {
         {"Sub", sub, false, Another},
+        {"..", folder.path(), true, Another},
+        // Read as Qt reads a text holding quotes: a list of names, the first acted on.
+        {"\"Sub\"", sub, true, Another},
         {"..", folder.path(), true, Another},
         {"Sub/", sub, true, Another},
         {".", sub, true, TheSame},
@@ -456,10 +470,223 @@ TEST_F(FileDialogTest, AnyFolderEnteredByATypedNameEmptiesTheNameField)
         << "no file beside the folder named after it";
 }
 
+// Qt's save dialog acts on the rows selected in its list before the typed text, and while a
+// path is typed it selects each folder the text passes through; the unselect at the next key
+// stays pending, and a row the file-system model inserts or sorts meanwhile brings the folder
+// back, with no signal. Each row here leaves the list in that state after the typing (the
+// folder Qt would have left selected, put back silently) and then presses Return or clicks
+// the accept key: the typed text decides, a folder it names is entered with the field emptied,
+// and a name typed there lands there.
+TEST_F(FileDialogTest, TheTypedTextDecidesWhateverRowsQtLeftSelected)
+{
+    const QString a = other.filePath("A");
+    const QString b = a + "/B";
+    const QString c = b + "/C";
+    const QString b2 = a + "/B2";
+    for (const QString &path : {c, b2})
+        ASSERT_TRUE(QDir().mkpath(path));
+    enum class Accept { Return, Key };
+    const struct
+    {
+        const char *name;
+        QString start;    // the folder shown when the text is typed
+        QString enter;    // typed first, with Return: a folder entered; empty: none
+        QString typed;
+        QString stale;    // the folder Qt left selected
+        Accept accept;
+        QString entered;  // the folder the typed text enters; empty: a file is written
+        QString written;  // the file written, at once or by the name typed in the folder entered
+    } cases[] = {
+        {"the folder shown, by its path", b, {}, b, a, Accept::Return, b, b + "/in shown.t388"},
+        {"the folder shown, by its path and \"/\"", b, {}, b + "/", a, Accept::Return, b, b + "/in shown 2.t388"},
+        {"a subfolder, by its path", b, {}, c, b, Accept::Return, c, c + "/in sub.t388"},
+        {"the parent, by its path", b, {}, a, other.path(), Accept::Return, a, a + "/in parent.t388"},
+        {"a sibling, by its path", b, {}, b2, b, Accept::Return, b2, b2 + "/in sibling.t388"},
+        {"a subfolder, the accept key", b, {}, c, b, Accept::Key, c, c + "/in sub 2.t388"},
+        {"a name after a folder was entered", b, c, "a2", c, Accept::Return, {}, c + "/a2.t388"},
+        {"a name after a folder was entered, the key", b, c, "a3", b, Accept::Key, {}, c + "/a3.t388"},
+        {"a full file path typed elsewhere", folder.path(), {}, c + "/setup4", c, Accept::Return, {}, c + "/setup4.t388"},
+        {"a full file path, the key", folder.path(), {}, c + "/setup5", c, Accept::Key, {}, c + "/setup5.t388"},
+    };
+    const auto all = [&] {
+        QStringList found;
+        for (const QString &path : {a, b, c, b2})
+            found += entries(path);
+        return everything() + found;
+    };
+    const auto run = [&](const auto &row) {
+        QFileDialog *save = saveAs();
+        ASSERT_TRUE(save);
+        // To the row's start as a user goes there: its path typed, and Return.
+        if (QDir(save->directory()) != QDir(row.start)) {
+            ASSERT_NO_FATAL_FAILURE(saveTyped(save, row.start, true));
+            ASSERT_TRUE(DesktopDialogDriver::shows(save, row.start));
+        }
+        if (!row.enter.isEmpty()) {
+            ASSERT_NO_FATAL_FAILURE(saveTyped(save, row.enter, true));
+            ASSERT_TRUE(DesktopDialogDriver::shows(save, row.enter));
+        }
+        ASSERT_TRUE(harness->waitUntil([&] { return DesktopDialogDriver::nameField(save) != nullptr; }));
+        ASSERT_EQ(DesktopDialogDriver::nameField(save)->text(), QString());
+        const QStringList before = all();
+        DesktopDialogDriver::type(row.typed);
+        ASSERT_EQ(DesktopDialogDriver::nameField(save)->text(), row.typed);
+
+        // Qt's state after a pending unselect was dropped: the folder selected again ahead of
+        // what Qt selected for the typed text, and nothing told.
+        QAbstractItemView *list = DesktopDialogDriver::folderView(save);
+        ASSERT_TRUE(list);
+        auto *model = qobject_cast<QFileSystemModel *>(list->model());
+        const QModelIndex staleRow = model->index(row.stale);
+        ASSERT_TRUE(staleRow.isValid());
+        {
+            QItemSelectionModel *selection = list->selectionModel();
+            const QSignalBlocker quiet(selection);
+            const QModelIndexList qtsOwn = selection->selectedRows();
+            selection->select(staleRow, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            for (const QModelIndex &own : qtsOwn)
+                selection->select(own, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        ASSERT_EQ(save->selectedFiles().value(0), row.stale) << "Qt would act on the folder left selected";
+
+        if (row.accept == Accept::Return)
+            DesktopDialogDriver::key(Qt::Key_Return);
+        else
+            ASSERT_NO_FATAL_FAILURE(clickAccept(save));
+
+        if (!row.entered.isEmpty()) {
+            ASSERT_TRUE(DesktopDialogDriver::shows(save, row.entered))
+                << "shows " << save->directory().path().toStdString();
+            ASSERT_TRUE(harness->waitUntil([&] { return DesktopDialogDriver::nameField(save) != nullptr; }))
+                << "the name field has the keyboard";
+            EXPECT_EQ(DesktopDialogDriver::nameField(save)->text(), QString());
+            EXPECT_EQ(all(), before) << "nothing written";
+            DesktopDialogDriver::type(QFileInfo(row.written).completeBaseName());
+            DesktopDialogDriver::key(Qt::Key_Return);
+        }
+        ASSERT_TRUE(closed()) << "the dialog still shows " << save->directory().path().toStdString();
+        EXPECT_EQ(bridge()->lastError(), QString());
+        EXPECT_EQ(readFile(row.written), builtIn(0)) << row.written.toStdString();
+        EXPECT_EQ(all().size(), before.size() + 1) << "one file more, no other";
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        run(row);
+        // A row that failed leaves its dialog open; the next starts afresh.
+        if (auto *left = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            left->reject();
+        ASSERT_TRUE(closed());
+    }
+}
+
+// The same state as Qt really makes it: a path to a file in a folder is typed, and files made
+// in the folders on that path meanwhile make the file-system model insert and sort rows
+// before Return. Every file lands where the text says.
+TEST_F(FileDialogTest, FilesMadeOnTheTypedPathBeforeReturnChangeNothing)
+{
+    // Two deep folders: the file is typed into the one the dialog does not start in (each
+    // opening starts where the copy before went), so every path is typed elsewhere.
+    const QString targets[] = {other.filePath("A/B/C"), other.filePath("X/Y/Z")};
+    for (const QString &target : targets)
+        ASSERT_TRUE(QDir().mkpath(target));
+    constexpr int kRounds = 30;
+    std::map<std::string, int> landed;
+    int made = 0;
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE(round);
+        QFileDialog *save = saveAs();
+        ASSERT_TRUE(save);
+        const QString start = save->directory().path();
+        const QString target = QDir(start) == QDir(targets[0]) ? targets[1] : targets[0];
+        const QString above = QFileInfo(QFileInfo(target).absolutePath()).absolutePath();
+        auto *model = qobject_cast<QFileSystemModel *>(DesktopDialogDriver::folderView(save)->model());
+        ASSERT_TRUE(model);
+        const QString name = QStringLiteral("setup%1").arg(round);
+        // Typed key by key, so the completion list looks into each folder on the way and the
+        // model lists and watches it.
+        DesktopDialogDriver::type(target + "/" + name);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy sorted(model, &QAbstractItemModel::layoutChanged);
+        const auto insertedIn = [&](const QString &path) {
+            return std::any_of(inserted.cbegin(), inserted.cend(), [&](const QList<QVariant> &rows) {
+                return QDir(model->filePath(rows.value(0).toModelIndex())) == QDir(path);
+            });
+        };
+        for (const QString &in : {target, above}) {
+            QFile file(QDir(in).filePath(QStringLiteral("made %1.t388").arg(++made)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(harness->waitUntil([&] { return insertedIn(target) && insertedIn(above) && !sorted.isEmpty(); }))
+            << "the model inserted rows in the folder " << insertedIn(target) << ", two above it "
+            << insertedIn(above) << ", sorted " << sorted.size();
+        const QPointer<QFileDialog> shown = save;
+        DesktopDialogDriver::key(Qt::Key_Return);
+        ASSERT_TRUE(harness->waitUntil(
+            [&] { return !shown || !shown->isVisible() || QDir(shown->directory()) != QDir(start); }));
+        if (shown && shown->isVisible()) {
+            landed["nothing; the dialog entered " + shown->directory().path().toStdString()]++;
+            DesktopDialogDriver::key(Qt::Key_Escape);
+            ASSERT_TRUE(closed());
+        }
+        for (const QString &in : {folder.path(), other.path(), above, QFileInfo(target).absolutePath(), target}) {
+            if (QFileInfo::exists(QDir(in).filePath(name + ".t388")))
+                landed[in == target ? "where typed" : in.toStdString()]++;
+        }
+    }
+    EXPECT_EQ(landed, (std::map<std::string, int>{{"where typed", kRounds}}));
+}
+
+// "~" is read as Qt reads it: an entry of that name in the folder shown comes first, and
+// "~name" is that account's home, not one's own. Each is entered and the name field emptied.
+TEST_F(FileDialogTest, ATildeEntersWhatQtReadsItAs)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir("~"));
+    // Another account whose home is a folder the dialog can show, unlike this test's own home.
+    QString account;
+    QString accountHome;
+    setpwent();
+    while (const passwd *entry = getpwent()) {
+        const QFileInfo home(QString::fromLocal8Bit(entry->pw_dir));
+        if (home.isDir() && home.isReadable() && home.isExecutable() && home.canonicalFilePath() != "/"
+            && home.canonicalFilePath() != QFileInfo(QDir::homePath()).canonicalFilePath()) {
+            account = QString::fromLocal8Bit(entry->pw_name);
+            accountHome = home.absoluteFilePath();
+            break;
+        }
+    }
+    endpwent();
+    ASSERT_FALSE(account.isEmpty()) << "no account with a home of its own";
+    const struct
+    {
+        QString typed;
+        QString entered;
+    } cases[] = {
+        {"~", folder.filePath("~")},
+        {"~/", folder.filePath("~")},
+        {"~" + account, accountHome},
+        {"~" + account + "/", accountHome},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const QStringList before = everything();
+        QFileDialog *save = saveAs();
+        ASSERT_TRUE(save);
+        ASSERT_EQ(QDir(save->directory()), QDir(folder.path()));
+        ASSERT_NO_FATAL_FAILURE(saveTyped(save, c.typed, true));
+        ASSERT_TRUE(DesktopDialogDriver::shows(save, c.entered)) << "shows " << save->directory().path().toStdString();
+        ASSERT_TRUE(harness->waitUntil([&] { return DesktopDialogDriver::nameField(save) != nullptr; }));
+        EXPECT_EQ(DesktopDialogDriver::nameField(save)->text(), QString());
+        DesktopDialogDriver::key(Qt::Key_Escape);
+        ASSERT_TRUE(closed());
+        EXPECT_EQ(everything(), before) << "nothing written";
+    }
+    EXPECT_EQ(entries(folder.filePath("~")), QStringList());
+}
+
 // A folder picked in the list enters that folder and keeps the name typed, as Qt's double
 // click does, and the next key saves it there; a name that entered no folder (Qt's "File not
-// found" and "Directory not found") stays in the field with the keyboard, and the keys typed
-// next join it.
+// found" and "Directory not found", or a file's name in the folder dialog) stays in the field
+// with the keyboard, and the keys typed next join it.
 TEST_F(FileDialogTest, ANameThatEntersNoFolderStaysInTheField)
 {
     // The copy goes to Sub, where the next dialogs then start.
@@ -469,7 +696,7 @@ TEST_F(FileDialogTest, ANameThatEntersNoFolderStaysInTheField)
     ASSERT_TRUE(writeFile(QDir(sub).filePath("missing one.t388"), one));
 
     // "Save as": "song" typed, the Sub row picked and the accept key, which reads "Open" then.
-    QFileDialog *save = saveAs();
+    const QPointer<QFileDialog> save = saveAs();
     ASSERT_TRUE(save);
     DesktopDialogDriver::type("song");
     DesktopDialogDriver::clickRow(save, "Sub");
@@ -517,6 +744,25 @@ TEST_F(FileDialogTest, ANameThatEntersNoFolderStaysInTheField)
     EXPECT_EQ(bridge()->sourcePath(), QDir(sub).filePath("missing one.t388"));
     EXPECT_EQ(bridge()->presetFolder(), QDir(sub).filePath("archive"));
     EXPECT_EQ(readFile(QDir(sub).filePath("missing one.t388")), one);
+
+    // "Folder" and the name of a file: no folder is named, so Return does nothing, without a
+    // word, and the name stays in the field with the keyboard.
+    const QString archive = QDir(sub).filePath("archive");
+    ASSERT_TRUE(writeFile(QDir(archive).filePath("kept.t388"), one));
+    QFileDialog *folderDialog = chooseFolder();
+    ASSERT_TRUE(folderDialog);
+    ASSERT_EQ(QDir(folderDialog->directory()), QDir(archive));
+    DesktopDialogDriver::type("kept.t388");
+    DesktopDialogDriver::key(Qt::Key_Return);
+    EXPECT_TRUE(folderDialog->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), folderDialog) << "no box";
+    EXPECT_EQ(QDir(folderDialog->directory()), QDir(archive));
+    ASSERT_TRUE(DesktopDialogDriver::nameField(folderDialog));
+    EXPECT_EQ(DesktopDialogDriver::nameField(folderDialog)->text(), QString("kept.t388"));
+    DesktopDialogDriver::key(Qt::Key_Escape);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(bridge()->presetFolder(), archive);
+    EXPECT_EQ(readFile(QDir(archive).filePath("kept.t388")), one);
 }
 
 // A file picked from the list names itself in the name field; saving onto it asks first.
@@ -859,8 +1105,7 @@ TEST_F(FileDialogTest, ARefusedCancelledOrDeclinedChoiceMovesNotWhereTheNextStar
 
 // While a dialog is open, the studio's window becoming active (a click on it, which the X
 // server's clients answer by activating the window clicked, or the window manager activating
-// it) hands the keyboard back to the dialog, or to a box of Qt's own up over it: a name typed
-// next lands in the dialog's field, a key in the box.
+// it) hands the keyboard back to the dialog: a name typed next lands in the dialog's field.
 TEST_F(FileDialogTest, TheOpenDialogKeepsTheKeyboardWhenTheStudioIsActivated)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir("chosen"));
@@ -899,32 +1144,6 @@ TEST_F(FileDialogTest, TheOpenDialogKeepsTheKeyboardWhenTheStudioIsActivated)
         EXPECT_EQ(readFile(folder.filePath(name + ".t388")), builtIn(0));
     }
 
-    // With a box of Qt's own up over the dialog ("File not found"), a click on the studio
-    // leaves the keyboard in the box (Qt hands a window blocked by its box the box's): a key
-    // through the X server answers it, and the name stays in the dialog's field.
-    QFileDialog *open = openFile();
-    ASSERT_TRUE(open);
-    bool boxKeptIt = false;
-    QtBoxWatch watch(open, [&](QMessageBox *box) {
-        X11Desktop x;
-        X11PressWatch pressed(x, window()->winId());
-        ASSERT_TRUE(x.isOpen() && x.click(window()->mapToGlobal(QPoint(40, 40))));
-        ASSERT_TRUE(harness->waitUntil([&] { return pressed.presses() > 0; })) << "the click reached the studio";
-        boxKeptIt = harness->waitUntil([&] {
-            return x.focusedTopLevel() == box->winId() && QGuiApplication::focusWindow() == box->windowHandle();
-        });
-        ASSERT_TRUE(x.key("Return"));
-    });
-    DesktopDialogDriver::type("missing #1");
-    DesktopDialogDriver::key(Qt::Key_Return);
-    ASSERT_TRUE(watch.acted()) << "Qt's box came up";
-    EXPECT_TRUE(boxKeptIt) << "the keyboard is in Qt's box; it is in "
-                           << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "none");
-    ASSERT_TRUE(harness->waitUntil([&] { return DesktopDialogDriver::nameField(open) != nullptr; }));
-    EXPECT_EQ(DesktopDialogDriver::nameField(open)->text(), QString("missing #1"));
-    DesktopDialogDriver::key(Qt::Key_Escape);
-    ASSERT_TRUE(closed());
-
     click(item("libraryTab1"));
     QFileDialog *folderDialog = chooseFolder();
     ASSERT_TRUE(folderDialog);
@@ -935,12 +1154,63 @@ TEST_F(FileDialogTest, TheOpenDialogKeepsTheKeyboardWhenTheStudioIsActivated)
     EXPECT_EQ(bridge()->presetFolder(), folder.filePath("chosen"));
 }
 
+// With a box of Qt's own up over the dialog ("File not found"), the keyboard stays in the box
+// when the studio's window is clicked or activated. That is Qt's doing, not the studio's: on
+// X11 Qt hands a window that its application-modal box blocks the box's keyboard at once, so
+// the studio's window never becomes active and its hand-back does not run; this guards that
+// the studio's own keeping of the keyboard leaves Qt's box alone. Once the box goes, the
+// keyboard is back in the dialog (the studio gives it back), with the typed name in its field.
+TEST_F(FileDialogTest, QtsBoxOverTheDialogKeepsTheKeyboardWhenTheStudioIsActivated)
+{
+    for (const char *how : {"click", "activation"}) {
+        SCOPED_TRACE(how);
+        QFileDialog *open = openFile();
+        ASSERT_TRUE(open);
+        bool boxKeptIt = false;
+        bool studioHadIt = false;
+        QtBoxWatch watch(open, [&](QMessageBox *box) {
+            const QMetaObject::Connection seen = QObject::connect(
+                qApp, &QGuiApplication::focusWindowChanged, [&](QWindow *focused) { studioHadIt |= focused == window(); });
+            X11Desktop x;
+            ASSERT_TRUE(x.isOpen());
+            if (QByteArray(how) == "click") {
+                X11PressWatch pressed(x, window()->winId());
+                ASSERT_TRUE(x.click(window()->mapToGlobal(QPoint(40, 40))));
+                ASSERT_TRUE(harness->waitUntil([&] { return pressed.presses() > 0; })) << "the click reached the studio";
+            } else {
+                window()->requestActivate();
+            }
+            boxKeptIt = harness->waitUntil([&] {
+                return x.focusedTopLevel() == box->winId() && QGuiApplication::focusWindow() == box->windowHandle();
+            });
+            QObject::disconnect(seen);
+            ASSERT_TRUE(x.key("Return"));
+        });
+        DesktopDialogDriver::type("missing #1");
+        DesktopDialogDriver::key(Qt::Key_Return);
+        ASSERT_TRUE(watch.acted()) << "Qt's box came up";
+        EXPECT_TRUE(boxKeptIt) << "the keyboard is in Qt's box; it is in "
+                               << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "none");
+        EXPECT_FALSE(studioHadIt) << "Qt kept the studio's window from becoming active";
+        ASSERT_TRUE(harness->waitUntil([&] { return QGuiApplication::focusWindow() == open->windowHandle(); }))
+            << "the keyboard is back in the dialog";
+        ASSERT_TRUE(DesktopDialogDriver::nameField(open));
+        EXPECT_EQ(DesktopDialogDriver::nameField(open)->text(), QString("missing #1"));
+        DesktopDialogDriver::key(Qt::Key_Escape);
+        ASSERT_TRUE(closed());
+    }
+}
+
 // Qt's own dialog asks in boxes of its own, each running an event loop inside the dialog: a
 // typed name of a file or folder that does not exist ("File not found", "Directory not
 // found", from inside its accept()), and the Delete key on a listed file ("Are you sure you
-// want to delete …?"). The page torn down, the owner's reject() and the studio quitting while
-// such a box is up each answer the box as Escape does (No to the Delete question, so the file
-// stays) and close the dialog cleanly, and the process goes on.
+// want to delete …?"). The page torn down and the owner's reject() while such a box is up
+// answer the box as Escape does (No to the Delete question, so the file stays) and close the
+// dialog cleanly, and the process goes on. A quit while such a box is up ends it the same
+// way, and that is Qt's doing: QApplication's quit closes the modal widgets first, so the box
+// takes its escape answer. An exit() of the event loops would end the box with no answer,
+// which Qt's Delete reads as "not No"; where a dialog can be open, the studio ends its loop
+// only with quit().
 enum class Ending { PageTornDown, Rejected, StudioQuits };
 enum class QtBox { NotFound, DeleteQuestion };
 struct BoxCase

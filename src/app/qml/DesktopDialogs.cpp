@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QQuickItem>
@@ -69,19 +70,33 @@ QString homeFolderOf(const QString &user)
     return QString::fromLocal8Bit(found->pw_dir);
 }
 
-// The path Qt's save dialog makes of the typed text: the text itself where the folder shown
-// holds an entry of that name, else with a leading "~" expanded; relative to the folder shown.
-QString typedPath(const QString &text, const QDir &shown)
+// The paths Qt's file dialog makes of the typed text, as it reads it: a text holding '"' is a
+// list of quoted names ("a" "b"), anything else one name. Each name is taken as it stands
+// where the folder shown holds an entry of that name, else with a leading "~" or "~user"
+// expanded; relative to the folder shown.
+QStringList typedPaths(const QString &text, const QDir &shown)
 {
-    QString path = text;
-    if (text.startsWith(QLatin1Char('~')) && !QFileInfo::exists(shown.absoluteFilePath(text))) {
-        const qsizetype separator = text.indexOf(QLatin1Char('/'));
-        const qsizetype end = separator < 0 ? text.size() : separator;
-        const QString home = homeFolderOf(text.mid(1, end - 1));
-        if (!home.isEmpty())
-            path = home + text.mid(end);
+    QStringList names;
+    if (text.contains(QLatin1Char('"'))) {
+        const QStringList tokens = text.split(QLatin1Char('"'));
+        for (qsizetype i = 1; i < tokens.size(); i += 2)
+            names << tokens.at(i);
+    } else {
+        names << text;
     }
-    return shown.absoluteFilePath(path);
+    QStringList paths;
+    for (const QString &name : std::as_const(names)) {
+        QString path = name;
+        if (name.startsWith(QLatin1Char('~')) && !QFileInfo::exists(shown.absolutePath() + QLatin1Char('/') + name)) {
+            const qsizetype separator = name.indexOf(QLatin1Char('/'));
+            const qsizetype end = separator < 0 ? name.size() : separator;
+            const QString home = homeFolderOf(name.mid(1, end - 1));
+            if (!home.isEmpty())
+                path = home + name.mid(end);
+        }
+        paths << shown.absoluteFilePath(path);
+    }
+    return paths;
 }
 
 // A dialog placed once it knows its size (a message box sizes itself as it is shown) and
@@ -145,10 +160,22 @@ protected:
     // makes "~a", a folder's own path then "a" a file beside the folder. The desktop's dialogs
     // empty the field and give it the keyboard; so does this one. A folder picked in the list
     // enters that folder and keeps the name typed, as Qt's double click does.
+    //
+    // Qt acts on the rows selected in the list before the typed text. While a path is typed it
+    // selects each folder the text passes through and unselects it at the next key, but that
+    // unselect is only pending in the selection model until its next change, and a row the
+    // file-system model inserts or sorts meanwhile drops it: the folder is selected again, with
+    // no signal. When typing was the user's last act here, the list's selection is therefore
+    // let go first, so Qt reads the typed text; a row clicked after typing still wins.
     void accept() override
     {
-        const QPointer<QLineEdit> field = typedName();
-        const QString named = field ? typedPath(field->text(), directory()) : QString();
+        const QPointer<QLineEdit> field = nameField();
+        const QString text = field ? field->text() : QString();
+        const QStringList named = text.isEmpty() ? QStringList() : typedPaths(text, directory());
+        if (m_typedLast) {
+            for (QAbstractItemView *view : folderViews())
+                view->selectionModel()->clearSelection();
+        }
         ++m_accepting;
         Centred<QFileDialog>::accept();
         --m_accepting;
@@ -156,8 +183,14 @@ protected:
             settle();
             return;
         }
-        if (field && isVisible() && entered(named))
+        if (field && isVisible() && !named.isEmpty() && entered(named.first()))
             emptyNameField(field);
+    }
+
+    void showEvent(QShowEvent *event) override
+    {
+        Centred<QFileDialog>::showEvent(event);
+        watchUserActs();
     }
 
     // Once a box of Qt's own that had the keyboard goes, the keyboard goes back to the dialog,
@@ -171,6 +204,11 @@ protected:
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // A press or a key in the folder list is a pick there, which then decides.
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
+             || event->type() == QEvent::KeyPress)
+            && m_listParts.contains(watched))
+            m_typedLast = false;
         if (event->type() == QEvent::Hide && qobject_cast<QDialog *>(watched)) {
             const QWindow *box = static_cast<QDialog *>(watched)->windowHandle();
             if (box && QGuiApplication::focusWindow() == box) {
@@ -205,15 +243,43 @@ private:
         return named.isDir() && named.canonicalFilePath() == QFileInfo(directory().absolutePath()).canonicalFilePath();
     }
 
-    // The field holding the name typed, where there is one.
-    QLineEdit *typedName() const
+    // The name field: the line edit that completes names from the file system, where the
+    // dialog shows one (Qt's own dialog does; the desktop's stands in without widgets).
+    QLineEdit *nameField() const
     {
         const QList<QLineEdit *> fields = findChildren<QLineEdit *>();
         for (QLineEdit *field : fields) {
-            if (field->isVisible() && !field->isReadOnly() && !field->text().isEmpty())
+            if (field->isVisible() && !field->isReadOnly() && field->completer())
                 return field;
         }
         return nullptr;
+    }
+
+    // The views listing the folder shown (a list and a detail view, which share a selection).
+    QList<QAbstractItemView *> folderViews() const
+    {
+        QList<QAbstractItemView *> views;
+        const QList<QAbstractItemView *> all = findChildren<QAbstractItemView *>();
+        for (QAbstractItemView *view : all) {
+            if (qobject_cast<QFileSystemModel *>(view->model()) && view->selectionModel())
+                views << view;
+        }
+        return views;
+    }
+
+    // Follows what the user did last: typed or pasted in the name field, or picked in the list.
+    void watchUserActs()
+    {
+        if (m_watching)
+            return;
+        m_watching = true;
+        if (QLineEdit *field = nameField())
+            connect(field, &QLineEdit::textEdited, this, [this] { m_typedLast = true; });
+        for (QAbstractItemView *view : folderViews()) {
+            m_listParts << view << view->viewport();
+            view->installEventFilter(this);
+            view->viewport()->installEventFilter(this);
+        }
     }
 
     void emptyNameField(QLineEdit *field)
@@ -234,6 +300,9 @@ private:
     }
 
     int m_accepting = 0;
+    bool m_watching = false;
+    bool m_typedLast = false;
+    QList<QObject *> m_listParts; // the folder views and their viewports
     bool m_released = false;
     int m_boxes = 0; // Qt's boxes over the dialog when it was released, until each is gone
 };
