@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool namesAFile(const QString &path)
@@ -65,24 +66,33 @@ bool writeAll(int fd, const QByteArray &bytes)
 AtomicWriteResult replaceFileAtomically(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo info(path);
-    // isDir() follows a link: the rename below would otherwise put the file in place of a
-    // link the user saw as a folder, without the question a replace gets.
-    if (info.isDir())
+    const QByteArray target = QFile::encodeName(path);
+    // stat() follows a link: the rename below would otherwise put the file in place of a
+    // link the user saw as a folder, without the question a replace gets. A folder that
+    // appears later is safe too: a rename over a folder fails.
+    struct stat entry = {};
+    if (::stat(target.constData(), &entry) == 0 && S_ISDIR(entry.st_mode))
         return AtomicWriteResult::OpenFailed;
-    if (!info.isSymLink())
-        return writeFileAtomically(path, bytes);
-    // A save file resolves the link and writes its target. A new file beside the link,
-    // renamed over it, replaces the link's own entry; until the rename the link stands.
+    // A regular file passes its permission bits on to the file that replaces it, and one
+    // the user may not write is refused, as a save file does. Anything else (a link, dangling
+    // or not, a pipe) leaves the new file the mode of any new file. Never a save file itself:
+    // it resolves a link standing at the path when it opens and writes the link's target.
+    // Here the path is never opened, so whatever stands there at the rename, a link swapped
+    // in after this look included, is replaced, never written through.
+    const bool regular = ::lstat(target.constData(), &entry) == 0 && S_ISREG(entry.st_mode);
+    if (regular && ::access(target.constData(), W_OK) != 0)
+        return AtomicWriteResult::OpenFailed;
     QString temporary;
     const int fd = createSibling(info, &temporary);
     if (fd < 0)
         return AtomicWriteResult::OpenFailed;
-    // On disk before the rename, as a save file commits: a crash then leaves the old link or
+    // On disk before the rename, as a save file commits: a crash then leaves the old entry or
     // the whole new file, never an empty one.
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written =
+        (!regular || ::fchmod(fd, entry.st_mode & 0777) == 0) && writeAll(fd, bytes) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     const QByteArray from = QFile::encodeName(temporary);
-    if (!written || !closed || std::rename(from.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!written || !closed || std::rename(from.constData(), target.constData()) != 0) {
         ::unlink(from.constData());
         return AtomicWriteResult::CommitFailed;
     }

@@ -14,9 +14,13 @@ enum class AtomicWriteResult {
 // path is written through: its target gets the bytes.
 AtomicWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes);
 
-// The same, except that a symbolic link at the path (dangling or not) is replaced by the
-// written file: only the file the path names changes, never the one a link points at. A
-// path that is a folder, or a link to one, is refused (OpenFailed) and left as it is.
+// The same, except that whatever stands at the path (a file, a symbolic link, dangling or
+// not) is replaced by the written file: only the entry the path names changes, never a file
+// a link points at, also when a link takes a file's place while the save runs (the path is
+// never opened; the rename replaces whatever stands there by then). Where a file stood, the
+// new one keeps its permission bits, and one the user may not write is refused (OpenFailed);
+// otherwise the new file gets the mode of any new file (0666 less the umask). A path that is
+// a folder, or a link to one, is refused (OpenFailed) and left as it is.
 AtomicWriteResult replaceFileAtomically(const QString &path, const QByteArray &bytes);
 
 // True when replaceFileAtomically would replace something standing at the path, so a save

@@ -4,12 +4,19 @@
 #include "state/StudioEngine.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QUrl>
 
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace presettest;
 
@@ -290,36 +297,50 @@ TEST_F(BridgeTest, SavingOntoASymbolicLinkReplacesTheLinkAndLeavesItsTargetAlone
 
 // Whether a symbolic link stood at the name or nothing did, the saved file is made as any
 // new file is: 0666 less the umask, so a private umask keeps a replaced link private too.
-// Only the umasks 002 and 0 keep group write, so only they tell 0644 from 0666.
-TEST_F(BridgeTest, ASavedFileGetsTheModeOfANewFileWhetherOrNotALinkStoodThere)
+// Only the umasks 002 and 0 keep group write, so only they tell 0644 from 0666. A file that
+// stood at the name passes its permission bits on instead, whatever the umask; 0604 is what
+// no umask makes, so neither a new file's mode nor the link's target's (also 0604) passes.
+TEST_F(BridgeTest, ASavedFileGetsTheModeOfANewFileUnlessAFileStoodThere)
 {
     auto bridge = makeBridge();
     ASSERT_TRUE(bridge->loadBuiltInPreset(1));
     ASSERT_TRUE(writeFile(inOther("target.t388"), makePreset("TARGET", 2)));
+    constexpr mode_t kept = 0604;
+    ASSERT_EQ(::chmod(QFile::encodeName(inOther("target.t388")).constData(), kept), 0);
     // Octal text, so a failure reads as modes do.
     const auto octal = [](mode_t mode) {
         return QStringLiteral("%1").arg(uint(mode & 0777), 4, 8, QLatin1Char('0')).toStdString();
+    };
+    const auto modeOf = [&octal](const QString &path) -> std::string {
+        struct stat entry
+        {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &entry) != 0 || !S_ISREG(entry.st_mode))
+            return "not a regular file";
+        return octal(entry.st_mode);
     };
     for (const mode_t mask : {mode_t(0077), mode_t(0022), mode_t(0027), mode_t(0002), mode_t(0)}) {
         SCOPED_TRACE("umask " + octal(mask));
         const QString suffix = QString::number(mask, 8);
         const QString fresh = inFolder("new_" + suffix + ".t388");
         const QString link = inFolder("link_" + suffix + ".t388");
+        const QString file = inFolder("file_" + suffix + ".t388");
         ASSERT_TRUE(QFile::link(inOther("target.t388"), link));
+        ASSERT_TRUE(writeFile(file, "an earlier save"));
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), kept), 0);
         const mode_t previous = ::umask(mask);
         const bool savedFresh = bridge->saveFile(QUrl::fromLocalFile(fresh));
         const bool savedLink = bridge->saveFile(QUrl::fromLocalFile(link));
+        const bool savedFile = bridge->saveFile(QUrl::fromLocalFile(file));
         ::umask(previous);
-        ASSERT_TRUE(savedFresh && savedLink) << bridge->lastError().toStdString();
-        struct stat freshStat
-        {
-        }, linkStat{};
-        ASSERT_EQ(::lstat(QFile::encodeName(fresh).constData(), &freshStat), 0);
-        ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &linkStat), 0);
-        ASSERT_TRUE(S_ISREG(linkStat.st_mode)) << "the link was replaced";
-        EXPECT_EQ(octal(freshStat.st_mode), octal(0666 & ~mask)) << "the new save";
-        EXPECT_EQ(octal(linkStat.st_mode), octal(0666 & ~mask)) << "the save onto the link";
+        ASSERT_TRUE(savedFresh && savedLink && savedFile) << bridge->lastError().toStdString();
+        EXPECT_EQ(modeOf(fresh), octal(0666 & ~mask)) << "the new save";
+        EXPECT_EQ(modeOf(link), octal(0666 & ~mask)) << "the save onto the link";
+        EXPECT_EQ(modeOf(file), octal(kept)) << "the save over a file";
+        EXPECT_EQ(readFile(file), builtIn(1));
     }
+    EXPECT_EQ(modeOf(inOther("target.t388")), octal(kept));
+    EXPECT_EQ(readFile(inOther("target.t388")), makePreset("TARGET", 2));
 }
 
 TEST_F(BridgeTest, AFailedSaveOntoASymbolicLinkKeepsTheLinkAndItsTarget)
@@ -341,6 +362,168 @@ TEST_F(BridgeTest, AFailedSaveOntoASymbolicLinkKeepsTheLinkAndItsTarget)
     EXPECT_EQ(readFile(inOther("a_rock.t388")), rock);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
               QStringList{"e_link.t388"})
+        << "no temporary file is left behind";
+}
+
+// Whatever stands at the name when a save begins is replaced by the new file, renamed into
+// place from beside it; nothing at the name is ever opened. A pipe shows it: any byte
+// written through it would reach the reader held open here. A file keeps its permission
+// bits; anything else leaves the new file the mode of any new file, not its target's.
+TEST_F(BridgeTest, AReplaceTakesWhateverStandsAtTheNameAndWritesThroughNothing)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const QByteArray elsewhere = "the link's target";
+    ASSERT_TRUE(writeFile(inOther("target.t388"), elsewhere));
+    ASSERT_EQ(::chmod(QFile::encodeName(inOther("target.t388")).constData(), 0604), 0);
+    ASSERT_TRUE(QFile::link(inOther("target.t388"), inOther("hop.t388")));
+    const auto encoded = [](const QString &path) { return QFile::encodeName(path); };
+    const struct
+    {
+        const char *name;
+        std::function<bool(const QString &)> make;
+        mode_t mode; // of the file that replaces it
+    } cases[] = {
+        {"file",
+         [](const QString &at) {
+             return writeFile(at, "before") && ::chmod(QFile::encodeName(at).constData(), 0604) == 0;
+         },
+         0604},
+        {"link_to_file", [this](const QString &at) { return QFile::link(inOther("target.t388"), at); }, 0666 & ~mask},
+        {"link_to_link", [this](const QString &at) { return QFile::link(inOther("hop.t388"), at); }, 0666 & ~mask},
+        {"dangling_link", [this](const QString &at) { return QFile::link(inOther("never.t388"), at); }, 0666 & ~mask},
+        {"pipe", [](const QString &at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; },
+         0666 & ~mask},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = inFolder(QString::fromLatin1(c.name));
+        ASSERT_TRUE(c.make(path));
+        // Only a pipe opens for reading without blocking: for the others this stays -1.
+        struct stat before
+        {
+        };
+        ASSERT_EQ(::lstat(encoded(path).constData(), &before), 0);
+        const int reader =
+            S_ISFIFO(before.st_mode) ? ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+
+        EXPECT_EQ(replaceFileAtomically(path, "the save"), AtomicWriteResult::Written);
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "written through the pipe";
+            ::close(reader);
+        }
+        struct stat after
+        {
+        };
+        ASSERT_EQ(::lstat(encoded(path).constData(), &after), 0);
+        EXPECT_TRUE(S_ISREG(after.st_mode));
+        EXPECT_EQ(QString::number(after.st_mode & 0777, 8).toStdString(), QString::number(c.mode, 8).toStdString())
+            << "the mode, octal";
+        EXPECT_EQ(readFile(path), "the save");
+    }
+    EXPECT_EQ(readFile(inOther("target.t388")), elsewhere);
+    struct stat target
+    {
+    };
+    ASSERT_EQ(::lstat(encoded(inOther("target.t388")).constData(), &target), 0);
+    EXPECT_EQ(QString::number(target.st_mode & 0777, 8).toStdString(), "604") << "the link's target keeps its mode";
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+              (QStringList{"hop.t388", "target.t388"}))
+        << "no file made where a link points";
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+              (QStringList{"dangling_link", "file", "link_to_file", "link_to_link", "pipe"}))
+        << "no temporary file is left behind";
+}
+
+// The entry at the name is looked at once, before the save; a link that takes a file's
+// place after that look must still be replaced, never written through. Another thread
+// swaps the name between a file and a link to a file elsewhere, each put in place by a
+// rename, as fast as it can, while saves go on: the file elsewhere keeps its bytes.
+TEST_F(BridgeTest, ALinkSwappedInForTheFileDuringASaveIsReplacedNotWrittenThrough)
+{
+    const QString path = inFolder("raced.t388");
+    const QString target = inOther("target.t388");
+    const QByteArray elsewhere = "the link's target";
+    ASSERT_TRUE(writeFile(target, elsewhere));
+    ASSERT_TRUE(writeFile(path, "before"));
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray pointed = QFile::encodeName(target);
+    const QByteArray spareFile = QFile::encodeName(inOther("spare_file"));
+    const QByteArray spareLink = QFile::encodeName(inOther("spare_link"));
+    constexpr int kRounds = 400; // a look at the name, then a save file opening it, lost in every run
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        while (!stop) {
+            const int fd = ::open(spareFile.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd >= 0)
+                ::close(fd);
+            ::rename(spareFile.constData(), name.constData());
+            ::symlink(pointed.constData(), spareLink.constData());
+            ::rename(spareLink.constData(), name.constData());
+            ++swaps;
+        }
+    });
+    int saves = 0;
+    int written = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while ((saves < kRounds || swaps < kRounds) && clock.elapsed() < 120000) {
+        written += replaceFileAtomically(path, "the save") == AtomicWriteResult::Written;
+        ++saves;
+    }
+    stop = true;
+    swapper.join();
+    ASSERT_TRUE(saves >= kRounds && swaps >= kRounds)
+        << "the race did not come about in two minutes: " << saves << " saves, " << swaps << " swaps";
+    EXPECT_EQ(written, saves);
+    EXPECT_EQ(readFile(target), elsewhere) << "a save wrote through the link";
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+              QStringList{"target.t388"});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+              QStringList{"raced.t388"})
+        << "no temporary file is left behind";
+}
+
+// A file the user may not write is not replaced (as a save file refused it), although its
+// folder would let a rename replace it: refused at once, the file kept. Root may write any
+// file, so as root the saves run in a child process as nobody.
+TEST_F(BridgeTest, ASaveOverAFileTheUserMayNotWriteIsRefused)
+{
+    const QString locked = inFolder("locked.t388");
+    const QString fresh = inFolder("fresh.t388");
+    ASSERT_TRUE(writeFile(locked, "kept"));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0444), 0);
+    // Both results in one number, so a child can hand them back as its exit code; a new
+    // file beside it shows the folder lets this user save.
+    const auto attempt = [&] {
+        return int(replaceFileAtomically(locked, "replaced")) * 4 + int(replaceFileAtomically(fresh, "new"));
+    };
+    int results = -1;
+    if (::geteuid() != 0) {
+        results = attempt();
+    } else {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? attempt() : 99);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 99) << "the child could not become nobody";
+        results = WEXITSTATUS(status);
+    }
+    const auto named = [](int result) {
+        const char *names[] = {"Written", "OpenFailed", "CommitFailed"};
+        return result >= 0 && result < 3 ? std::string(names[result]) : std::to_string(result);
+    };
+    EXPECT_EQ(named(results / 4), named(int(AtomicWriteResult::OpenFailed))) << "the locked file";
+    EXPECT_EQ(named(results % 4), named(int(AtomicWriteResult::Written))) << "a new file beside it";
+    EXPECT_EQ(readFile(locked), QByteArray("kept"));
+    EXPECT_EQ(readFile(fresh), QByteArray("new"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+              (QStringList{"fresh.t388", "locked.t388"}))
         << "no temporary file is left behind";
 }
 
