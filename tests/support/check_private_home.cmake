@@ -99,8 +99,8 @@ function(expect_own_home what)
   endif()
 endfunction()
 
-set(clear_suite --unset=T388_TEST_HOME --unset=XDG_CONFIG_HOME --unset=XDG_DATA_HOME --unset=XDG_CACHE_HOME
-                --unset=XDG_STATE_HOME --unset=XDG_DOCUMENTS_DIR --unset=XDG_RUNTIME_DIR)
+set(clear_suite --unset=T388_TEST_HOME --unset=T388_TEST_SCREENSHOT_DIR --unset=XDG_CONFIG_HOME --unset=XDG_DATA_HOME
+                --unset=XDG_CACHE_HOME --unset=XDG_STATE_HOME --unset=XDG_DOCUMENTS_DIR --unset=XDG_RUNTIME_DIR)
 
 # By hand: the program makes its own home under TMPDIR and removes it, whether the shell
 # leaves the XDG variables unset or names folders of its own with them.

@@ -13,6 +13,15 @@ t388_private_home_check(support_private_home_window xcb window_mainwindow_xcb
 t388_private_home_check(support_private_home_qml xcb qml_tests "-input|${PROJECT_SOURCE_DIR}/tests/qml/tst_sectiondrawer.qml")
 set_tests_properties(support_private_home_window support_private_home_qml PROPERTIES RESOURCE_LOCK t388_x11_focus)
 
+# A window test's screenshots go to its own folder under the build tree, emptied before each
+# run although the build seeds it here; to T388_SCREENSHOT_DIR where whoever runs it sets
+# one; by hand, to a folder of the run's own (see the script).
+t388_add_test(support_screenshots_in_build_tree xcb
+  ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:window_mainwindow_xcb> "-DARGS=--gtest_filter=MainWindowTest.ScreenshotOffline"
+  -DPICTURE=window-offline.png -P ${CMAKE_CURRENT_LIST_DIR}/check_screenshots.cmake)
+set_tests_properties(support_screenshots_in_build_tree PROPERTIES RESOURCE_LOCK t388_x11_focus)
+file(WRITE ${T388_TEST_SHOTS}/support_screenshots_in_build_tree/left-by-an-earlier-run.png "not a picture\n")
+
 # The tests without the benchmarks configure (a configure only: a few seconds). The window
 # soak of the suite runs the benchmarks' start-up probe, which once left this combination
 # unable to configure.

@@ -424,17 +424,24 @@ QImage WindowHarness::shoot(QQuickWindow *window, const QString &name, const QRe
 
 QString saveScreenshot(const QImage &image, const QString &name)
 {
-    QString folder = qEnvironmentVariable("T388_SCREENSHOT_DIR");
-    if (folder.isEmpty()) {
-        // A folder of this run's own, made at its first picture and kept: runs side by side
-        // (two build folders, a test run by hand beside the suite) never overwrite each other's.
-        static const QString ownFolder = [] {
-            QTemporaryDir made(QDir::temp().filePath(QStringLiteral("t388-window-shots-XXXXXX")));
-            made.setAutoRemove(false);
-            return made.isValid() ? made.path() : QString();
-        }();
-        folder = ownFolder;
-    }
+    // Chosen at the first picture and named once: the folder the runner asks for, else the
+    // one the suite gives this test (emptied before each of its runs), else a folder of
+    // this run's own, kept, so runs side by side (two build folders, a test run by hand
+    // beside the suite) never overwrite each other's.
+    static const QString folder = [] {
+        for (const char *variable : {"T388_SCREENSHOT_DIR", "T388_TEST_SCREENSHOT_DIR"}) {
+            const QString named = qEnvironmentVariable(variable);
+            if (!named.isEmpty()) {
+                std::printf("screenshots in %s (%s)\n", qPrintable(named), variable);
+                return named;
+            }
+        }
+        QTemporaryDir made(QDir::temp().filePath(QStringLiteral("t388-window-shots-XXXXXX")));
+        made.setAutoRemove(false);
+        if (made.isValid())
+            std::printf("screenshots in %s (this run's own, kept)\n", qPrintable(made.path()));
+        return made.isValid() ? made.path() : QString();
+    }();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         ADD_FAILURE() << "cannot make the screenshot folder " << folder.toStdString();
         return QString();

@@ -17,7 +17,7 @@
 //     harness.click("connectKey");
 //     ASSERT_TRUE(harness.waitForStatus("connected"));
 //     EXPECT_EQ(harness.property("statusWord", "text").toString(), "ONLINE");
-//     harness.screenshot("online");                // $T388_SCREENSHOT_DIR/online.png
+//     harness.screenshot("online");                // online.png in the screenshot folder
 //
 // Test files are tests/window/test_<name>_xcb.cpp; tests.cmake links this harness to each
 // and runs them one at a time on the X server.
@@ -154,9 +154,9 @@ public:
     // Lets the scene settle: two frames rendered after the call (of the root when null).
     void settle(QQuickWindow *window = nullptr);
 
-    // Grabs the window into "<name>.png" under $T388_SCREENSHOT_DIR (else a folder of the run's
-    // own in the temporary directory) and returns the file's path (empty on failure). A region (scene
-    // pixels) saves only that part, for looking at details at 100 %.
+    // Grabs the window into "<name>.png" in the screenshot folder (see saveScreenshot) and
+    // returns the file's path (empty on failure). A region (scene pixels) saves only that
+    // part, for looking at details at 100 %.
     QString screenshot(const QString &name, const QRect &region = QRect());
     // The same of any window of the test (the root when null), giving the picture itself
     // for pixel checks; null on failure.
@@ -183,9 +183,11 @@ protected:
     WindowHarness harness;
 };
 
-// Saves a picture as "<name>.png" under $T388_SCREENSHOT_DIR (else a folder of the run's own in
-// the temporary directory) and prints where; returns the file's path, or empty (a test failure) when it
-// cannot.
+// Saves a picture as "<name>.png" in the screenshot folder and prints where; returns the
+// file's path, or empty (a test failure) when it cannot. The folder is $T388_SCREENSHOT_DIR,
+// else the test's own folder in the suite (tests/shots/<test> in the build folder, emptied
+// before each run of the test), else, for a program started by hand, a folder of the run's
+// own in the temporary directory (t388-window-shots-…, kept); its path is printed once.
 QString saveScreenshot(const QImage &image, const QString &name);
 
 // Depth-first search by objectName through QObject children and visual children; with a

@@ -3,7 +3,8 @@
 // and inside every clipping frame between them), nothing lies on another control of the same
 // card, no two cards overlap and no card lies under a sideways scroll bar; the sliders keep a
 // usable track and the key control its marks and captions. Screenshots of every page at each
-// size go to $T388_SCREENSHOT_DIR. Keys with a tooltip keep their own hover face.
+// size go to the screenshot folder (see saveScreenshot). Keys with a tooltip keep their own
+// hover face.
 
 #include "WindowHarness.h"
 
