@@ -4,7 +4,8 @@
 
 Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
 
-// Everything the program does at start-up lies in studioMain, which the tests start too.
+// Kept to this one call: tests start the program through this main(), and the start-up
+// belongs in studioMain.
 int main(int argc, char *argv[])
 {
     return studioMain(argc, argv);

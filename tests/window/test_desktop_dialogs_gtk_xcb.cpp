@@ -6,17 +6,18 @@
 // click; names are typed into GTK's dialog through the X server's test extension as a user's
 // keys arrive, and every file is checked on disk.
 //
-// The program is started as main() starts it (studioMain), and the tests run in place of its
-// event loop: whatever its start-up sets for the whole application is in force, so a switch
-// that gave every desktop user Qt's widget dialog fails them. The report test uses the studio's
-// own window; the page tests show the System page in a window of their own beside it.
+// The program is started by its own main() (src/app/main.cpp, built into this test), and the
+// tests run in place of its event loop: whatever main() or the start-up sets for the whole
+// application is in force, so a switch that gave every desktop user Qt's widget dialog fails
+// them. The report test uses the studio's own window; the page tests show the System page in a
+// window of their own beside it.
 
 #include "DesktopDialogDriver.h"
 #include "DesktopDialogProbe.h"
 #include "SystemPageRig.h"
 
+#include "../app/StudioMainWrap.h"
 #include "../support/PrivateTestHome.h"
-#include "app/StudioMain.h"
 #include "app/qml/DesktopDialogs.h"
 
 #include <QFileInfo>
@@ -29,8 +30,6 @@
 #include <QTimer>
 
 #include <functional>
-
-Q_IMPORT_QML_PLUGIN(VelquartStudioPlugin)
 
 using namespace systempage_test;
 
@@ -537,15 +536,15 @@ TEST(GtkSupportReportTest, TheReportsSaveIsTheDesktopsDialogAndReturnWritesThePr
 
 } // namespace
 
-// The studio started as main() starts it; the tests run in place of its event loop, its own
+// main()'s call of studioMain: the tests run in place of the studio's event loop, its own
 // window hidden until a test shows it.
-int main(int argc, char **argv)
+int wrappedStudioMain(int &argc, char **argv, const StudioRunOptions &mainOptions)
 {
     const PrivateTestHome home;
     ::testing::InitGoogleTest(&argc, argv);
     // As every test program: the catalogue sync of a bridge ends offline at once.
     T388PresetFileBridge::setHostOverride(QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:1"));
-    StudioRunOptions options;
+    StudioRunOptions options = mainOptions;
     options.coreCreated = [](StudioEngine &, T388Controller &, T388DeviceManager &deviceManager) {
         g_studioDeviceManager = &deviceManager;
     };
@@ -555,5 +554,5 @@ int main(int argc, char **argv)
             window->hide();
         return RUN_ALL_TESTS();
     };
-    return studioMain(argc, argv, options);
+    return realStudioMain(argc, argv, options);
 }

@@ -24,6 +24,12 @@ add_library(t388desktopprobe STATIC
 target_link_libraries(t388desktopprobe PUBLIC Qt6::Core X11::X11 X11::Xtst ${CMAKE_DL_LIBS})
 target_link_libraries(window_desktop_dialogs_gtk_xcb PRIVATE t388desktopprobe)
 target_link_libraries(window_file_dialogs_xcb PRIVATE t388desktopprobe)
+# The GTK test starts through the shipped main() (its cases replace the event loop), so what
+# main() sets before the start-up is in force for it. main()'s exit code is then the test's:
+# gtest's failure line fails it too, whatever main() does with the result.
+include(${PROJECT_SOURCE_DIR}/tests/app/start_through_main.cmake)
+t388_start_through_main(window_desktop_dialogs_gtk_xcb)
+set_tests_properties(window_desktop_dialogs_gtk_xcb PROPERTIES FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
 # Environment for GTK, this test only. NO_AT_BRIDGE: GTK's accessibility bridge would look for
 # the accessibility bus over D-Bus, which a test session may lack, and warn; nothing here needs
 # it. GSETTINGS_BACKEND=memory: GTK's file chooser stores its view settings on every opening,
