@@ -104,6 +104,11 @@ inline LinkTimings patientTimings()
     return timings;
 }
 
+// The ceiling of a wait for a connect on patient timers (outside a window, whose first
+// showing holds the GUI thread longer): a machine loaded far beyond its cores still meets it,
+// and the wait ends as soon as the link is connected.
+constexpr int kPatientConnectWaitMs = 30000;
+
 // The simulated processor behind either front end. Made after resetEnvironment, which
 // empties the serial port table the Bluetooth one joins.
 class SimulatedProcessor
@@ -451,6 +456,22 @@ public:
         QObject::connect(&rec.manager, &T388DeviceManager::statusChanged, &m_timer, start);
         QObject::connect(&rec.manager, &T388DeviceManager::portLabelChanged, &m_timer, start);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { m_times.append(m_clock.elapsed()); });
+    }
+
+    // The same for a heartbeat timer the manager starts again outside a connect (after a preset
+    // operation): the test calls start() where it sees the restart, in the same pass of the
+    // event loop.
+    DueTicks(const QElapsedTimer &clock, qint64 intervalMs)
+        : m_clock(clock)
+    {
+        m_timer.setInterval(int(intervalMs));
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { m_times.append(m_clock.elapsed()); });
+    }
+
+    void start()
+    {
+        if (m_times.isEmpty())
+            m_timer.start();
     }
 
     // The due ticks so far, once there are count of them or an interval has passed: the

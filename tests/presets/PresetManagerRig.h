@@ -3,8 +3,8 @@
 // The preset manager tests' rig: the real device manager (with a live controller and an
 // engine wired as the program wires them) and its preset manager, linked to the simulated
 // processor over a pseudo-terminal (Bluetooth) or a fake hidraw device (USB HID). Patient
-// link timers (patientTimings()): a test whose subject is a time-out installs the short
-// ones itself.
+// link timers (patientTimings()): a test whose subject is a time-out shortens that one
+// itself, after the connect (shortTimeoutFrom).
 
 #include "../link/test_devicemanager_harness.h"
 
@@ -27,7 +27,7 @@ using namespace devmgr_test;
 
 // Ceilings that a machine loaded far beyond its cores still meets: a wait ends as soon as
 // its condition holds.
-constexpr int kConnectWaitMs = 30000;
+constexpr int kConnectWaitMs = kPatientConnectWaitMs;
 constexpr int kOperationWaitMs = 60000;
 
 // The refusals every preset operation shares.
@@ -216,6 +216,43 @@ inline void injectAfter(t388sim::SimProcessor &processor, T388DeviceManager &man
                          QTimer::singleShot(0, context,
                                             [&manager, bytes] { emit manager.transport().bytesReceived(bytes); });
                      });
+}
+
+// From the request the manager logs as "TX txLabel" on, the answer time-out given runs at a
+// fifth: the manager logs a request before it arms that request's time-out, so the connect and
+// every step answered before the request keep the patient ones. shortened tells the test
+// whether the request was sent.
+inline void shortTimeoutFrom(T388DeviceManager &manager, const QString &txLabel, int LinkTimings::*timeout,
+                             QObject *context, bool &shortened)
+{
+    QObject::connect(&manager, &T388DeviceManager::logLine, context,
+                     [txLabel, timeout, &shortened](const QString &direction, const QString &label, const QString &) {
+                         if (shortened || direction != QLatin1String("TX") || label != txLabel)
+                             return;
+                         shortened = true;
+                         LinkTimings timings = linkTimings();
+                         timings.*timeout = scaledTimings().*timeout;
+                         setLinkTimingsForTesting(timings);
+                     });
+}
+
+// The operation failed with text once the time-out armed with the request logged as "TX
+// txLabel" had run: never sooner than its timer may fire, and no later than a late timer,
+// as the manager logged the request and the failure's error text.
+inline void expectTimedOutAfter(const Recorder &rec, const QString &txLabel, const QString &text, int timeoutMs)
+{
+    const qint64 sent = rec.logTime(QStringLiteral("TX"), txLabel);
+    ASSERT_GE(sent, 0) << "\"" << txLabel.toStdString() << "\" was not sent";
+    qint64 failed = -1;
+    for (const Event &e : rec.events)
+        if (e.kind == QLatin1String("error") && e.a == text && e.ms >= sent) {
+            failed = e.ms;
+            break;
+        }
+    ASSERT_GE(failed, 0) << "no failure \"" << text.toStdString() << "\" after \"" << txLabel.toStdString() << '"';
+    EXPECT_GE(failed - sent, early(timeoutMs)) << "the time-out ran out sooner than its " << timeoutMs << " ms";
+    EXPECT_LE(failed - sent, timeoutMs + kLateTimerMs)
+        << "the failure came later than a late time-out of " << timeoutMs << " ms: another time-out ended it";
 }
 
 // Runs action once, as the processor reads the nth frame with this command code (counted

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QSettings>
 
+#include <iostream>
+
 using namespace presetops_test;
 using t388sim::SimFaults;
 using t388sim::SimFrame;
@@ -131,6 +133,20 @@ TEST_P(PresetManagerLinkTest, RecallSwitchesSlotResyncsAndResumesLive)
     QList<bool> liveDuring;
     QObject::connect(&sim.processor(), &t388sim::SimProcessor::frameReceived, &rig.ops.context,
                      [&](const SimFrame &) { liveDuring << rig.manager.liveEnabled(); });
+    // Where the heartbeat is to start again: as Live comes back at the end, right before the
+    // manager starts its timer (so no beat is measured shorter than it was), and when its beats
+    // fall due from there on.
+    const qint64 interval = linkTimings().heartbeatIntervalMs;
+    DueTicks due(rig.rec.clock, interval);
+    qint64 restartedAt = -1;
+    int heartbeatsBefore = 0;
+    QObject::connect(&rig.manager, &T388DeviceManager::liveEnabledChanged, &rig.ops.context, [&] {
+        if (!rig.manager.liveEnabled() || restartedAt >= 0)
+            return;
+        restartedAt = rig.rec.clock.elapsed();
+        heartbeatsBefore = int(sim.processor().frames(0x1C).size());
+        due.start();
+    });
     rig.presets->recallMode(3);
     EXPECT_TRUE(rig.presets->busy());
     EXPECT_TRUE(rig.presets->recallBusy());
@@ -196,10 +212,27 @@ TEST_P(PresetManagerLinkTest, RecallSwitchesSlotResyncsAndResumesLive)
     EXPECT_TRUE(rig.manager.lastError().isEmpty());
     EXPECT_EQ(rig.manager.linkStage(), T388DeviceManager::LinkStage::Live);
 
-    // The heartbeat runs again.
-    const int framesSoFar = int(sim.processor().frames().size());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !framesAfter(sim.processor().frames().mid(framesSoFar), 0x1C).isEmpty(); },
-                                kOperationWaitMs));
+    // The heartbeat runs again at its period from the end of the Recall: the first beat one
+    // interval after it, each later one an interval after the one before (as the manager sent
+    // them; expectHeartbeatPeriod says how late a loaded machine may make them), and the
+    // processor reads them.
+    ASSERT_GE(restartedAt, 0);
+    const auto beatsSinceRestart = [&] {
+        QList<qint64> beats;
+        for (const qint64 at : logTimesOf(rig.rec, "TX", "Heartbeat 0x1C"))
+            if (at >= restartedAt)
+                beats << at;
+        return beats;
+    };
+    constexpr int kBeats = 4;
+    ASSERT_TRUE(runEventLoopUntil([&] { return beatsSinceRestart().size() >= kBeats; }, kOperationWaitMs))
+        << "the heartbeat did not start again after the Recall: " << beatsSinceRestart().size() << " beats in "
+        << rig.rec.clock.elapsed() - restartedAt << " ms";
+    const QList<qint64> beats = beatsSinceRestart().mid(0, kBeats);
+    expectHeartbeatPeriod(beats, due, restartedAt, interval);
+    std::cout << "[ info ] heartbeat after the Recall: beats at " << timesText(beats, restartedAt) << " ms (interval "
+              << interval << " ms); from their due ticks " << dueOffsetsText(beats, due.times()) << " ms\n";
+    EXPECT_GE(framesOnceRead(sim.processor(), 0x1C, heartbeatsBefore + kBeats).size(), heartbeatsBefore + kBeats);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, PresetManagerLinkTest, ::testing::Values(Link::Bluetooth, Link::Usb),
@@ -325,13 +358,16 @@ TEST_F(PresetManagerTest, SecondRequestWhileOneRunsIsRefusedAndTheFirstGoesOn)
 
 TEST_F(PresetManagerTest, RecallFailuresSetTheirTextAndDropTheLink)
 {
-    // The answer time-outs are the subject: short ones.
-    setLinkTimingsForTesting(scaledTimings());
+    // A time-out that is the subject is short from its request on (timedOut names the request
+    // and the time-out); the connect and every step answered before it keep the patient ones.
+    const QString handshake = QStringLiteral("Recall refresh handshake · mask 0x03");
     const struct
     {
         const char *name;
         SimFaults faults;
         QString text;
+        QString timedOut;
+        int LinkTimings::*timeout;
     } cases[] = {
         // The recall is not answered, so the first answer is the refresh handshake's.
         {"no handshake answer",
@@ -340,44 +376,59 @@ TEST_F(PresetManagerTest, RecallFailuresSetTheirTextAndDropTheLink)
              f.dropAnswer = 1;
              return f;
          }(),
-         "Timeout menunggu RSP 0xC0 setelah Recall."},
+         "Timeout menunggu RSP 0xC0 setelah Recall.", handshake, &LinkTimings::presetHandshakeAnswerMs},
         {"bad checksums are ignored",
          [] {
              SimFaults f;
              f.badChecksum = true;
              return f;
          }(),
-         "Timeout menunggu RSP 0xC0 setelah Recall."},
+         "Timeout menunggu RSP 0xC0 setelah Recall.", handshake, &LinkTimings::presetHandshakeAnswerMs},
         {"third read unanswered",
          [] {
              SimFaults f;
              f.dropAnswer = 4;
              return f;
          }(),
-         "Timeout P2 readback di 0x0074; LIVE tetap OFF."},
+         "Timeout P2 readback di 0x0074; LIVE tetap OFF.", "P2 read 0x0074 len 58",
+         &LinkTimings::presetReadBlockAnswerMs},
         {"short block",
          [] {
              SimFaults f;
              f.shortReadBytes = 2;
              return f;
          }(),
-         "P2 readback block 0x0000 terlalu pendek: 56/58 byte."},
+         "P2 readback block 0x0000 terlalu pendek: 56/58 byte.",
+         {},
+         nullptr},
         {"repeated block in the pause",
          [] {
              SimFaults f;
              f.duplicateAnswers = true;
              return f;
          }(),
-         "P2 readback block 0x003a terlalu pendek: 58/0 byte."},
+         "P2 readback block 0x003a terlalu pendek: 58/0 byte.",
+         {},
+         nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        setLinkTimingsForTesting(patientTimings());
         BtSim sim(QStringLiteral("COM7"));
         Rig rig;
         ASSERT_TRUE(rig.connectNow());
+        bool shortened = false;
+        QObject context; // made after what its connections write, so they end first
+        if (c.timeout)
+            shortTimeoutFrom(rig.manager, c.timedOut, c.timeout, &context, shortened);
         sim.processor.setFaults(c.faults);
         rig.presets->recallMode(2);
         ASSERT_TRUE(QTest::qWaitFor([&] { return rig.ops.ended() > 0; }, kOperationWaitMs));
+        if (c.timeout) {
+            EXPECT_TRUE(shortened) << "the recall ended before \"" << c.timedOut.toStdString()
+                                   << "\", whose answer was to time out: " << rig.ops.events.join(" | ").toStdString();
+            expectTimedOutAfter(rig.rec, c.timedOut, c.text, scaledTimings().*c.timeout);
+        }
         EXPECT_EQ(rig.ops.failed, (QList<QPair<QString, QString>>{{"Recall", c.text}}));
         EXPECT_TRUE(rig.ops.completed.isEmpty());
         EXPECT_EQ(rig.presets->progress(), "Recall failed");
@@ -483,11 +534,14 @@ TEST_P(PresetManagerLinkTest, UseInitVolumeOnAndOffIsAcknowledged)
 
 TEST_F(PresetManagerTest, UseInitVolumeTimeoutRestoresTheOldValueAndDropsTheLink)
 {
-    // The answer time-out is the subject: a short one.
-    setLinkTimingsForTesting(scaledTimings());
     BtSim sim(QStringLiteral("COM7"));
     Rig rig;
     ASSERT_TRUE(rig.connectNow());
+    // The answer time-out is the subject: short for the request, after the patient connect.
+    bool shortened = false;
+    QObject context; // made after what its connections write, so they end first
+    shortTimeoutFrom(rig.manager, QStringLiteral("Use init vol ON · mask 0x03"), &LinkTimings::presetInitVolumeAnswerMs,
+                     &context, shortened);
     SimFaults faults;
     faults.dropAnswer = 1;
     sim.processor.setFaults(faults);
@@ -495,7 +549,9 @@ TEST_F(PresetManagerTest, UseInitVolumeTimeoutRestoresTheOldValueAndDropsTheLink
     rig.presets->setUseInitVolume(true);
     EXPECT_TRUE(rig.presets->useInitVolume());
     ASSERT_TRUE(rig.waitForEnd());
+    EXPECT_TRUE(shortened) << "no Use Init Volume request was sent: " << rig.ops.events.join(" | ").toStdString();
     const QString text = QStringLiteral("Timeout menunggu RSP 0xED untuk Use Init Volume.");
+    expectTimedOutAfter(rig.rec, "Use init vol ON · mask 0x03", text, scaledTimings().presetInitVolumeAnswerMs);
     EXPECT_EQ(rig.ops.failed, (QList<QPair<QString, QString>>{{"Use Init Volume", text}}));
     EXPECT_FALSE(rig.presets->useInitVolume());
     EXPECT_FALSE(QSettings().value("system/useInitVolume").toBool());

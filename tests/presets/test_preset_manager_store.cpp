@@ -453,10 +453,10 @@ TEST_F(StoreTest, RecallWhileSaveRunsIsRefusedAndTheSaveGoesOn)
 
 TEST_F(StoreTest, StoreFailuresSetTheirTextAndDropTheLink)
 {
-    // The answer time-outs are the subject: short ones.
-    setLinkTimingsForTesting(scaledTimings());
     // Answers counted from the request: Upload's begin answer is the 1st, chunk k the (k+1)th,
-    // the commit the 13th; Mass Upload's likewise.
+    // the commit the 13th; Mass Upload's likewise. The answer time-out that is the subject is
+    // short from the unanswered request on (timedOut); the connect and every step answered
+    // before it keep the patient ones.
     const struct
     {
         const char *name;
@@ -464,19 +464,31 @@ TEST_F(StoreTest, StoreFailuresSetTheirTextAndDropTheLink)
         int dropAnswer;
         QString kind;
         QString text;
+        QString timedOut;
+        int LinkTimings::*timeout;
     } cases[] = {
-        {"mass begin", true, 1, "Mass Upload", "Timeout menunggu Store begin RSP 0xBE slot 8."},
-        {"third chunk", false, 4, "Upload", "Timeout menunggu Store chunk RSP 0xBD slot 8 offset 0x0078."},
-        {"last chunk", true, 12, "Mass Upload", "Timeout menunggu Store chunk RSP 0xBD slot 8 offset 0x0258."},
-        {"commit", false, 13, "Upload", "Timeout menunggu Store commit RSP 0xBC slot 8."},
-        {"refresh handshake after upload", false, 14, "Upload", "Timeout menunggu RSP 0xC0 setelah Recall."},
-        {"read after mass upload", true, 16, "Mass Upload", "Timeout P2 readback di 0x003a; LIVE tetap OFF."},
+        {"mass begin", true, 1, "Mass Upload", "Timeout menunggu Store begin RSP 0xBE slot 8.",
+         "Store begin slot 8 · 656 bytes", &LinkTimings::presetStoreAnswerMs},
+        {"third chunk", false, 4, "Upload", "Timeout menunggu Store chunk RSP 0xBD slot 8 offset 0x0078.",
+         "Store slot 8 · 0x0078 · 60 bytes", &LinkTimings::presetStoreAnswerMs},
+        {"last chunk", true, 12, "Mass Upload", "Timeout menunggu Store chunk RSP 0xBD slot 8 offset 0x0258.",
+         "Store slot 8 · 0x0258 · 56 bytes", &LinkTimings::presetStoreAnswerMs},
+        {"commit", false, 13, "Upload", "Timeout menunggu Store commit RSP 0xBC slot 8.", "Store commit slot 8",
+         &LinkTimings::presetStoreAnswerMs},
+        {"refresh handshake after upload", false, 14, "Upload", "Timeout menunggu RSP 0xC0 setelah Recall.",
+         "Recall refresh handshake · mask 0x03", &LinkTimings::presetHandshakeAnswerMs},
+        {"read after mass upload", true, 16, "Mass Upload", "Timeout P2 readback di 0x003a; LIVE tetap OFF.",
+         "P2 read 0x003a len 58", &LinkTimings::presetReadBlockAnswerMs},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        setLinkTimingsForTesting(patientTimings());
         UsbSim sim2;
         Rig r(Link::Usb);
         ASSERT_TRUE(r.connectNow());
+        bool shortened = false;
+        QObject context; // made after what its connections write, so they end first
+        shortTimeoutFrom(r.manager, c.timedOut, c.timeout, &context, shortened);
         SimFaults faults;
         faults.dropAnswer = c.dropAnswer;
         sim2.processor.setFaults(faults);
@@ -485,6 +497,9 @@ TEST_F(StoreTest, StoreFailuresSetTheirTextAndDropTheLink)
         else
             r.presets->uploadSlotImage(8, patternedSlot(8));
         ASSERT_TRUE(r.waitForEnd());
+        EXPECT_TRUE(shortened) << "the operation ended before \"" << c.timedOut.toStdString()
+                               << "\", whose answer was to time out: " << r.ops.events.join(" | ").toStdString();
+        expectTimedOutAfter(r.rec, c.timedOut, c.text, scaledTimings().*c.timeout);
         EXPECT_EQ(r.ops.failed, (QList<QPair<QString, QString>>{{c.kind, c.text}}));
         EXPECT_EQ(r.presets->progress(), c.kind + " failed");
         EXPECT_EQ(r.manager.lastError(), c.text);

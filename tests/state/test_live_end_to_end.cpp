@@ -26,8 +26,6 @@ using namespace statefixtures;
 
 namespace {
 
-constexpr int kConnectWaitMs = 8000;
-
 // The processor's memory: the hydration fixture with the music crossover scalar set.
 QByteArray deviceImage()
 {
@@ -119,7 +117,7 @@ TEST_P(LiveEndToEnd, EngineEditsReachTheProcessorAsExactFrames)
     if (usb)
         studio.manager.setTransportMode(QStringLiteral("usb"));
     studio.manager.connectDevice();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return studio.manager.connected(); }, kConnectWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return studio.manager.connected(); }, devmgr_test::kPatientConnectWaitMs))
         << studio.manager.lastError().toStdString();
 
     // The readback reached the controller and the engine; live writing is on.
