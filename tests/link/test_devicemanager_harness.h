@@ -443,19 +443,17 @@ class DueTicks
 {
 public:
     DueTicks(Recorder &rec, qint64 intervalMs)
-        : m_clock(rec.clock)
+        : DueTicks(rec.clock, intervalMs)
     {
-        m_timer.setInterval(int(intervalMs));
         // Started again by each step the manager announces in Live before the first tick: the
         // last, the LIVE port label, comes right before it starts its timer, after it saved
         // the port (a write to disk, which a busy machine may hold up).
-        const auto start = [this, &rec] {
-            if (rec.manager.status() == QLatin1String("connected") && m_times.isEmpty())
-                m_timer.start();
+        const auto startOnceConnected = [this, &rec] {
+            if (rec.manager.status() == QLatin1String("connected"))
+                start();
         };
-        QObject::connect(&rec.manager, &T388DeviceManager::statusChanged, &m_timer, start);
-        QObject::connect(&rec.manager, &T388DeviceManager::portLabelChanged, &m_timer, start);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { m_times.append(m_clock.elapsed()); });
+        QObject::connect(&rec.manager, &T388DeviceManager::statusChanged, &m_timer, startOnceConnected);
+        QObject::connect(&rec.manager, &T388DeviceManager::portLabelChanged, &m_timer, startOnceConnected);
     }
 
     // The same for a heartbeat timer the manager starts again outside a connect (after a preset

@@ -70,33 +70,22 @@ QString homeFolderOf(const QString &user)
     return QString::fromLocal8Bit(found->pw_dir);
 }
 
-// The paths Qt's file dialog makes of the typed text, as it reads it: a text holding '"' is a
-// list of quoted names ("a" "b"), anything else one name. Each name is taken as it stands
-// where the folder shown holds an entry of that name, else with a leading "~" or "~user"
-// expanded; relative to the folder shown.
-QStringList typedPaths(const QString &text, const QDir &shown)
+// The path Qt's file dialog acts on for the typed text, as it reads it: a text holding '"' is
+// a list of quoted names ("a" "b") of which it takes the first, anything else one name. The
+// name stands as it is where the folder shown holds an entry of that name, else with a
+// leading "~" or "~user" expanded; relative to the folder shown.
+QString typedPath(const QString &text, const QDir &shown)
 {
-    QStringList names;
-    if (text.contains(QLatin1Char('"'))) {
-        const QStringList tokens = text.split(QLatin1Char('"'));
-        for (qsizetype i = 1; i < tokens.size(); i += 2)
-            names << tokens.at(i);
-    } else {
-        names << text;
+    const QString name = text.contains(QLatin1Char('"')) ? text.section(QLatin1Char('"'), 1, 1) : text;
+    QString path = name;
+    if (name.startsWith(QLatin1Char('~')) && !QFileInfo::exists(shown.absolutePath() + QLatin1Char('/') + name)) {
+        const qsizetype separator = name.indexOf(QLatin1Char('/'));
+        const qsizetype end = separator < 0 ? name.size() : separator;
+        const QString home = homeFolderOf(name.mid(1, end - 1));
+        if (!home.isEmpty())
+            path = home + name.mid(end);
     }
-    QStringList paths;
-    for (const QString &name : std::as_const(names)) {
-        QString path = name;
-        if (name.startsWith(QLatin1Char('~')) && !QFileInfo::exists(shown.absolutePath() + QLatin1Char('/') + name)) {
-            const qsizetype separator = name.indexOf(QLatin1Char('/'));
-            const qsizetype end = separator < 0 ? name.size() : separator;
-            const QString home = homeFolderOf(name.mid(1, end - 1));
-            if (!home.isEmpty())
-                path = home + name.mid(end);
-        }
-        paths << shown.absoluteFilePath(path);
-    }
-    return paths;
+    return shown.absoluteFilePath(path);
 }
 
 // A dialog placed once it knows its size (a message box sizes itself as it is shown) and
@@ -170,8 +159,7 @@ protected:
     void accept() override
     {
         const QPointer<QLineEdit> field = nameField();
-        const QString text = field ? field->text() : QString();
-        const QStringList named = text.isEmpty() ? QStringList() : typedPaths(text, directory());
+        const QString named = field && !field->text().isEmpty() ? typedPath(field->text(), directory()) : QString();
         if (m_typedLast) {
             for (QAbstractItemView *view : folderViews())
                 view->selectionModel()->clearSelection();
@@ -183,7 +171,7 @@ protected:
             settle();
             return;
         }
-        if (field && isVisible() && !named.isEmpty() && entered(named.first()))
+        if (field && isVisible() && !named.isEmpty() && entered(named))
             emptyNameField(field);
     }
 
