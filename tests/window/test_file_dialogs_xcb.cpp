@@ -11,10 +11,12 @@
 #include "SystemPageRig.h"
 
 #include <QFileInfo>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 #include <pwd.h>
@@ -385,14 +387,14 @@ TEST_F(FileDialogTest, EveryOpeningAfterAFolderWasEnteredByNameStartsAfresh)
     EXPECT_EQ(entries(folder.filePath("aa")), QStringList());
 }
 
-// Any folder a typed name enters ("Sub", "Sub/", "..", a quoted "\"Sub\"", "~", "~/", an
-// absolute path, by the accept key or by Return), the folder already shown included (".", "./", "~" at home, its
-// own path with or without "/"), is entered and nothing is written; the name field is then
-// empty with the keyboard in it and Save grey, as in the desktop's dialogs, and a name typed
-// there at once is written there (the folder shown, named, leaves Qt's accept key grey: Return
-// enters it). Each row starts where the copy before it went. A folder
-// never listed before gets its listing only after it was entered: no completion list opens
-// then for the name typed before.
+// Any folder a typed name enters ("Sub", "Sub/", "..", a quoted "\"Sub\"", the first of
+// several quoted names "\"Sub\" \"x\"", "~", "~/", an absolute path, by the accept key or by
+// Return), the folder already shown included (".", "./", "~" at home, its own path with or
+// without "/"), is entered and nothing is written; the name field is then empty with the
+// keyboard in it and Save grey, as in the desktop's dialogs, and a name typed there at once is
+// written there (the folder shown, named, leaves Qt's accept key grey: Return enters it). Each
+// row starts where the copy before it went. A folder never listed before gets its listing
+// only after it was entered: no completion list opens then for the name typed before.
 TEST_F(FileDialogTest, AnyFolderEnteredByATypedNameEmptiesTheNameField)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir("Sub"));
@@ -415,6 +417,9 @@ TEST_F(FileDialogTest, AnyFolderEnteredByATypedNameEmptiesTheNameField)
         {"..", folder.path(), true, Another},
         // Read as Qt reads a text holding quotes: a list of names, the first acted on.
         {"\"Sub\"", sub, true, Another},
+        {"..", folder.path(), true, Another},
+        // Several quoted names: the first is the one Qt enters.
+        {"\"Sub\" \"x\"", sub, false, Another},
         {"..", folder.path(), true, Another},
         {"Sub/", sub, true, Another},
         {".", sub, true, TheSame},
@@ -470,13 +475,16 @@ TEST_F(FileDialogTest, AnyFolderEnteredByATypedNameEmptiesTheNameField)
         << "no file beside the folder named after it";
 }
 
-// Qt's save dialog acts on the rows selected in its list before the typed text, and while a
-// path is typed it selects each folder the text passes through; the unselect at the next key
-// stays pending, and a row the file-system model inserts or sorts meanwhile brings the folder
-// back, with no signal. Each row here leaves the list in that state after the typing (the
-// folder Qt would have left selected, put back silently) and then presses Return or clicks
-// the accept key: the typed text decides, a folder it names is entered with the field emptied,
-// and a name typed there lands there.
+// Qt's file dialogs act on the rows selected in their list before the typed text, and while
+// a path is typed they select each folder the text passes through; such a folder was seen
+// selected again after the file-system model inserted a row, with no signal. Each row here
+// leaves the list in that state after the typing (the folder Qt would have left selected, put
+// back silently), in "Save as", "Open file" or "Folder", after acts that pick nothing (a
+// click on a column header, which sorts, a switch of view, the pointer moved across the list)
+// where the row says, and then presses Return or clicks the accept key: the typed text
+// decides, a folder it names is entered with the field emptied, and a name typed there lands
+// there; "Open file" opens the file typed, "Folder" takes the folder typed. Meanwhile the
+// accept key's label keeps saying what the typed text does.
 TEST_F(FileDialogTest, TheTypedTextDecidesWhateverRowsQtLeftSelected)
 {
     const QString a = other.filePath("A");
@@ -485,7 +493,13 @@ TEST_F(FileDialogTest, TheTypedTextDecidesWhateverRowsQtLeftSelected)
     const QString b2 = a + "/B2";
     for (const QString &path : {c, b2})
         ASSERT_TRUE(QDir().mkpath(path));
+    const QString opened = c + "/open me.t388";
+    const QString openedToo = c + "/open me too.t388";
+    ASSERT_TRUE(writeFile(opened, makePreset("OPEN ME", 7)));
+    ASSERT_TRUE(writeFile(openedToo, makePreset("OPEN ME TOO", 8)));
     enum class Accept { Return, Key };
+    enum class Between { Nothing, HeaderClicksAndAViewSwitch, PointerAcrossTheList };
+    enum class Dialog { SaveAs, OpenFile, Folder };
     const struct
     {
         const char *name;
@@ -495,7 +509,10 @@ TEST_F(FileDialogTest, TheTypedTextDecidesWhateverRowsQtLeftSelected)
         QString stale;    // the folder Qt left selected
         Accept accept;
         QString entered;  // the folder the typed text enters; empty: a file is written
-        QString written;  // the file written, at once or by the name typed in the folder entered
+        QString written;  // the file written, at once or by the name typed in the folder entered;
+                          // the file opened; the folder taken
+        Between between = Between::Nothing; // after the typing, before Qt's state is made
+        Dialog dialog = Dialog::SaveAs;
     } cases[] = {
         {"the folder shown, by its path", b, {}, b, a, Accept::Return, b, b + "/in shown.t388"},
         {"the folder shown, by its path and \"/\"", b, {}, b + "/", a, Accept::Return, b, b + "/in shown 2.t388"},
@@ -507,6 +524,16 @@ TEST_F(FileDialogTest, TheTypedTextDecidesWhateverRowsQtLeftSelected)
         {"a name after a folder was entered, the key", b, c, "a3", b, Accept::Key, {}, c + "/a3.t388"},
         {"a full file path typed elsewhere", folder.path(), {}, c + "/setup4", c, Accept::Return, {}, c + "/setup4.t388"},
         {"a full file path, the key", folder.path(), {}, c + "/setup5", c, Accept::Key, {}, c + "/setup5.t388"},
+        {"a name after header clicks and a view switch", b, {}, "headed", c, Accept::Return, {}, b + "/headed.t388",
+         Between::HeaderClicksAndAViewSwitch},
+        {"a name after the pointer crossed the list, the key", b, {}, "crossed", c, Accept::Key, {},
+         b + "/crossed.t388", Between::PointerAcrossTheList},
+        {"open: a full file path", folder.path(), {}, opened, c, Accept::Return, {}, opened, Between::Nothing,
+         Dialog::OpenFile},
+        {"open: a full file path, the key", folder.path(), {}, openedToo, c, Accept::Key, {}, openedToo,
+         Between::Nothing, Dialog::OpenFile},
+        {"folder: a sibling, by its path", b, {}, b2, b, Accept::Return, {}, b2, Between::Nothing, Dialog::Folder},
+        {"folder: a sibling, the key", b, {}, b2, b, Accept::Key, {}, b2, Between::Nothing, Dialog::Folder},
     };
     const auto all = [&] {
         QStringList found;
@@ -514,12 +541,30 @@ TEST_F(FileDialogTest, TheTypedTextDecidesWhateverRowsQtLeftSelected)
             found += entries(path);
         return everything() + found;
     };
+    const auto openDialog = [&](Dialog dialog) -> QFileDialog * {
+        switch (dialog) {
+        case Dialog::SaveAs:
+            return saveAs();
+        case Dialog::OpenFile:
+            return openFile();
+        case Dialog::Folder:
+            click(item("libraryTab1"));
+            return chooseFolder();
+        }
+        return nullptr;
+    };
     const auto run = [&](const auto &row) {
-        QFileDialog *save = saveAs();
+        QFileDialog *save = openDialog(row.dialog);
         ASSERT_TRUE(save);
-        // To the row's start as a user goes there: its path typed, and Return.
+        // To the row's start as a user goes there: its path typed, and Return. A folder dialog
+        // takes a folder typed so: the next opening starts there.
         if (QDir(save->directory()) != QDir(row.start)) {
             ASSERT_NO_FATAL_FAILURE(saveTyped(save, row.start, true));
+            if (row.dialog == Dialog::Folder) {
+                ASSERT_TRUE(closed());
+                save = openDialog(row.dialog);
+                ASSERT_TRUE(save);
+            }
             ASSERT_TRUE(DesktopDialogDriver::shows(save, row.start));
         }
         if (!row.enter.isEmpty()) {
@@ -529,8 +574,38 @@ TEST_F(FileDialogTest, TheTypedTextDecidesWhateverRowsQtLeftSelected)
         ASSERT_TRUE(harness->waitUntil([&] { return DesktopDialogDriver::nameField(save) != nullptr; }));
         ASSERT_EQ(DesktopDialogDriver::nameField(save)->text(), QString());
         const QStringList before = all();
+        const QString sourceBefore = bridge()->sourcePath();
         DesktopDialogDriver::type(row.typed);
         ASSERT_EQ(DesktopDialogDriver::nameField(save)->text(), row.typed);
+        if (row.between == Between::HeaderClicksAndAViewSwitch) {
+            auto *details = qobject_cast<QTreeView *>(DesktopDialogDriver::folderView(save));
+            ASSERT_TRUE(details) << "the detail view is shown, as Qt shows it at first";
+            QHeaderView *header = details->header();
+            // Twice on "Name": it sorts by name descending, then ascending again, as every
+            // later dialog of the program shows it.
+            for (const Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+                DesktopDialogDriver::click(header->viewport(),
+                                           QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2,
+                                                  header->height() / 2));
+                ASSERT_EQ(header->sortIndicatorOrder(), order) << "the header click sorts";
+            }
+            // To the list and back: Qt keeps the view for the program's later dialogs.
+            DesktopDialogDriver::click(save->findChild<QAbstractButton *>(QStringLiteral("listModeButton")));
+            ASSERT_TRUE(qobject_cast<QListView *>(DesktopDialogDriver::folderView(save))) << "the list is shown";
+            DesktopDialogDriver::click(save->findChild<QAbstractButton *>(QStringLiteral("detailModeButton")));
+            ASSERT_EQ(DesktopDialogDriver::folderView(save), details) << "the detail view is shown again";
+        }
+        if (row.between == Between::PointerAcrossTheList) {
+            ASSERT_TRUE(DesktopDialogDriver::listed(save));
+            // From the name field across the rows, as Qt's window hears a pointer move; the
+            // widget overload would warp X's pointer and leave its moves for later.
+            QWidget *viewport = DesktopDialogDriver::folderView(save)->viewport();
+            QWindow *window = save->windowHandle();
+            QTest::mouseMove(window, DesktopDialogDriver::nameField(save)->mapTo(save, QPoint(4, 4)));
+            for (int step = 0; step <= 10; ++step)
+                QTest::mouseMove(window, viewport->mapTo(save, QPoint(viewport->width() * step / 10,
+                                                                      viewport->height() * step / 10)));
+        }
 
         // Qt's state after a pending unselect was dropped: the folder selected again ahead of
         // what Qt selected for the typed text, and nothing told.
@@ -539,21 +614,47 @@ TEST_F(FileDialogTest, TheTypedTextDecidesWhateverRowsQtLeftSelected)
         auto *model = qobject_cast<QFileSystemModel *>(list->model());
         const QModelIndex staleRow = model->index(row.stale);
         ASSERT_TRUE(staleRow.isValid());
-        {
-            QItemSelectionModel *selection = list->selectionModel();
+        QItemSelectionModel *selection = list->selectionModel();
+        const auto leaveTheFolderSelected = [&] {
             const QSignalBlocker quiet(selection);
             const QModelIndexList qtsOwn = selection->selectedRows();
             selection->select(staleRow, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             for (const QModelIndex &own : qtsOwn)
                 selection->select(own, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
+        };
+        QAbstractButton *acceptKey = DesktopDialogDriver::acceptKey(save);
+        ASSERT_TRUE(acceptKey);
+        const QString typedLabel = DesktopDialogDriver::keyText(acceptKey);
+        const bool typedEnabled = acceptKey->isEnabled();
+        leaveTheFolderSelected();
+        ASSERT_EQ(save->selectedFiles().value(0), row.stale) << "Qt would act on the folder left selected";
+        // Where a row is inserted ahead of a selected one, the selection signals a change that
+        // selects and unselects nothing, and Qt works the accept key out again from the rows
+        // selected: it must still say what the typed text does.
+        emit selection->selectionChanged(QItemSelection(), QItemSelection());
+        EXPECT_EQ(DesktopDialogDriver::keyText(acceptKey), typedLabel) << "the accept key's label";
+        EXPECT_EQ(acceptKey->isEnabled(), typedEnabled) << "the accept key enabled";
+        // The folder may come back once more before the key.
+        leaveTheFolderSelected();
         ASSERT_EQ(save->selectedFiles().value(0), row.stale) << "Qt would act on the folder left selected";
 
+        if (row.between == Between::HeaderClicksAndAViewSwitch)
+            DesktopDialogDriver::click(DesktopDialogDriver::nameField(save));
         if (row.accept == Accept::Return)
             DesktopDialogDriver::key(Qt::Key_Return);
         else
             ASSERT_NO_FATAL_FAILURE(clickAccept(save));
 
+        if (row.dialog != Dialog::SaveAs) {
+            ASSERT_TRUE(closed()) << "the dialog still shows " << save->directory().path().toStdString();
+            EXPECT_EQ(bridge()->lastError(), QString());
+            if (row.dialog == Dialog::OpenFile)
+                EXPECT_EQ(bridge()->sourcePath(), row.written) << "before: " << sourceBefore.toStdString();
+            else
+                EXPECT_EQ(bridge()->presetFolder(), row.written);
+            EXPECT_EQ(all(), before) << "nothing written";
+            return;
+        }
         if (!row.entered.isEmpty()) {
             ASSERT_TRUE(DesktopDialogDriver::shows(save, row.entered))
                 << "shows " << save->directory().path().toStdString();
@@ -763,6 +864,136 @@ TEST_F(FileDialogTest, ANameThatEntersNoFolderStaysInTheField)
     ASSERT_TRUE(closed());
     EXPECT_EQ(bridge()->presetFolder(), archive);
     EXPECT_EQ(readFile(QDir(archive).filePath("kept.t388")), one);
+}
+
+// Whatever selects a folder after a name was typed is a pick, and the dialog enters that
+// folder as Qt's own dialog does, with the typed name kept: Qt's "Create New Folder" (its
+// name typed over "New Folder" and finished by a click on the accept key, a click in the name
+// field and Return, Tab and the accept key, or Return in the editor and the accept key), a
+// folder reached with the arrow keys or End, a double click. Before the folder is entered the
+// accept key reads "Open", as Return then acts; once it is entered the name field has the
+// keyboard and the key reads "Save", so Return saves the name there, also after a folder
+// picked with the keyboard was entered by Return in the list.
+TEST_F(FileDialogTest, AFolderPickedAfterTypingIsEnteredAndReturnSavesTheNameThere)
+{
+    const auto newFolder = [](std::function<void(QFileDialog *)> finish) {
+        return [finish](QFileDialog *save) {
+            auto *make = save->findChild<QAbstractButton *>(QStringLiteral("newFolderButton"));
+            ASSERT_TRUE(make && make->isVisible() && make->isEnabled());
+            DesktopDialogDriver::click(make);
+            QAbstractItemView *list = DesktopDialogDriver::folderView(save);
+            ASSERT_TRUE(list);
+            QLineEdit *editor = nullptr;
+            ASSERT_TRUE(WindowHarness::waitUntil([&] {
+                editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                return editor && list->viewport()->isAncestorOf(editor);
+            })) << "the new folder's name is being edited";
+            EXPECT_EQ(editor->text(), QString("New Folder"));
+            DesktopDialogDriver::type("Fresh");
+            ASSERT_NO_FATAL_FAILURE(finish(save));
+        };
+    };
+    const auto clickAcceptReadingOpen = [this](QFileDialog *save) {
+        EXPECT_EQ(DesktopDialogDriver::keyText(DesktopDialogDriver::acceptKey(save)), QString("Open"));
+        ASSERT_NO_FATAL_FAILURE(clickAccept(save));
+    };
+    const auto intoTheList = [](QFileDialog *save) {
+        ASSERT_FALSE(DesktopDialogDriver::row(save, "beta").isEmpty());
+        DesktopDialogDriver::key(Qt::Key_Backtab);
+        ASSERT_EQ(QApplication::focusWidget(), DesktopDialogDriver::folderView(save)) << "Shift+Tab reaches the list";
+    };
+    const struct
+    {
+        const char *name;
+        QString picked; // the folder entered, in the row's start folder
+        std::function<void(QFileDialog *)> pick;
+    } cases[] = {
+        {"a new folder, the accept key", "Fresh", newFolder(clickAcceptReadingOpen)},
+        {"a new folder, a click in the name field and Return", "Fresh", newFolder([](QFileDialog *save) {
+             DesktopDialogDriver::click(save->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")));
+             ASSERT_EQ(QApplication::focusWidget(), save->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")));
+             EXPECT_EQ(DesktopDialogDriver::keyText(DesktopDialogDriver::acceptKey(save)), QString("Open"));
+             DesktopDialogDriver::key(Qt::Key_Return);
+         })},
+        {"a new folder, Tab and the accept key", "Fresh", newFolder([&](QFileDialog *save) {
+             DesktopDialogDriver::key(Qt::Key_Tab);
+             clickAcceptReadingOpen(save);
+         })},
+        {"a new folder, Return in the editor and the accept key", "Fresh", newFolder([&](QFileDialog *save) {
+             DesktopDialogDriver::key(Qt::Key_Return);
+             clickAcceptReadingOpen(save);
+         })},
+        {"the arrow keys, the accept key", "beta",
+         [&](QFileDialog *save) {
+             ASSERT_NO_FATAL_FAILURE(intoTheList(save));
+             DesktopDialogDriver::key(Qt::Key_Down);
+             DesktopDialogDriver::key(Qt::Key_Down);
+             clickAcceptReadingOpen(save);
+         }},
+        {"End, the accept key", "beta",
+         [&](QFileDialog *save) {
+             ASSERT_NO_FATAL_FAILURE(intoTheList(save));
+             DesktopDialogDriver::key(Qt::Key_End);
+             clickAcceptReadingOpen(save);
+         }},
+        {"a double click", "beta", [](QFileDialog *save) { DesktopDialogDriver::doubleClickRow(save, "beta"); }},
+        {"the arrow keys and Return in the list", "beta",
+         [&](QFileDialog *save) {
+             ASSERT_NO_FATAL_FAILURE(intoTheList(save));
+             DesktopDialogDriver::key(Qt::Key_Down);
+             DesktopDialogDriver::key(Qt::Key_Down);
+             EXPECT_EQ(DesktopDialogDriver::keyText(DesktopDialogDriver::acceptKey(save)), QString("Open"));
+             DesktopDialogDriver::key(Qt::Key_Return);
+         }},
+    };
+    const auto shownText = [](const QPointer<QFileDialog> &dialog) {
+        return dialog ? dialog->directory().path().toStdString() : std::string("nothing: the dialog closed");
+    };
+    int n = 0;
+    const auto run = [&](const auto &c) {
+        // Each row starts in a folder of its own: holding only the new folder, or two folders.
+        const QString start = other.filePath(QStringLiteral("picks/%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(start));
+        if (c.picked != "Fresh") {
+            for (const char *sub : {"alpha", "beta"})
+                ASSERT_TRUE(QDir(start).mkdir(sub));
+        }
+        const QPointer<QFileDialog> save = saveAs();
+        ASSERT_TRUE(save);
+        if (QDir(save->directory()) != QDir(start)) {
+            ASSERT_NO_FATAL_FAILURE(saveTyped(save, start, true));
+            ASSERT_TRUE(DesktopDialogDriver::shows(save, start));
+        }
+        const QPointer<QLineEdit> field = save->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(harness->waitUntil([&] { return QApplication::focusWidget() == field; }));
+        const QString name = QStringLiteral("song %1").arg(n);
+        DesktopDialogDriver::type(name);
+
+        ASSERT_NO_FATAL_FAILURE(c.pick(save));
+        const QString picked = QDir(start).filePath(c.picked);
+        ASSERT_TRUE(DesktopDialogDriver::shows(save, picked)) << "shows " << shownText(save);
+        EXPECT_EQ(field->text(), name) << "the typed name is kept";
+        EXPECT_TRUE(harness->waitUntil([&] { return QApplication::focusWidget() == field; }))
+            << "the name field has the keyboard; it is in "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        EXPECT_EQ(DesktopDialogDriver::keyText(DesktopDialogDriver::acceptKey(save)), QString("Save"));
+        if (n == 1)
+            DesktopDialogDriver::screenshot(QStringLiteral("save-dialog-new-folder-entered"), window());
+        DesktopDialogDriver::key(Qt::Key_Return);
+        ASSERT_TRUE(closed()) << "Return saved nothing; the dialog shows " << shownText(save);
+        EXPECT_EQ(bridge()->lastError(), QString());
+        EXPECT_EQ(readFile(QDir(picked).filePath(name + ".t388")), builtIn(0));
+        EXPECT_EQ(entries(start).filter(QStringLiteral(".t388")), QStringList()) << "nothing beside the folder";
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c);
+        // A row that failed leaves its dialog open; the next starts afresh.
+        if (auto *left = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            left->reject();
+        ASSERT_TRUE(closed());
+    }
 }
 
 // A file picked from the list names itself in the name field; saving onto it asks first.

@@ -8,10 +8,14 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QWindow>
 
@@ -70,22 +74,33 @@ QString homeFolderOf(const QString &user)
     return QString::fromLocal8Bit(found->pw_dir);
 }
 
-// The path Qt's file dialog acts on for the typed text, as it reads it: a text holding '"' is
-// a list of quoted names ("a" "b") of which it takes the first, anything else one name. The
-// name stands as it is where the folder shown holds an entry of that name, else with a
-// leading "~" or "~user" expanded; relative to the folder shown.
-QString typedPath(const QString &text, const QDir &shown)
+// The paths Qt's file dialog reads in the typed text, as it reads them: a text holding '"' is
+// a list of quoted names ("a" "b"), anything else one name. Each name stands as it is where
+// the folder shown holds an entry of that name, else with a leading "~" or "~user" expanded;
+// relative to the folder shown.
+QStringList typedPaths(const QString &text, const QDir &shown)
 {
-    const QString name = text.contains(QLatin1Char('"')) ? text.section(QLatin1Char('"'), 1, 1) : text;
-    QString path = name;
-    if (name.startsWith(QLatin1Char('~')) && !QFileInfo::exists(shown.absolutePath() + QLatin1Char('/') + name)) {
-        const qsizetype separator = name.indexOf(QLatin1Char('/'));
-        const qsizetype end = separator < 0 ? name.size() : separator;
-        const QString home = homeFolderOf(name.mid(1, end - 1));
-        if (!home.isEmpty())
-            path = home + name.mid(end);
+    QStringList names;
+    if (text.contains(QLatin1Char('"'))) {
+        const QStringList tokens = text.split(QLatin1Char('"'));
+        for (qsizetype i = 1; i < tokens.size(); i += 2) // every other token separates names
+            names << tokens.at(i);
+    } else {
+        names << text;
     }
-    return shown.absoluteFilePath(path);
+    QStringList paths;
+    for (const QString &name : std::as_const(names)) {
+        QString path = name;
+        if (name.startsWith(QLatin1Char('~')) && !QFileInfo::exists(shown.absolutePath() + QLatin1Char('/') + name)) {
+            const qsizetype separator = name.indexOf(QLatin1Char('/'));
+            const qsizetype end = separator < 0 ? name.size() : separator;
+            const QString home = homeFolderOf(name.mid(1, end - 1));
+            if (!home.isEmpty())
+                path = home + name.mid(end);
+        }
+        paths << shown.absoluteFilePath(path);
+    }
+    return paths;
 }
 
 // A dialog placed once it knows its size (a message box sizes itself as it is shown) and
@@ -148,21 +163,25 @@ protected:
     // its completion list open), so the next name typed would be joined to it: "~" then "a"
     // makes "~a", a folder's own path then "a" a file beside the folder. The desktop's dialogs
     // empty the field and give it the keyboard; so does this one. A folder picked in the list
-    // enters that folder and keeps the name typed, as Qt's double click does.
+    // enters that folder and keeps the name typed, as Qt's double click does, and the field
+    // gets the keyboard, so Return then saves that name there.
     //
     // Qt acts on the rows selected in the list before the typed text. While a path is typed it
-    // selects each folder the text passes through and unselects it at the next key, but that
-    // unselect is only pending in the selection model until its next change, and a row the
-    // file-system model inserts or sorts meanwhile drops it: the folder is selected again, with
-    // no signal. When typing was the user's last act here, the list's selection is therefore
-    // let go first, so Qt reads the typed text; a row clicked after typing still wins.
+    // selects each folder the text passes through and unselects it at the next key; such a
+    // folder was seen selected again once the file-system model had inserted a row, before any
+    // sort, with no signal that selects it. When typing was the user's last act here, the
+    // list's selection is therefore let go first, so Qt reads the typed text; a row picked
+    // after typing still wins.
     void accept() override
     {
         const QPointer<QLineEdit> field = nameField();
-        const QString named = field && !field->text().isEmpty() ? typedPath(field->text(), directory()) : QString();
+        const QString named =
+            field && !field->text().isEmpty() ? typedPaths(field->text(), directory()).value(0) : QString();
+        const QString shown = directory().absolutePath();
         if (m_typedLast) {
-            for (QAbstractItemView *view : folderViews())
-                view->selectionModel()->clearSelection();
+            const QScopedValueRollback<bool> tidying(m_tidying, true);
+            if (QItemSelectionModel *selection = folderSelection())
+                selection->clearSelection();
         }
         ++m_accepting;
         Centred<QFileDialog>::accept();
@@ -171,8 +190,12 @@ protected:
             settle();
             return;
         }
-        if (field && isVisible() && !named.isEmpty() && entered(named))
+        if (!field || !isVisible())
+            return;
+        if (!named.isEmpty() && entered(named))
             emptyNameField(field);
+        else if (directory().absolutePath() != shown)
+            keepTheName(field);
     }
 
     void showEvent(QShowEvent *event) override
@@ -192,10 +215,12 @@ protected:
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // A press or a key in the folder list is a pick there, which then decides.
-        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
-             || event->type() == QEvent::KeyPress)
-            && m_listParts.contains(watched))
+        // A press or a key in the folder list is a pick there, which then decides; also on a
+        // row Qt had left selected, where the selection does not change. Tab leaves the list
+        // and a modifier alone moves nothing: neither picks.
+        if (m_listParts.contains(watched)
+            && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
+                || (event->type() == QEvent::KeyPress && picksInTheList(static_cast<QKeyEvent *>(event)))))
             m_typedLast = false;
         if (event->type() == QEvent::Hide && qobject_cast<QDialog *>(watched)) {
             const QWindow *box = static_cast<QDialog *>(watched)->windowHandle();
@@ -244,30 +269,124 @@ private:
     }
 
     // The views listing the folder shown (a list and a detail view, which share a selection).
+    // The detail view's header is an item view over the same model too, but a click there
+    // sorts and picks nothing.
     QList<QAbstractItemView *> folderViews() const
     {
         QList<QAbstractItemView *> views;
         const QList<QAbstractItemView *> all = findChildren<QAbstractItemView *>();
         for (QAbstractItemView *view : all) {
-            if (qobject_cast<QFileSystemModel *>(view->model()) && view->selectionModel())
+            if (!qobject_cast<QHeaderView *>(view) && qobject_cast<QFileSystemModel *>(view->model())
+                && view->selectionModel())
                 views << view;
         }
         return views;
     }
+    QItemSelectionModel *folderSelection() const
+    {
+        const QList<QAbstractItemView *> views = folderViews();
+        return views.isEmpty() ? nullptr : views.first()->selectionModel();
+    }
+
+    static bool picksInTheList(const QKeyEvent *key)
+    {
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+        case Qt::Key_AltGr:
+            return false;
+        default:
+            return true;
+        }
+    }
+
+    // True while Qt completes the typed text: its own slots run first on a change of the text,
+    // and ours, which records the text, last.
+    bool completing() const
+    {
+        const QLineEdit *field = nameField();
+        return field && field->text() != m_seenText;
+    }
 
     // Follows what the user did last: typed or pasted in the name field, or picked in the list.
+    // A pick is whatever selects a row after the typing: a press, double click or key in the
+    // list, Qt's "Create New Folder", any selection Qt signals other than its completion of
+    // the typed text. Rows that change no selection (a header click, a sort, a row Qt brings
+    // back unsignalled) pick nothing.
     void watchUserActs()
     {
         if (m_watching)
             return;
         m_watching = true;
-        if (QLineEdit *field = nameField())
-            connect(field, &QLineEdit::textEdited, this, [this] { m_typedLast = true; });
+        QLineEdit *field = nameField();
+        QItemSelectionModel *selection = folderSelection();
+        if (!field || !selection)
+            return;
+        m_seenText = field->text();
+        connect(field, &QLineEdit::textEdited, this, [this] { m_typedLast = true; });
+        connect(field, &QLineEdit::textChanged, this, [this](const QString &text) {
+            m_seenText = text;
+            letGoOfUnnamedRows();
+        });
+        connect(selection, &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection &selected) {
+            if (m_tidying || completing())
+                return;
+            if (!selected.isEmpty())
+                m_typedLast = false;
+            else
+                letGoOfUnnamedRows();
+        });
+        const auto *model = static_cast<const QFileSystemModel *>(folderViews().first()->model());
+        for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(model, changed, this, [this] { letGoOfUnnamedRows(); });
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { letGoOfUnnamedRows(); });
         for (QAbstractItemView *view : folderViews()) {
             m_listParts << view << view->viewport();
             view->installEventFilter(this);
             view->viewport()->installEventFilter(this);
+            // After Qt's own handler, which enters a folder activated in the list.
+            connect(view, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
+                QLineEdit *shownField = nameField();
+                const QString path = index.data(QFileSystemModel::FilePathRole).toString();
+                if (isVisible() && !m_released && shownField && !path.isEmpty() && QDir(directory()) == QDir(path))
+                    keepTheName(shownField);
+            });
         }
+    }
+
+    // While typing is the user's last act, rows the typed text does not name are let go as
+    // soon as the dialog sees them, so the accept key's label, which Qt works out from the
+    // rows selected, says what Return does with the typed text. Qt's own selection of a row
+    // the text names stays.
+    void letGoOfUnnamedRows()
+    {
+        if (!m_typedLast || m_tidying || completing())
+            return;
+        QLineEdit *field = nameField();
+        QItemSelectionModel *selection = folderSelection();
+        if (!field || !selection)
+            return;
+        QStringList named;
+        for (const QString &path : typedPaths(field->text(), directory()))
+            named << QDir::cleanPath(path);
+        const QScopedValueRollback<bool> tidying(m_tidying, true);
+        const QModelIndexList rows = selection->selectedRows();
+        for (const QModelIndex &row : rows) {
+            if (!named.contains(QDir::cleanPath(row.data(QFileSystemModel::FilePathRole).toString())))
+                selection->select(row, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        }
+    }
+
+    // A folder picked in the list was entered with the typed name kept: the name field gets
+    // the keyboard, so Return saves that name there instead of acting on the empty list.
+    void keepTheName(QLineEdit *field)
+    {
+        if (!field->text().isEmpty())
+            field->setFocus(Qt::OtherFocusReason);
     }
 
     void emptyNameField(QLineEdit *field)
@@ -290,6 +409,8 @@ private:
     int m_accepting = 0;
     bool m_watching = false;
     bool m_typedLast = false;
+    bool m_tidying = false;  // the dialog changes the selection itself: no pick
+    QString m_seenText;      // the name field's text once Qt has completed it
     QList<QObject *> m_listParts; // the folder views and their viewports
     bool m_released = false;
     int m_boxes = 0; // Qt's boxes over the dialog when it was released, until each is gone
