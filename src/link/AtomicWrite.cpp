@@ -32,15 +32,62 @@ AtomicWriteResult writeFileAtomically(const QString &path, const QByteArray &byt
 
 namespace {
 
-// A new file beside the path, made as the kernel makes any new file (0666 less the umask,
-// or the folder's default ACL), unlike a temporary file, which is private to its owner.
-// Returns the open descriptor, or -1.
-int createSibling(const QFileInfo &info, QString *name)
+// The name a temporary file takes beside the path: short, of fixed length and not made from
+// the path's name, so any name a folder takes (up to 255 bytes) can be saved.
+QByteArray temporaryName(const QByteArray &folder)
+{
+    return folder + "/.t388-save-"
+           + QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
+}
+
+QByteArray descriptorPath(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+// A file with no name in the folder, made as any new file (0666 less the umask, or the
+// folder's default ACL): a save cut short leaves nothing of it. It gets its name through
+// /proc, which any user may use, so a system without /proc, or a file system without such
+// files, gets -1 and a named file instead.
+int openUnnamed(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat opened = {};
+    struct stat seen = {};
+    if (::fstat(fd, &opened) == 0 && ::stat(descriptorPath(fd).constData(), &seen) == 0 && opened.st_dev == seen.st_dev
+        && opened.st_ino == seen.st_ino)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+// Names the unnamed file beside the path; false, and no name, when it cannot. A linkat()
+// through the descriptor itself needs a privilege on older kernels, so it only comes second.
+bool linkUnnamed(int fd, const QByteArray &folder, QByteArray *name)
+{
+    const QByteArray proc = descriptorPath(fd);
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        *name = temporaryName(folder);
+        if (::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, name->constData(), AT_SYMLINK_FOLLOW) == 0
+            || (errno != EEXIST && ::linkat(fd, "", AT_FDCWD, name->constData(), AT_EMPTY_PATH) == 0))
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    name->clear(); // someone else's file, if the last try found one there
+    return false;
+}
+
+// A named file beside the path, where no unnamed one can be had: made as the kernel makes
+// any new file, unlike a temporary file, which is private to its owner. A save cut short
+// leaves it behind. Returns the open descriptor, or -1.
+int createNamed(const QByteArray &folder, QByteArray *name)
 {
     for (int attempt = 0; attempt < 64; ++attempt) {
-        *name = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
-                + QString::number(QRandomGenerator::global()->generate64(), 36);
-        const int fd = ::open(QFile::encodeName(*name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        *name = temporaryName(folder);
+        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -65,7 +112,12 @@ bool writeAll(int fd, const QByteArray &bytes)
 
 AtomicWriteResult replaceFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    const QFileInfo info(path);
+    return atomicwrite_detail::replaceFileAtomically(path, bytes, atomicwrite_detail::TemporaryFile::UnnamedFirst);
+}
+
+AtomicWriteResult atomicwrite_detail::replaceFileAtomically(const QString &path, const QByteArray &bytes,
+                                                            TemporaryFile temporaryFile)
+{
     const QByteArray target = QFile::encodeName(path);
     // stat() follows a link: the rename below would otherwise put the file in place of a
     // link the user saw as a folder, without the question a replace gets. A folder that
@@ -82,18 +134,23 @@ AtomicWriteResult replaceFileAtomically(const QString &path, const QByteArray &b
     const bool regular = ::lstat(target.constData(), &entry) == 0 && S_ISREG(entry.st_mode);
     if (regular && ::access(target.constData(), W_OK) != 0)
         return AtomicWriteResult::OpenFailed;
-    QString temporary;
-    const int fd = createSibling(info, &temporary);
+    // Beside the path, never in the temporary folder: the rename must not cross file systems.
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    QByteArray temporary; // the temporary file's name, once it has one
+    int fd = temporaryFile == TemporaryFile::UnnamedFirst ? openUnnamed(folder) : -1;
+    const bool unnamed = fd >= 0;
+    if (!unnamed)
+        fd = createNamed(folder, &temporary);
     if (fd < 0)
         return AtomicWriteResult::OpenFailed;
     // On disk before the rename, as a save file commits: a crash then leaves the old entry or
-    // the whole new file, never an empty one.
-    const bool written =
-        (!regular || ::fchmod(fd, entry.st_mode & 0777) == 0) && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    // the whole new file, never an empty one. The unnamed file is named only after that.
+    const bool written = (!regular || ::fchmod(fd, entry.st_mode & 0777) == 0) && writeAll(fd, bytes)
+                         && ::fsync(fd) == 0 && (!unnamed || linkUnnamed(fd, folder, &temporary));
     const bool closed = ::close(fd) == 0;
-    const QByteArray from = QFile::encodeName(temporary);
-    if (!written || !closed || std::rename(from.constData(), target.constData()) != 0) {
-        ::unlink(from.constData());
+    if (!written || !closed || std::rename(temporary.constData(), target.constData()) != 0) {
+        if (!temporary.isEmpty())
+            ::unlink(temporary.constData());
         return AtomicWriteResult::CommitFailed;
     }
     return AtomicWriteResult::Written;

@@ -9,14 +9,18 @@
 #include <QUrl>
 
 #include <atomic>
+#include <climits>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace presettest;
 
@@ -54,6 +58,88 @@ private:
     rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
     bool m_ok = false;
+};
+
+// Every entry of the folder, hidden ones included: what a save leaves there.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+}
+
+// The first file the process holds open in the folder, as /proc names it (a file with no
+// name reads "<folder>/#<inode> (deleted)"); empty while it holds none.
+std::string descriptorInto(pid_t pid, const QString &folder)
+{
+    const std::string prefix = QFile::encodeName(folder).toStdString() + "/";
+    DIR *fds = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+    if (!fds)
+        return {};
+    std::string found;
+    while (const dirent *fd = ::readdir(fds)) {
+        char link[PATH_MAX];
+        const ssize_t length = ::readlinkat(::dirfd(fds), fd->d_name, link, sizeof link);
+        if (length > 0 && std::string(link, size_t(length)).rfind(prefix, 0) == 0) {
+            found.assign(link, size_t(length));
+            break;
+        }
+    }
+    ::closedir(fds);
+    return found;
+}
+
+std::string resultName(int result)
+{
+    const char *names[] = {"Written", "OpenFailed", "CommitFailed"};
+    return result >= 0 && result < 3 ? std::string(names[result]) : std::to_string(result);
+}
+
+std::string modeOf(const QString &path)
+{
+    struct stat entry
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0 || !S_ISREG(entry.st_mode))
+        return "not a regular file";
+    return QStringLiteral("%1").arg(uint(entry.st_mode & 0777), 4, 8, QLatin1Char('0')).toStdString();
+}
+
+// Long enough to write and sync that a test sees the save's temporary file and acts on it
+// before the save ends, also on a loaded machine.
+constexpr qsizetype kLongSave = qsizetype(256) << 20;
+
+// Both temporary files a replace may use; the named one only where no unnamed one can be had.
+const struct
+{
+    const char *name;
+    atomicwrite_detail::TemporaryFile kind;
+} kTemporaryFiles[] = {
+    {"unnamed temporary file", atomicwrite_detail::TemporaryFile::UnnamedFirst},
+    {"named temporary file", atomicwrite_detail::TemporaryFile::NamedOnly},
+};
+
+// Sets an environment variable for the scope, then puts back its value or its absence.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_wasSet(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_wasSet;
+    QByteArray m_old;
 };
 
 } // namespace
@@ -568,6 +654,176 @@ TEST_F(BridgeTest, SavingOntoAFolderOrALinkToOneIsRefusedAndChangesNothing)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
               (QStringList{"a_folder.t388", "b_to_folder.t388", "c_to_link.t388"}))
         << "no temporary file is left behind";
+}
+
+// A save cut off while it writes (its process killed, as a crash or a power loss would cut
+// it) leaves the folder as it was: its file has no name until every byte is on disk. The cut
+// comes at a chosen byte: the child may write files of a mebibyte at most, and the signal the
+// kernel sends at the first byte beyond kills it there. Root runs it once more as nobody,
+// whose /proc/self/fd root owns after the switch: the unnamed file must be had there as well.
+TEST_F(BridgeTest, ASaveCutOffMidWriteLeavesNothingNewInTheFolder)
+{
+    constexpr rlim_t kLimit = 1 << 20;
+    ASSERT_TRUE(writeFile(inFolder("earlier.t388"), "an earlier save"));
+    const QByteArray big(qsizetype(4 * kLimit), 'x');
+    struct Case
+    {
+        const char *name;
+        const char *target;
+        bool asNobody;
+    };
+    std::vector<Case> cases = {{"a new file", "new.t388", false}, {"over an earlier save", "earlier.t388", false}};
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+        cases.push_back({"a new file, as nobody", "new.t388", true});
+    }
+    const QStringList before = entriesOf(folder.path());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = inFolder(QString::fromLatin1(c.target));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (c.asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(99);
+            // Killed outright, as a crash ends it, and without a core file.
+            std::signal(SIGXFSZ, [](int) { ::kill(::getpid(), SIGKILL); });
+            const rlimit limit{kLimit, kLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(98);
+            ::_exit(int(replaceFileAtomically(target, big)));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the cut did not come about: the save ended "
+            << (WIFEXITED(status) ? "with " + resultName(WEXITSTATUS(status)) : std::string("by another signal"));
+        EXPECT_EQ(entriesOf(folder.path()), before) << "left by the save cut off";
+        EXPECT_EQ(readFile(inFolder("earlier.t388")), QByteArray("an earlier save"));
+    }
+}
+
+// A save whose rename is refused after every byte was written (a folder took the name
+// meanwhile) fails as a commit and leaves nothing of its own, whichever temporary file it
+// used: the folder holds what it held and that new folder.
+TEST_F(BridgeTest, ASaveWhoseRenameIsRefusedLeavesNothingBehind)
+{
+    const QString watched = QFileInfo(folder.path()).canonicalFilePath();
+    ASSERT_TRUE(writeFile(inFolder("earlier.t388"), "an earlier save"));
+    const QByteArray big(kLongSave, 'x');
+    for (const auto &temporary : kTemporaryFiles) {
+        SCOPED_TRACE(temporary.name);
+        const QString target = inFolder(QStringLiteral("taken_%1.t388").arg(int(temporary.kind)));
+        QStringList expected = entriesOf(folder.path()) << QFileInfo(target).fileName();
+        expected.sort();
+        std::atomic<int> result{-1};
+        std::thread saver(
+            [&] { result = int(atomicwrite_detail::replaceFileAtomically(target, big, temporary.kind)); });
+        std::string seen;
+        QElapsedTimer clock;
+        clock.start();
+        while (seen.empty() && result == -1 && clock.elapsed() < 120000)
+            seen = descriptorInto(::getpid(), watched);
+        // Made before the rename, the folder refuses it; after, the saved file holds the name.
+        const bool cameFirst = !seen.empty() && ::mkdir(QFile::encodeName(target).constData(), 0777) == 0;
+        saver.join();
+        ASSERT_TRUE(cameFirst) << "the refused rename did not come about: the save ended with " << resultName(result)
+                               << " before a folder took its name";
+        EXPECT_EQ(resultName(result), resultName(int(AtomicWriteResult::CommitFailed)));
+        EXPECT_EQ(entriesOf(folder.path()), expected) << "left by the save whose rename was refused";
+        EXPECT_TRUE(QDir(target).isEmpty());
+    }
+    EXPECT_EQ(readFile(inFolder("earlier.t388")), QByteArray("an earlier save"));
+}
+
+// Whichever temporary file a save uses, any name the folder takes is saved, 255 bytes long
+// too (as UTF-8 as well); a file keeps its permission bits while anything else gets those of
+// a new file; and nothing is left beside the saved files. Under umask 002 a new file (0664)
+// differs from a private temporary one (0600), and 0604 is what no umask makes.
+TEST_F(BridgeTest, EitherTemporaryFileSavesAnyNameWithItsModeAndLeavesNothing)
+{
+    const QString longest = QString(250, QLatin1Char('n')) + ".t388";
+    const QString longestUtf8 = QString(125, QChar(0xFC)) + ".t388";
+    const QString longestFile = QString(250, QLatin1Char('f')) + ".t388";
+    for (const QString &name : {longest, longestUtf8, longestFile})
+        ASSERT_EQ(QFile::encodeName(name).size(), 255);
+    ASSERT_TRUE(writeFile(inOther("target.t388"), "the link's target"));
+    const auto nothing = [](const QString &) { return true; };
+    const struct
+    {
+        const char *name;
+        QString file;
+        std::function<bool(const QString &)> make;
+        mode_t mode;
+    } cases[] = {
+        {"a new short name", "short.t388", nothing, 0664},
+        {"a new 255-byte name", longest, nothing, 0664},
+        {"a new 255-byte UTF-8 name", longestUtf8, nothing, 0664},
+        {"over a file with a 255-byte name", longestFile,
+         [](const QString &at) {
+             return writeFile(at, "an earlier save") && ::chmod(QFile::encodeName(at).constData(), 0604) == 0;
+         },
+         0604},
+        {"over a link", "link.t388", [this](const QString &at) { return QFile::link(inOther("target.t388"), at); },
+         0664},
+    };
+    for (const auto &temporary : kTemporaryFiles) {
+        SCOPED_TRACE(temporary.name);
+        const QString place = inFolder(QString::number(int(temporary.kind)));
+        ASSERT_TRUE(QDir().mkdir(place));
+        QStringList names;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString path = place + "/" + c.file;
+            ASSERT_TRUE(c.make(path));
+            const QByteArray content = "saved as " + QByteArray(c.name);
+            const mode_t previous = ::umask(0002);
+            const AtomicWriteResult result = atomicwrite_detail::replaceFileAtomically(path, content, temporary.kind);
+            ::umask(previous);
+            EXPECT_EQ(resultName(int(result)), resultName(int(AtomicWriteResult::Written)));
+            EXPECT_EQ(readFile(path).toStdString(), content.toStdString());
+            EXPECT_EQ(modeOf(path), QStringLiteral("%1").arg(uint(c.mode), 4, 8, QLatin1Char('0')).toStdString());
+            names << c.file;
+        }
+        names.sort();
+        EXPECT_EQ(entriesOf(place), names) << "no temporary file is left behind";
+    }
+    EXPECT_EQ(readFile(inOther("target.t388")), QByteArray("the link's target"));
+    EXPECT_EQ(entriesOf(other.path()), QStringList{"target.t388"});
+}
+
+// The temporary file lies beside the path, never in the temporary folder: a save works while
+// TMPDIR names a folder that cannot be used, and leaves nothing there.
+TEST_F(BridgeTest, ASaveNeedsNoUsableTemporaryFolder)
+{
+    ASSERT_TRUE(writeFile(inOther("a_file"), "not a folder"));
+    const struct
+    {
+        const char *name;
+        QString tmpdir;
+    } places[] = {
+        {"TMPDIR missing", inOther("missing")},
+        {"TMPDIR a file", inOther("a_file")},
+    };
+    for (const auto &temporary : kTemporaryFiles) {
+        SCOPED_TRACE(temporary.name);
+        for (const auto &p : places) {
+            SCOPED_TRACE(p.name);
+            const QString place = inFolder(QStringLiteral("%1 %2").arg(int(temporary.kind)).arg(p.name));
+            ASSERT_TRUE(QDir().mkdir(place));
+            const QString path = place + "/saved.t388";
+            AtomicWriteResult result;
+            {
+                ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(p.tmpdir));
+                result = atomicwrite_detail::replaceFileAtomically(path, "the save", temporary.kind);
+            }
+            EXPECT_EQ(resultName(int(result)), resultName(int(AtomicWriteResult::Written)));
+            EXPECT_EQ(readFile(path).toStdString(), "the save");
+            EXPECT_EQ(entriesOf(place), QStringList{"saved.t388"});
+        }
+    }
+    EXPECT_EQ(readFile(inOther("a_file")), QByteArray("not a folder"));
+    EXPECT_EQ(entriesOf(other.path()), QStringList{"a_file"});
 }
 
 TEST_F(BridgeTest, ClearDropsTheStagedFile)
