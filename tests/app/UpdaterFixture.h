@@ -83,7 +83,9 @@ protected:
         server->clearRequests();
         QSettings().clear();
         QDir(updatesRoot()).removeRecursively();
-        AppUpdateManager::setTransferTimeoutOverride(5000);
+        // No transfer may time out unless a test shortens its time-out (see
+        // shortenTimeoutDuring); a loaded machine can pause for seconds between reads.
+        AppUpdateManager::setTransferTimeoutOverride(t388test::HttpsTestServer::patientTimeoutMs());
     }
     void TearDown() override { AppUpdateManager::setTransferTimeoutOverride(0); }
 
@@ -185,7 +187,7 @@ public:
         server->setRoute(setupPath(version).toUtf8(), t388test::HttpResponse::ok(installer));
     }
 
-    static bool settle(AppUpdateManager &m, int timeoutMs = 10000)
+    static bool settle(AppUpdateManager &m, int timeoutMs = t388test::HttpsTestServer::patientWaitMs())
     {
         bool done = !m.busy();
         if (!done) {
@@ -215,6 +217,25 @@ public:
     static QString triple(const AppUpdateManager &m)
     {
         return m.state() + QLatin1Char('|') + m.statusText() + QLatin1Char('|') + m.errorText();
+    }
+
+    // The detail of a transfer given up by its time-out.
+    static inline const QString kStoppedResponding = QStringLiteral("The update server stopped responding.");
+    static bool expectsTimeout(const QString &outcome) { return outcome.contains(kStoppedResponding); }
+
+    // Gives the short time-out to the transfer the updater starts under this status (set
+    // just before each request) and the patient one to all others: only the transfer a
+    // test is about may end by its time-out. Undone when the updater goes.
+    static void shortenTimeoutDuring(AppUpdateManager &m, const QString &status)
+    {
+        QObject::connect(&m, &AppUpdateManager::stateChanged, &m, [&m, status] {
+            AppUpdateManager::setTransferTimeoutOverride(m.statusText() == status
+                                                             ? t388test::HttpsTestServer::stallTimeoutMs()
+                                                             : t388test::HttpsTestServer::patientTimeoutMs());
+        });
+        QObject::connect(&m, &QObject::destroyed, [] {
+            AppUpdateManager::setTransferTimeoutOverride(t388test::HttpsTestServer::patientTimeoutMs());
+        });
     }
 
     static inline t388test::HttpsTestServer *server = nullptr;

@@ -24,14 +24,17 @@ struct Fetched
     qint64 elapsedMs = 0;
 };
 
-Fetched fetch(QNetworkAccessManager &network, QNetworkRequest request, int transferTimeoutMs = 5000)
+// Patient unless a fetch waits for a stall: a time-out then only bounds how long a fault
+// takes to show.
+Fetched fetch(QNetworkAccessManager &network, QNetworkRequest request,
+              int transferTimeoutMs = HttpsTestServer::patientTimeoutMs())
 {
     request.setTransferTimeout(transferTimeoutMs);
     QElapsedTimer clock;
     clock.start();
     QNetworkReply *reply = network.get(request);
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    EXPECT_TRUE(finished.wait(15000));
+    EXPECT_TRUE(finished.wait(HttpsTestServer::patientWaitMs()));
     Fetched out;
     out.error = reply->error();
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

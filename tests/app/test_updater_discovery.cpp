@@ -365,8 +365,7 @@ TEST_F(UpdaterTest, FailedChecksReportOnlyWhenUserInitiated)
          QStringLiteral("error|Update check failed|Insecure redirect"), false},
         {"not found", HttpResponse::withStatus(404, "{}"), QStringLiteral("error|Update check failed|"), false},
         {"server error", HttpResponse::withStatus(500), QStringLiteral("error|Update check failed|"), false},
-        {"stalled", HttpResponse::stalled(),
-         QStringLiteral("error|Update check failed|The update server stopped responding."), false},
+        {"stalled", HttpResponse::stalled(), QStringLiteral("error|Update check failed|") + kStoppedResponding, false},
         {"oversized", oversized,
          QStringLiteral("error|Update check failed|The update server sent more data than expected."), false},
         {"not JSON", HttpResponse::json(notJson),
@@ -375,8 +374,6 @@ TEST_F(UpdaterTest, FailedChecksReportOnlyWhenUserInitiated)
          QStringLiteral("error|Update response is invalid|") + arrayError.errorString(), true},
     };
     for (const Row &row : rows) {
-        AppUpdateManager::setTransferTimeoutOverride(row.response.stall ? t388test::HttpsTestServer::stallTimeoutMs()
-                                                                        : 5000);
         for (bool user : {true, false}) {
             SCOPED_TRACE(std::string(row.name) + (user ? " user" : " automatic"));
             QSettings().clear();
@@ -385,6 +382,10 @@ TEST_F(UpdaterTest, FailedChecksReportOnlyWhenUserInitiated)
             server->setRoute("/moved", HttpResponse::json(json(
                                            release(QStringLiteral("v1.0.3"), goodAssets(QStringLiteral("1.0.3"))))));
             AppUpdateManager m;
+            // Short only where the time-out is what ends the check (silently when automatic);
+            // elsewhere it only bounds how long a fault takes to show.
+            if (expectsTimeout(row.expected))
+                shortenTimeoutDuring(m, QStringLiteral("Checking for updates…"));
             m.checkForUpdates(user);
             ASSERT_TRUE(settle(m));
             if (!user) {
@@ -417,8 +418,9 @@ TEST_F(UpdaterTest, RedirectWithinTheApiHostIsFollowed)
 TEST_F(UpdaterTest, EntryPointsDoNothingWhileChecking)
 {
     server->setRoute(kReleasePath, HttpResponse::stalled());
-    AppUpdateManager::setTransferTimeoutOverride(t388test::HttpsTestServer::stallTimeoutMs());
     AppUpdateManager m;
+    // The time-out is what ends this check.
+    shortenTimeoutDuring(m, QStringLiteral("Checking for updates…"));
     m.checkForUpdates(true);
     ASSERT_EQ(m.state(), QStringLiteral("checking"));
     QSignalSpy states(&m, &AppUpdateManager::stateChanged);
@@ -433,7 +435,7 @@ TEST_F(UpdaterTest, EntryPointsDoNothingWhileChecking)
     EXPECT_EQ(states.count() + updates.count() + progress.count(), 0);
     EXPECT_TRUE(QSettings().contains(QStringLiteral("updates/lastSuccessfulCheckUtc")));
     ASSERT_TRUE(settle(m));
-    EXPECT_EQ(triple(m), QStringLiteral("error|Update check failed|The update server stopped responding."));
+    EXPECT_EQ(triple(m), QStringLiteral("error|Update check failed|") + kStoppedResponding);
     EXPECT_EQ(server->requestCount(), 1);
 }
 

@@ -171,10 +171,7 @@ TEST_F(UpdaterDownloadTest, FailedDownloadsLeaveNothingAtTheInstallerPath)
         // many ends this before the transfer time-out.
         {"more bytes than announced, then silence", oversizedThenSilent, {}, sizeMismatch},
         {"fewer bytes than announced", HttpResponse::ok(installer.left(installer.size() - 1)), {}, sizeMismatch},
-        {"stalled midway",
-         midwayStall,
-         {},
-         QStringLiteral("error|Download failed|The update server stopped responding.")},
+        {"stalled midway", midwayStall, {}, QStringLiteral("error|Download failed|") + kStoppedResponding},
         {"not a Windows executable", HttpResponse::ok(notMz), notMz,
          verification + QStringLiteral("Downloaded package is not a Windows executable.")},
         {"digest differs",
@@ -184,12 +181,14 @@ TEST_F(UpdaterDownloadTest, FailedDownloadsLeaveNothingAtTheInstallerPath)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const bool stalls = row.setup.stall || row.setup.stallAfterBodyBytes >= 0;
-        AppUpdateManager::setTransferTimeoutOverride(stalls ? t388test::HttpsTestServer::stallTimeoutMs() : 5000);
         serveGoodRelease(kVersion, row.published.isEmpty() ? installer : row.published);
         server->setRoute(setupPath(kVersion).toUtf8(), row.setup);
         server->setRoute("/moved", HttpResponse::ok(installer));
         AppUpdateManager m;
+        // The installer's transfer gets the short time-out only where the row expects it to
+        // end that way; a server silent after a fault to reject keeps the patient one.
+        if (expectsTimeout(row.expected))
+            shortenTimeoutDuring(m, QStringLiteral("Downloading Velquart T388 1.0.3…"));
         offer(m);
         server->clearRequests();
         const QStringList states = install(m);
@@ -265,7 +264,8 @@ TEST_F(UpdaterDownloadTest, DownloadAndInstallNeedsAnOfferAndAnIdleUpdater)
     AppUpdateManager m;
     offer(m);
     m.downloadAndInstall();
-    ASSERT_TRUE(QTest::qWaitFor([&m] { return m.state() == QStringLiteral("downloading"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&m] { return m.state() == QStringLiteral("downloading"); },
+                                t388test::HttpsTestServer::patientWaitMs()));
     QSignalSpy busyStates(&m, &AppUpdateManager::stateChanged);
     QSignalSpy busyUpdates(&m, &AppUpdateManager::updateChanged);
     m.downloadAndInstall();
@@ -335,7 +335,7 @@ TEST_F(UpdaterDownloadTest, UpdaterDestroyedMidDownloadLeavesNothingBehind)
         AppUpdateManager m;
         offer(m);
         m.downloadAndInstall();
-        ASSERT_TRUE(QTest::qWaitFor([&m] { return m.progress() > 0.2; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&m] { return m.progress() > 0.2; }, t388test::HttpsTestServer::patientWaitMs()));
     }
     QTest::qWait(150); // the rest of the body would have arrived by now
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -395,7 +395,7 @@ TEST_F(UpdaterDownloadTest, StartedInstallerQuitsTheApplication)
     offer(m);
     QSignalSpy aboutToQuit(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
     QTimer::singleShot(0, &m, [&m] { m.downloadAndInstall(); });
-    QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(t388test::HttpsTestServer::patientWaitMs(), [] { QCoreApplication::exit(99); });
     const int code = QCoreApplication::exec();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(aboutToQuit.count(), 1);

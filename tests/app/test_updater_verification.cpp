@@ -211,7 +211,7 @@ TEST_F(UpdaterVerificationTest, MetadataRepliesMustStayOnTheAssetHosts)
         {"manifest to another asset host", true, HttpResponse::redirect(otherAssetHost), QString()},
         {"manifest to http", true, HttpResponse::redirect(plain), QStringLiteral("Insecure redirect")},
         {"manifest not found", true, HttpResponse::withStatus(404), QStringLiteral("*")},
-        {"manifest stalled", true, HttpResponse::stalled(), QStringLiteral("The update server stopped responding.")},
+        {"manifest stalled", true, HttpResponse::stalled(), kStoppedResponding},
         {"manifest oversized", true, HttpResponse::filler(2 * 1024 * 1024, ' '),
          QStringLiteral("The update server sent more data than expected.")},
         {"checksums to a foreign host", false, HttpResponse::redirect(elsewhere), sumsOff},
@@ -222,8 +222,6 @@ TEST_F(UpdaterVerificationTest, MetadataRepliesMustStayOnTheAssetHosts)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        AppUpdateManager::setTransferTimeoutOverride(row.response.stall ? t388test::HttpsTestServer::stallTimeoutMs()
-                                                                        : 5000);
         serveGoodRelease(kVersion, installer);
         const QByteArray path = (row.manifest ? manifestPath(kVersion) : sumsPath(kVersion)).toUtf8();
         // The moved copy is what the original would have served.
@@ -231,6 +229,11 @@ TEST_F(UpdaterVerificationTest, MetadataRepliesMustStayOnTheAssetHosts)
                                                 : HttpResponse::text(sums(kVersion, sha)));
         server->setRoute(path, row.response);
         AppUpdateManager m;
+        // Short only for the fetch whose time-out the row expects; elsewhere it only bounds
+        // how long a fault takes to show.
+        if (expectsTimeout(row.error))
+            shortenTimeoutDuring(m, row.manifest ? QStringLiteral("Validating release metadata…")
+                                                 : QStringLiteral("Cross-checking release checksum…"));
         runChain(m);
         if (row.error.isEmpty()) {
             EXPECT_EQ(triple(m), kUnsupported);

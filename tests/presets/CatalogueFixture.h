@@ -58,7 +58,9 @@ protected:
         server->clearRoutes();
         server->clearRequests();
         T388PresetFileBridge::setHostOverride(server->authority(), server->authority(QStringLiteral("127.0.0.2")));
-        T388PresetFileBridge::setTransferTimeoutOverride(5000);
+        // No transfer may time out unless a test shortens its time-out (see
+        // shortenTimeoutDuring); a loaded machine can pause for seconds between reads.
+        T388PresetFileBridge::setTransferTimeoutOverride(t388test::HttpsTestServer::patientTimeoutMs());
     }
     void TearDown() override
     {
@@ -107,7 +109,7 @@ public:
 
     static int fileRequests() { return server->requests().size() - server->requestCount(kListingPath); }
 
-    static bool settle(T388PresetFileBridge &bridge, int timeoutMs = 15000)
+    static bool settle(T388PresetFileBridge &bridge, int timeoutMs = t388test::HttpsTestServer::patientWaitMs())
     {
         if (bridge.officialSyncBusy()) {
             QEventLoop loop;
@@ -128,6 +130,25 @@ public:
     {
         bridge.syncOfficialPresets();
         ASSERT_TRUE(settle(bridge)) << "sync did not end";
+    }
+
+    // The text of a transfer given up by its time-out.
+    static inline const QString kStoppedResponding = QStringLiteral("Official preset catalog stopped responding.");
+    static bool expectsTimeout(const QString &outcome) { return outcome.contains(kStoppedResponding); }
+
+    // Gives the short time-out to the transfer the bridge starts under this status (reported
+    // just before each request) and the patient one to all others: only the transfer a
+    // test is about may end by its time-out. Undone when the bridge goes.
+    static void shortenTimeoutDuring(T388PresetFileBridge &bridge, const QString &status)
+    {
+        QObject::connect(&bridge, &T388PresetFileBridge::officialSyncChanged, &bridge, [&bridge, status] {
+            T388PresetFileBridge::setTransferTimeoutOverride(bridge.officialSyncStatus() == status
+                                                                 ? t388test::HttpsTestServer::stallTimeoutMs()
+                                                                 : t388test::HttpsTestServer::patientTimeoutMs());
+        });
+        QObject::connect(&bridge, &QObject::destroyed, [] {
+            T388PresetFileBridge::setTransferTimeoutOverride(t388test::HttpsTestServer::patientTimeoutMs());
+        });
     }
 
     static QString settingText(const QString &key) { return QSettings().value(key).toString(); }

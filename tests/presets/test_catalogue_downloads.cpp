@@ -30,7 +30,7 @@ TEST_F(CatalogueTest, FailedDownloadsKeepTheCachedCopy)
         QStringLiteral("04_ROCK.t388 failed T388 size/checksum validation; cached copy was kept.");
     const QString redirected =
         QStringLiteral("04_ROCK.t388 was redirected to an untrusted address; cached copy was kept.");
-    const QString stopped = QStringLiteral("04_ROCK.t388: Official preset catalog stopped responding.");
+    const QString stopped = QStringLiteral("04_ROCK.t388: ") + kStoppedResponding;
 
     HttpResponse midBody = HttpResponse::ok(newRock);
     midBody.stallAfterBodyBytes = 500;
@@ -49,35 +49,34 @@ TEST_F(CatalogueTest, FailedDownloadsKeepTheCachedCopy)
         HttpResponse response;
         QString listedSha; // empty: the served bytes' own hash
         QString error;
-        bool stalls;
     };
     const Row rows[] = {
-        {"1000 bytes", HttpResponse::ok(short1000), QString(), validation, false},
-        {"checksum", HttpResponse::ok(badChecksum), QString(), validation, false},
+        {"1000 bytes", HttpResponse::ok(short1000), QString(), validation},
+        {"checksum", HttpResponse::ok(badChecksum), QString(), validation},
         {"SHA-1 mismatch", HttpResponse::ok(newRock), gitSha(extra),
-         QStringLiteral("04_ROCK.t388 failed git SHA-1 verification; cached copy was kept."), false},
+         QStringLiteral("04_ROCK.t388 failed git SHA-1 verification; cached copy was kept.")},
         {"SHA-1 of the cached copy", HttpResponse::ok(newRock), gitSha(oldRock),
-         QStringLiteral("04_ROCK.t388 failed git SHA-1 verification; cached copy was kept."), false},
+         QStringLiteral("04_ROCK.t388 failed git SHA-1 verification; cached copy was kept.")},
         {"redirect to a foreign host", HttpResponse::redirect(server->url(rockPath, QStringLiteral("127.0.0.9"))),
-         gitSha(newRock), redirected, false},
+         gitSha(newRock), redirected},
         {"redirect to the API host", HttpResponse::redirect(server->url(rockPath, QStringLiteral("127.0.0.1"))),
-         gitSha(newRock), redirected, false},
+         gitSha(newRock), redirected},
         {"redirect to another port", HttpResponse::redirect(QUrl(QStringLiteral("https://127.0.0.2:1") + rockPath)),
-         gitSha(newRock), redirected, false},
+         gitSha(newRock), redirected},
         {"redirect to http", HttpResponse::redirect(QUrl(QStringLiteral("http://127.0.0.2:") + port + rockPath)),
-         gitSha(newRock), QStringLiteral("04_ROCK.t388: Insecure redirect"), false},
+         gitSha(newRock), QStringLiteral("04_ROCK.t388: Insecure redirect")},
         {"redirect outside the project",
          HttpResponse::redirect(server->url(QStringLiteral("/elsewhere/04_ROCK.t388"), QStringLiteral("127.0.0.2"))),
-         gitSha(newRock), redirected, false},
+         gitSha(newRock), redirected},
         {"redirect with userinfo",
          HttpResponse::redirect(QUrl(QStringLiteral("https://u@127.0.0.2:") + port + rockPath)), gitSha(newRock),
-         redirected, false},
-        {"stalled", HttpResponse::stalled(), gitSha(newRock), stopped, true},
-        {"stalled mid-body", midBody, gitSha(newRock), stopped, true},
-        {"announced too large", HttpResponse::filler(5000), gitSha(newRock), validation, false},
-        {"unannounced too large", unannounced, gitSha(newRock), validation, false},
-        {"slowly too large", slowTooLarge, gitSha(newRock), validation, false},
-        {"too large, then stalled", overThenStalled, gitSha(newRock), validation, false},
+         redirected},
+        {"stalled", HttpResponse::stalled(), gitSha(newRock), stopped},
+        {"stalled mid-body", midBody, gitSha(newRock), stopped},
+        {"announced too large", HttpResponse::filler(5000), gitSha(newRock), validation},
+        {"unannounced too large", unannounced, gitSha(newRock), validation},
+        {"slowly too large", slowTooLarge, gitSha(newRock), validation},
+        {"too large, then stalled", overThenStalled, gitSha(newRock), validation},
     };
 
     for (const Row &row : rows) {
@@ -85,8 +84,6 @@ TEST_F(CatalogueTest, FailedDownloadsKeepTheCachedCopy)
         QDir(T388PresetFileBridge::officialCacheDir()).removeRecursively();
         QSettings().clear();
         seedCache(kRock, oldRock, QStringLiteral("old-sha"));
-        T388PresetFileBridge::setTransferTimeoutOverride(row.stalls ? t388test::HttpsTestServer::stallTimeoutMs()
-                                                                    : 5000);
         server->clearRequests();
         server->setRoute(rockPath.toUtf8(), row.response);
         // The route's own bytes hash when nothing else is listed.
@@ -94,6 +91,11 @@ TEST_F(CatalogueTest, FailedDownloadsKeepTheCachedCopy)
         serveListing({entry(kRock, sha, rawUrl(kRock).toString()), serveFile(QStringLiteral("11_EXTRA.t388"), extra)});
 
         auto bridge = makeBridge();
+        // The rock file, fetched first, gets the short time-out only where the row expects it
+        // to end that way; the listing, the next file and a server silent after a fault to
+        // reject keep the patient one.
+        if (expectsTimeout(row.error))
+            shortenTimeoutDuring(*bridge, QStringLiteral("Updating Velquart presets · 0/2"));
         SyncLog log(*bridge);
         sync(*bridge);
 

@@ -20,7 +20,7 @@ const QString kInvalid =
 const QString kRedirected = QStringLiteral(
     "idle|Using bundled/cached Velquart presets|Official preset catalog was redirected to an untrusted address.");
 const QString kStopped =
-    QStringLiteral("idle|Offline · using bundled/cached Velquart presets|Official preset catalog stopped responding.");
+    QStringLiteral("idle|Offline · using bundled/cached Velquart presets|") + CatalogueTest::kStoppedResponding;
 
 } // namespace
 
@@ -214,10 +214,11 @@ TEST_F(CatalogueTest, UnusableListingsFallBackAndChangeNothing)
         QSettings().setValue(QStringLiteral("officialPresetLibrary/remoteNames"), QStringList{"gone.t388"});
         server->clearRequests();
         server->setRoute(kListingTarget, row.response);
-        // Only the stalled answer waits for the time-out; a big body takes a while on one thread.
-        T388PresetFileBridge::setTransferTimeoutOverride(
-            row.response.stall ? t388test::HttpsTestServer::stallTimeoutMs() : 5000);
         auto bridge = makeBridge();
+        // Short only where the row expects the time-out; elsewhere it only bounds how long a
+        // fault takes to show (a big body takes a while on one thread).
+        if (expectsTimeout(row.last))
+            shortenTimeoutDuring(*bridge, QStringLiteral("Checking Velquart preset updates…"));
         const QVariantList before = bridge->builtInPresets();
         SyncLog log(*bridge);
         sync(*bridge);
@@ -471,13 +472,14 @@ TEST_F(CatalogueTest, LinksInTheCacheAreNeitherReadNorWrittenThrough)
 
 TEST_F(CatalogueTest, SecondCallWhileBusyIsIgnored)
 {
+    // The first sync ends by the time-out; the one after it must not.
     T388PresetFileBridge::setTransferTimeoutOverride(t388test::HttpsTestServer::stallTimeoutMs());
     server->setRoute(kListingTarget, HttpResponse::stalled());
     auto bridge = makeBridge();
     SyncLog log(*bridge);
     QSignalSpy received(server, &t388test::HttpsTestServer::requestReceived);
     bridge->syncOfficialPresets();
-    ASSERT_TRUE(received.wait(5000));
+    ASSERT_TRUE(received.wait(t388test::HttpsTestServer::patientWaitMs()));
     bridge->syncOfficialPresets();
     bridge->syncOfficialPresets();
     EXPECT_EQ(log.entries, QStringList{kChecking});
@@ -486,6 +488,7 @@ TEST_F(CatalogueTest, SecondCallWhileBusyIsIgnored)
     EXPECT_EQ(log.entries, (QStringList{kChecking, kStopped}));
 
     // Once it has ended, the next call starts a new sync.
+    T388PresetFileBridge::setTransferTimeoutOverride(t388test::HttpsTestServer::patientTimeoutMs());
     serveListing({serveFile(QStringLiteral("x.t388"), makePreset("X", 1))});
     sync(*bridge);
     EXPECT_EQ(bridge->officialSyncStatus(), QStringLiteral("Updated 1 preset(s) · 11 official ready"));
@@ -519,7 +522,7 @@ TEST_F(CatalogueTest, BridgeMayGoWhileADownloadRuns)
     auto bridge = makeBridge();
     QSignalSpy received(server, &t388test::HttpsTestServer::requestReceived);
     bridge->syncOfficialPresets();
-    while (received.size() < 2 && received.wait(5000)) {
+    while (received.size() < 2 && received.wait(t388test::HttpsTestServer::patientWaitMs())) {
     }
     ASSERT_EQ(received.size(), 2);
     EXPECT_TRUE(bridge->officialSyncBusy());

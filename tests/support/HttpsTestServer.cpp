@@ -461,7 +461,9 @@ int HttpsTestServer::stallTimeoutMs()
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return 3000;
 #else
-    return 500;
+    // The TLS handshake runs inside it, and a loaded machine can take a second over that
+    // before the request reaches the server.
+    return 2000;
 #endif
 }
 

@@ -113,8 +113,15 @@ public:
     int openConnections() const;
 
     // A transfer time-out for tests that wait for a stalled answer: short, yet long
-    // enough for a TLS handshake in a sanitizer build on a loaded machine.
+    // enough for a TLS handshake in a sanitizer build on a loaded machine. Only a transfer
+    // whose expected end is the time-out gets it.
     static int stallTimeoutMs();
+    // The transfer time-out of every other transfer: a loaded machine can pause for
+    // seconds between two reads, so this only bounds how long a fault takes to show.
+    static constexpr int patientTimeoutMs() { return 60000; }
+    // How long a test waits for transfers to end: past a patient time-out, so a fault that
+    // leaves a transfer waiting shows as that time-out, not as a test that gave up first.
+    static constexpr int patientWaitMs() { return patientTimeoutMs() + 30000; }
 
 signals:
     void requestReceived(const t388test::HttpRequest &request);
