@@ -8,8 +8,13 @@ include_guard(GLOBAL)
 # signature change, the wrapper's call of the real studioMain no longer links.
 set(T388_STUDIO_MAIN_SYMBOL _Z10studioMainRiPPcRK16StudioRunOptions)
 
+# Under link-time optimisation GNU ld's --wrap is silently ignored for calls inside the
+# optimised code: main() would call the real studioMain. main() and the wrapper are therefore
+# compiled without it, whatever the build sets; the libraries they link may still use it.
 function(t388_start_through_main target)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/app/main.cpp)
+  set_property(TARGET ${target} PROPERTY INTERPROCEDURAL_OPTIMIZATION OFF)
+  target_compile_options(${target} PRIVATE -fno-lto)
   target_compile_definitions(${target} PRIVATE "T388_STUDIO_MAIN_SYMBOL=\"${T388_STUDIO_MAIN_SYMBOL}\"")
   target_link_options(${target} PRIVATE "LINKER:--wrap=${T388_STUDIO_MAIN_SYMBOL}")
 endfunction()

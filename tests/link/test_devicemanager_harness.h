@@ -536,6 +536,9 @@ inline void expectHeartbeatPeriod(const QList<qint64> &ticks, DueTicks &dueTicks
 
     const QList<qint64> &due = dueTicks.atLeast(int(ticks.size()));
     for (int i = 0; i < ticks.size(); ++i) {
+        // Half an interval, not more: this is the only check that catches a beat left out at a
+        // restart (after a Recall the first beat then comes two intervals after it, while every
+        // gap is one interval). Widened by the late-timer allowance, it lets that fault through.
         if (i < due.size() && std::abs(ticks.at(i) - due.at(i)) <= intervalMs / 2)
             continue;
         testing::Message message;
