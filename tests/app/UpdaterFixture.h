@@ -223,19 +223,11 @@ public:
     static inline const QString kStoppedResponding = QStringLiteral("The update server stopped responding.");
     static bool expectsTimeout(const QString &outcome) { return outcome.contains(kStoppedResponding); }
 
-    // Gives the short time-out to the transfer the updater starts under this status (set
-    // just before each request) and the patient one to all others: only the transfer a
-    // test is about may end by its time-out. Undone when the updater goes.
+    // Only the transfer the updater starts under this status may end by its time-out.
     static void shortenTimeoutDuring(AppUpdateManager &m, const QString &status)
     {
-        QObject::connect(&m, &AppUpdateManager::stateChanged, &m, [&m, status] {
-            AppUpdateManager::setTransferTimeoutOverride(m.statusText() == status
-                                                             ? t388test::HttpsTestServer::stallTimeoutMs()
-                                                             : t388test::HttpsTestServer::patientTimeoutMs());
-        });
-        QObject::connect(&m, &QObject::destroyed, [] {
-            AppUpdateManager::setTransferTimeoutOverride(t388test::HttpsTestServer::patientTimeoutMs());
-        });
+        t388test::shortenTimeoutDuring(m, &AppUpdateManager::stateChanged, &AppUpdateManager::statusText,
+                                       &AppUpdateManager::setTransferTimeoutOverride, status);
     }
 
     static inline t388test::HttpsTestServer *server = nullptr;

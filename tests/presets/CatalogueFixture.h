@@ -136,19 +136,12 @@ public:
     static inline const QString kStoppedResponding = QStringLiteral("Official preset catalog stopped responding.");
     static bool expectsTimeout(const QString &outcome) { return outcome.contains(kStoppedResponding); }
 
-    // Gives the short time-out to the transfer the bridge starts under this status (reported
-    // just before each request) and the patient one to all others: only the transfer a
-    // test is about may end by its time-out. Undone when the bridge goes.
+    // Only the transfer the bridge starts under this status may end by its time-out.
     static void shortenTimeoutDuring(T388PresetFileBridge &bridge, const QString &status)
     {
-        QObject::connect(&bridge, &T388PresetFileBridge::officialSyncChanged, &bridge, [&bridge, status] {
-            T388PresetFileBridge::setTransferTimeoutOverride(bridge.officialSyncStatus() == status
-                                                                 ? t388test::HttpsTestServer::stallTimeoutMs()
-                                                                 : t388test::HttpsTestServer::patientTimeoutMs());
-        });
-        QObject::connect(&bridge, &QObject::destroyed, [] {
-            T388PresetFileBridge::setTransferTimeoutOverride(t388test::HttpsTestServer::patientTimeoutMs());
-        });
+        t388test::shortenTimeoutDuring(bridge, &T388PresetFileBridge::officialSyncChanged,
+                                       &T388PresetFileBridge::officialSyncStatus,
+                                       &T388PresetFileBridge::setTransferTimeoutOverride, status);
     }
 
     static QString settingText(const QString &key) { return QSettings().value(key).toString(); }

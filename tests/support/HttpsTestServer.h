@@ -140,4 +140,19 @@ private:
     QList<HttpRequest> m_requests;
 };
 
+// Gives the short stall time-out (through setTimeout, a client's time-out override) to the
+// transfer the client starts while status() reads `during` (a client sets its status just
+// before each request, announced by `changed`), and the patient one to all others: only the
+// transfer a test is about may end by its time-out. Undone when the client goes.
+template <class Client, class Changed, class Status>
+void shortenTimeoutDuring(Client &client, Changed changed, Status status, void (*setTimeout)(int),
+                          const QString &during)
+{
+    QObject::connect(&client, changed, &client, [&client, status, setTimeout, during] {
+        setTimeout((client.*status)() == during ? HttpsTestServer::stallTimeoutMs()
+                                                : HttpsTestServer::patientTimeoutMs());
+    });
+    QObject::connect(&client, &QObject::destroyed, [setTimeout] { setTimeout(HttpsTestServer::patientTimeoutMs()); });
+}
+
 } // namespace t388test
