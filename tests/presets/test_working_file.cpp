@@ -446,7 +446,7 @@ TEST_F(BridgeTest, AFailedSaveOntoASymbolicLinkKeepsTheLinkAndItsTarget)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), inOther("a_rock.t388"));
     EXPECT_EQ(readFile(inOther("a_rock.t388")), rock);
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+    EXPECT_EQ(entriesOf(folder.path()),
               QStringList{"e_link.t388"})
         << "no temporary file is left behind";
 }
@@ -514,10 +514,10 @@ TEST_F(BridgeTest, AReplaceTakesWhateverStandsAtTheNameAndWritesThroughNothing)
     };
     ASSERT_EQ(::lstat(encoded(inOther("target.t388")).constData(), &target), 0);
     EXPECT_EQ(QString::number(target.st_mode & 0777, 8).toStdString(), "604") << "the link's target keeps its mode";
-    EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+    EXPECT_EQ(entriesOf(other.path()),
               (QStringList{"hop.t388", "target.t388"}))
         << "no file made where a link points";
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+    EXPECT_EQ(entriesOf(folder.path()),
               (QStringList{"dangling_link", "file", "link_to_file", "link_to_link", "pipe"}))
         << "no temporary file is left behind";
 }
@@ -565,9 +565,9 @@ TEST_F(BridgeTest, ALinkSwappedInForTheFileDuringASaveIsReplacedNotWrittenThroug
         << "the race did not come about in two minutes: " << saves << " saves, " << swaps << " swaps";
     EXPECT_EQ(written, saves);
     EXPECT_EQ(readFile(target), elsewhere) << "a save wrote through the link";
-    EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+    EXPECT_EQ(entriesOf(other.path()),
               QStringList{"target.t388"});
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+    EXPECT_EQ(entriesOf(folder.path()),
               QStringList{"raced.t388"})
         << "no temporary file is left behind";
 }
@@ -600,15 +600,11 @@ TEST_F(BridgeTest, ASaveOverAFileTheUserMayNotWriteIsRefused)
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 99) << "the child could not become nobody";
         results = WEXITSTATUS(status);
     }
-    const auto named = [](int result) {
-        const char *names[] = {"Written", "OpenFailed", "CommitFailed"};
-        return result >= 0 && result < 3 ? std::string(names[result]) : std::to_string(result);
-    };
-    EXPECT_EQ(named(results / 4), named(int(AtomicWriteResult::OpenFailed))) << "the locked file";
-    EXPECT_EQ(named(results % 4), named(int(AtomicWriteResult::Written))) << "a new file beside it";
+    EXPECT_EQ(resultName(results / 4), resultName(int(AtomicWriteResult::OpenFailed))) << "the locked file";
+    EXPECT_EQ(resultName(results % 4), resultName(int(AtomicWriteResult::Written))) << "a new file beside it";
     EXPECT_EQ(readFile(locked), QByteArray("kept"));
     EXPECT_EQ(readFile(fresh), QByteArray("new"));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+    EXPECT_EQ(entriesOf(folder.path()),
               (QStringList{"fresh.t388", "locked.t388"}))
         << "no temporary file is left behind";
 }
@@ -651,7 +647,7 @@ TEST_F(BridgeTest, SavingOntoAFolderOrALinkToOneIsRefusedAndChangesNothing)
     }
     EXPECT_TRUE(QDir(inFolder("a_folder.t388")).isEmpty());
     EXPECT_TRUE(QDir(inOther("kept")).isEmpty());
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+    EXPECT_EQ(entriesOf(folder.path()),
               (QStringList{"a_folder.t388", "b_to_folder.t388", "c_to_link.t388"}))
         << "no temporary file is left behind";
 }

@@ -308,8 +308,7 @@ private:
     // and ours, which records the text, last.
     bool completing() const
     {
-        const QLineEdit *field = nameField();
-        return field && field->text() != m_seenText;
+        return m_field && m_field->text() != m_seenText;
     }
 
     // Follows what the user did last: typed or pasted in the name field, or picked in the list.
@@ -326,6 +325,8 @@ private:
         QItemSelectionModel *selection = folderSelection();
         if (!field || !selection)
             return;
+        m_field = field;
+        m_selection = selection;
         m_seenText = field->text();
         connect(field, &QLineEdit::textEdited, this, [this] { m_typedLast = true; });
         connect(field, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -350,10 +351,9 @@ private:
             view->viewport()->installEventFilter(this);
             // After Qt's own handler, which enters a folder activated in the list.
             connect(view, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
-                QLineEdit *shownField = nameField();
                 const QString path = index.data(QFileSystemModel::FilePathRole).toString();
-                if (isVisible() && !m_released && shownField && !path.isEmpty() && QDir(directory()) == QDir(path))
-                    keepTheName(shownField);
+                if (isVisible() && !m_released && m_field && !path.isEmpty() && QDir(directory()) == QDir(path))
+                    keepTheName(m_field);
             });
         }
     }
@@ -361,23 +361,20 @@ private:
     // While typing is the user's last act, rows the typed text does not name are let go as
     // soon as the dialog sees them, so the accept key's label, which Qt works out from the
     // rows selected, says what Return does with the typed text. Qt's own selection of a row
-    // the text names stays.
+    // the text names stays. Runs at every batch of rows a listing brings: with nothing
+    // selected it does nothing more.
     void letGoOfUnnamedRows()
     {
-        if (!m_typedLast || m_tidying || completing())
-            return;
-        QLineEdit *field = nameField();
-        QItemSelectionModel *selection = folderSelection();
-        if (!field || !selection)
+        if (!m_typedLast || m_tidying || !m_field || !m_selection || !m_selection->hasSelection() || completing())
             return;
         QStringList named;
-        for (const QString &path : typedPaths(field->text(), directory()))
+        for (const QString &path : typedPaths(m_field->text(), directory()))
             named << QDir::cleanPath(path);
         const QScopedValueRollback<bool> tidying(m_tidying, true);
-        const QModelIndexList rows = selection->selectedRows();
+        const QModelIndexList rows = m_selection->selectedRows();
         for (const QModelIndex &row : rows) {
             if (!named.contains(QDir::cleanPath(row.data(QFileSystemModel::FilePathRole).toString())))
-                selection->select(row, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+                m_selection->select(row, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
         }
     }
 
@@ -411,6 +408,8 @@ private:
     bool m_typedLast = false;
     bool m_tidying = false;  // the dialog changes the selection itself: no pick
     QString m_seenText;      // the name field's text once Qt has completed it
+    QPointer<QLineEdit> m_field;               // the name field, once shown
+    QPointer<QItemSelectionModel> m_selection; // the folder views' shared selection
     QList<QObject *> m_listParts; // the folder views and their viewports
     bool m_released = false;
     int m_boxes = 0; // Qt's boxes over the dialog when it was released, until each is gone
