@@ -174,6 +174,16 @@ public:
         QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at.center());
         QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at.center());
     }
+    // True when a row of the folder shown is selected (Qt may keep rows of other folders
+    // selected, out of view: a folder dialog's own folder, as it empties the name field).
+    static bool rowSelected(QFileDialog *dialog)
+    {
+        QAbstractItemView *view = folderView(dialog);
+        const QModelIndexList rows = view ? view->selectionModel()->selectedRows() : QModelIndexList();
+        return std::any_of(rows.cbegin(), rows.cend(),
+                           [&](const QModelIndex &row) { return row.parent() == view->rootIndex(); });
+    }
+
     // True once the dialog shows this folder; false when it closes first.
     static bool shows(QFileDialog *dialog, const QString &folder)
     {

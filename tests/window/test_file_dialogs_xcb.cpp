@@ -388,13 +388,14 @@ TEST_F(FileDialogTest, EveryOpeningAfterAFolderWasEnteredByNameStartsAfresh)
 }
 
 // Any folder a typed name enters ("Sub", "Sub/", "..", a quoted "\"Sub\"", the first of
-// several quoted names "\"Sub\" \"x\"", "~", "~/", an absolute path, by the accept key or by
-// Return), the folder already shown included (".", "./", "~" at home, its own path with or
-// without "/"), is entered and nothing is written; the name field is then empty with the
-// keyboard in it and Save grey, as in the desktop's dialogs, and a name typed there at once is
-// written there (the folder shown, named, leaves Qt's accept key grey: Return enters it). Each
-// row starts where the copy before it went. A folder never listed before gets its listing
-// only after it was entered: no completion list opens then for the name typed before.
+// several quoted names "\"Sub\" \"x\"", "~", "~/", "~/Sub", an absolute path, by the accept
+// key, by Return, or by Return in the list after Shift+Tab), the folder already shown
+// included (".", "./", "~" at home, its own path with or without "/"), is entered and
+// nothing is written; the name field is then empty with the keyboard in it and Save grey, as
+// in the desktop's dialogs, and a name typed there at once is written there (the folder
+// shown, named, leaves Qt's accept key grey: Return enters it). Each row starts where the
+// copy before it went. A folder never listed before gets its listing only after it was
+// entered: no completion list opens then for the name typed before.
 TEST_F(FileDialogTest, AnyFolderEnteredByATypedNameEmptiesTheNameField)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir("Sub"));
@@ -405,6 +406,8 @@ TEST_F(FileDialogTest, AnyFolderEnteredByATypedNameEmptiesTheNameField)
         ASSERT_TRUE(QFile(QDir(late).filePath(QStringLiteral("late song %1.t388").arg(i))).open(QIODevice::WriteOnly));
     const QString home = QDir::homePath();
     const QString sub = folder.filePath("Sub");
+    const QString homeSub = QDir(home).filePath("Sub");
+    ASSERT_TRUE(QDir().mkpath(homeSub));
     enum Shown { Another, TheSame, NeverListed }; // the folder entered, beside the one shown
     const struct
     {
@@ -412,8 +415,11 @@ TEST_F(FileDialogTest, AnyFolderEnteredByATypedNameEmptiesTheNameField)
         QString entered;
         bool viaReturn;
         Shown shown;
+        bool inTheList = false; // Return pressed in the list, which the text leaves Qt's row of it selected in
     } cases[] = {
         {"Sub", sub, false, Another},
+        {"..", folder.path(), true, Another},
+        {"Sub", sub, true, Another, true},
         {"..", folder.path(), true, Another},
         // Read as Qt reads a text holding quotes: a list of names, the first acted on.
         {"\"Sub\"", sub, true, Another},
@@ -430,6 +436,7 @@ TEST_F(FileDialogTest, AnyFolderEnteredByATypedNameEmptiesTheNameField)
         {"~", home, true, TheSame},
         {"~/", home, true, TheSame},
         {home, home, true, TheSame},
+        {"~/Sub", homeSub, true, Another},
         {other.path(), other.path(), true, Another},
         {late + "/", late, true, NeverListed},
         {"~/", home, false, Another},
@@ -446,7 +453,16 @@ TEST_F(FileDialogTest, AnyFolderEnteredByATypedNameEmptiesTheNameField)
         QSignalSpy listed(model, &QFileSystemModel::directoryLoaded);
         // A folder never listed is pasted: typed key by key, its listing would arrive while
         // the name is typed, as the completion list looks into it.
-        ASSERT_NO_FATAL_FAILURE(saveTyped(save, c.typed, c.viaReturn, c.shown == NeverListed));
+        if (c.inTheList) {
+            ASSERT_TRUE(DesktopDialogDriver::listed(save));
+            DesktopDialogDriver::type(c.typed);
+            DesktopDialogDriver::key(Qt::Key_Backtab);
+            ASSERT_EQ(QApplication::focusWidget(), DesktopDialogDriver::folderView(save))
+                << "Shift+Tab reaches the list";
+            DesktopDialogDriver::key(Qt::Key_Return);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(saveTyped(save, c.typed, c.viaReturn, c.shown == NeverListed));
+        }
         ASSERT_TRUE(DesktopDialogDriver::shows(save, c.entered));
         EXPECT_TRUE(save->isVisible());
         EXPECT_EQ(everything(), before) << "nothing written";
@@ -498,7 +514,7 @@ TEST_F(FileDialogTest, TheTypedTextDecidesWhateverRowsQtLeftSelected)
     ASSERT_TRUE(writeFile(opened, makePreset("OPEN ME", 7)));
     ASSERT_TRUE(writeFile(openedToo, makePreset("OPEN ME TOO", 8)));
     enum class Accept { Return, Key };
-    enum class Between { Nothing, HeaderClicksAndAViewSwitch, PointerAcrossTheList };
+    enum class Between { Nothing, HeaderClicksAndAViewSwitch, PointerAcrossTheList, TabThroughTheList };
     enum class Dialog { SaveAs, OpenFile, Folder };
     const struct
     {
@@ -528,6 +544,8 @@ TEST_F(FileDialogTest, TheTypedTextDecidesWhateverRowsQtLeftSelected)
          Between::HeaderClicksAndAViewSwitch},
         {"a name after the pointer crossed the list, the key", b, {}, "crossed", c, Accept::Key, {},
          b + "/crossed.t388", Between::PointerAcrossTheList},
+        {"a name, Shift+Tab into the list and Tab out of it, the key", b, {}, "tabbed", c, Accept::Key, {},
+         b + "/tabbed.t388", Between::TabThroughTheList},
         {"open: a full file path", folder.path(), {}, opened, c, Accept::Return, {}, opened, Between::Nothing,
          Dialog::OpenFile},
         {"open: a full file path, the key", folder.path(), {}, openedToo, c, Accept::Key, {}, openedToo,
@@ -605,6 +623,22 @@ TEST_F(FileDialogTest, TheTypedTextDecidesWhateverRowsQtLeftSelected)
             for (int step = 0; step <= 10; ++step)
                 QTest::mouseMove(window, viewport->mapTo(save, QPoint(viewport->width() * step / 10,
                                                                       viewport->height() * step / 10)));
+        }
+
+        if (row.between == Between::TabThroughTheList) {
+            ASSERT_TRUE(DesktopDialogDriver::listed(save));
+            QAbstractItemView *list = DesktopDialogDriver::folderView(save);
+            DesktopDialogDriver::key(Qt::Key_Backtab);
+            ASSERT_EQ(QApplication::focusWidget(), list) << "Shift+Tab reaches the list";
+            // Left selected by Qt, unsignalled, while the list has the keyboard: Tab leaves it
+            // with that row there.
+            {
+                const QSignalBlocker quiet(list->selectionModel());
+                list->selectionModel()->select(qobject_cast<QFileSystemModel *>(list->model())->index(row.stale),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            }
+            DesktopDialogDriver::key(Qt::Key_Tab);
+            ASSERT_NE(QApplication::focusWidget(), list) << "Tab leaves the list";
         }
 
         // Qt's state after a pending unselect was dropped: the folder selected again ahead of
@@ -869,11 +903,13 @@ TEST_F(FileDialogTest, ANameThatEntersNoFolderStaysInTheField)
 // Whatever selects a folder after a name was typed is a pick, and the dialog enters that
 // folder as Qt's own dialog does, with the typed name kept: Qt's "Create New Folder" (its
 // name typed over "New Folder" and finished by a click on the accept key, a click in the name
-// field and Return, Tab and the accept key, or Return in the editor and the accept key), a
-// folder reached with the arrow keys or End, a double click. Before the folder is entered the
-// accept key reads "Open", as Return then acts; once it is entered the name field has the
-// keyboard and the key reads "Save", so Return saves the name there, also after a folder
-// picked with the keyboard was entered by Return in the list.
+// field and Return, Tab and the accept key, or Return in the editor and the accept key, where
+// the editor hands its Return on to the list: the pick is Qt's selection of the new folder),
+// a folder reached with the arrow keys or End, a double click, Return in the list, two
+// folders deep. Before the folder is entered the accept key reads "Open", as Return then
+// acts; once it is entered the key reads "Save". A folder entered by the accept key gives the
+// name field the keyboard; one entered from the list leaves it in the list, as in Qt's own
+// dialog, where no row is selected now: Return in either saves the name there.
 TEST_F(FileDialogTest, AFolderPickedAfterTypingIsEnteredAndReturnSavesTheNameThere)
 {
     const auto newFolder = [](std::function<void(QFileDialog *)> finish) {
@@ -902,11 +938,20 @@ TEST_F(FileDialogTest, AFolderPickedAfterTypingIsEnteredAndReturnSavesTheNameThe
         DesktopDialogDriver::key(Qt::Key_Backtab);
         ASSERT_EQ(QApplication::focusWidget(), DesktopDialogDriver::folderView(save)) << "Shift+Tab reaches the list";
     };
+    // Return in the list on the folder selected there, which the key names first.
+    const auto enterWithReturn = [](QFileDialog *save, const QString &folder) {
+        EXPECT_EQ(DesktopDialogDriver::keyText(DesktopDialogDriver::acceptKey(save)), QString("Open"));
+        ASSERT_EQ(save->selectedFiles(), QStringList{folder}) << "the folder selected";
+        DesktopDialogDriver::key(Qt::Key_Return);
+        ASSERT_TRUE(DesktopDialogDriver::shows(save, folder));
+    };
+    enum class Keyboard { Field, List }; // where the keyboard is once the folder is entered
     const struct
     {
         const char *name;
         QString picked; // the folder entered, in the row's start folder
         std::function<void(QFileDialog *)> pick;
+        Keyboard keyboard = Keyboard::Field;
     } cases[] = {
         {"a new folder, the accept key", "Fresh", newFolder(clickAcceptReadingOpen)},
         {"a new folder, a click in the name field and Return", "Fresh", newFolder([](QFileDialog *save) {
@@ -936,7 +981,8 @@ TEST_F(FileDialogTest, AFolderPickedAfterTypingIsEnteredAndReturnSavesTheNameThe
              DesktopDialogDriver::key(Qt::Key_End);
              clickAcceptReadingOpen(save);
          }},
-        {"a double click", "beta", [](QFileDialog *save) { DesktopDialogDriver::doubleClickRow(save, "beta"); }},
+        {"a double click", "beta", [](QFileDialog *save) { DesktopDialogDriver::doubleClickRow(save, "beta"); },
+         Keyboard::List},
         {"the arrow keys and Return in the list", "beta",
          [&](QFileDialog *save) {
              ASSERT_NO_FATAL_FAILURE(intoTheList(save));
@@ -944,7 +990,22 @@ TEST_F(FileDialogTest, AFolderPickedAfterTypingIsEnteredAndReturnSavesTheNameThe
              DesktopDialogDriver::key(Qt::Key_Down);
              EXPECT_EQ(DesktopDialogDriver::keyText(DesktopDialogDriver::acceptKey(save)), QString("Open"));
              DesktopDialogDriver::key(Qt::Key_Return);
-         }},
+         },
+         Keyboard::List},
+        {"Home, Down and Return in the list, two folders deep", "beta/deep",
+         [&](QFileDialog *save) {
+             ASSERT_NO_FATAL_FAILURE(intoTheList(save));
+             const QString start = save->directory().path();
+             DesktopDialogDriver::key(Qt::Key_Home);
+             DesktopDialogDriver::key(Qt::Key_Down);
+             ASSERT_NO_FATAL_FAILURE(enterWithReturn(save, start + "/beta"));
+             ASSERT_FALSE(DesktopDialogDriver::row(save, "deep").isEmpty());
+             EXPECT_EQ(QApplication::focusWidget(), DesktopDialogDriver::folderView(save))
+                 << "the list keeps the keyboard";
+             DesktopDialogDriver::key(Qt::Key_Down);
+             ASSERT_NO_FATAL_FAILURE(enterWithReturn(save, start + "/beta/deep"));
+         },
+         Keyboard::List},
     };
     const auto shownText = [](const QPointer<QFileDialog> &dialog) {
         return dialog ? dialog->directory().path().toStdString() : std::string("nothing: the dialog closed");
@@ -955,8 +1016,8 @@ TEST_F(FileDialogTest, AFolderPickedAfterTypingIsEnteredAndReturnSavesTheNameThe
         const QString start = other.filePath(QStringLiteral("picks/%1").arg(++n));
         ASSERT_TRUE(QDir().mkpath(start));
         if (c.picked != "Fresh") {
-            for (const char *sub : {"alpha", "beta"})
-                ASSERT_TRUE(QDir(start).mkdir(sub));
+            for (const char *sub : {"alpha", "beta/deep"})
+                ASSERT_TRUE(QDir(start).mkpath(sub));
         }
         const QPointer<QFileDialog> save = saveAs();
         ASSERT_TRUE(save);
@@ -974,12 +1035,19 @@ TEST_F(FileDialogTest, AFolderPickedAfterTypingIsEnteredAndReturnSavesTheNameThe
         const QString picked = QDir(start).filePath(c.picked);
         ASSERT_TRUE(DesktopDialogDriver::shows(save, picked)) << "shows " << shownText(save);
         EXPECT_EQ(field->text(), name) << "the typed name is kept";
-        EXPECT_TRUE(harness->waitUntil([&] { return QApplication::focusWidget() == field; }))
-            << "the name field has the keyboard; it is in "
+        QWidget *keyboard =
+            c.keyboard == Keyboard::Field ? static_cast<QWidget *>(field) : DesktopDialogDriver::folderView(save);
+        ASSERT_TRUE(harness->waitUntil([&] { return QApplication::focusWidget() == keyboard; }))
+            << "the " << (c.keyboard == Keyboard::Field ? "name field" : "list") << " has the keyboard; it is in "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        if (c.keyboard == Keyboard::List) {
+            EXPECT_FALSE(DesktopDialogDriver::rowSelected(save)) << "no row selected";
+        }
         EXPECT_EQ(DesktopDialogDriver::keyText(DesktopDialogDriver::acceptKey(save)), QString("Save"));
         if (n == 1)
             DesktopDialogDriver::screenshot(QStringLiteral("save-dialog-new-folder-entered"), window());
+        if (QString(c.name) == "a double click")
+            DesktopDialogDriver::screenshot(QStringLiteral("save-dialog-list-keeps-the-keyboard"), window());
         DesktopDialogDriver::key(Qt::Key_Return);
         ASSERT_TRUE(closed()) << "Return saved nothing; the dialog shows " << shownText(save);
         EXPECT_EQ(bridge()->lastError(), QString());
@@ -993,6 +1061,296 @@ TEST_F(FileDialogTest, AFolderPickedAfterTypingIsEnteredAndReturnSavesTheNameThe
         if (auto *left = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
             left->reject();
         ASSERT_TRUE(closed());
+    }
+}
+
+// Return or Enter in the list with no row selected does what the accept key does, in the
+// folder shown: "Save as" saves the typed name there, "Open file" opens the file named,
+// "Folder" takes the folder shown; a row still current but unselected (after a click in the
+// list's empty area or on a header) is not acted on. Meanwhile the list keeps the keyboard as
+// in Qt's own dialog: Backspace goes up, a letter picks a row by its name. The rows Qt selects
+// again at Back and Forward pick nothing when a name was typed last. A folder entered by the
+// accept key with the name field empty gives that field the keyboard, so Return there then
+// closes nothing. Before the last key the key's label says what the key does.
+TEST_F(FileDialogTest, WithNoRowSelectedReturnInTheListDoesWhatTheAcceptKeyDoes)
+{
+    enum class Dialog { SaveAs, OpenFile, Folder };
+    enum class Keyboard { Field, List };
+    // Helpers for the acts: each in the dialog shown, the row's start folder and typed name.
+    const auto typeName = [](QFileDialog *, const QString &, const QString &name) { DesktopDialogDriver::type(name); };
+    const auto clickHeaderTwice = [](QFileDialog *dialog) {
+        auto *details = qobject_cast<QTreeView *>(DesktopDialogDriver::folderView(dialog));
+        ASSERT_TRUE(details) << "the detail view is shown, as Qt shows it at first";
+        QHeaderView *header = details->header();
+        // Twice on "Name": by name descending, then ascending again, as later dialogs show it.
+        for (int click = 0; click < 2; ++click)
+            DesktopDialogDriver::click(
+                header->viewport(),
+                QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2));
+        ASSERT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    };
+    const auto clickNameField = [](QFileDialog *dialog) {
+        DesktopDialogDriver::click(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")));
+    };
+    const auto enter = [](QFileDialog *dialog, const QString &folder) {
+        DesktopDialogDriver::doubleClickRow(dialog, QFileInfo(folder).fileName());
+        ASSERT_TRUE(DesktopDialogDriver::shows(dialog, folder));
+    };
+    const auto history = [](QFileDialog *dialog, const char *key, const QString &folder) {
+        auto *button = dialog->findChild<QAbstractButton *>(QLatin1String(key));
+        ASSERT_TRUE(button && button->isEnabled()) << key;
+        DesktopDialogDriver::click(button);
+        ASSERT_TRUE(DesktopDialogDriver::shows(dialog, folder));
+    };
+    // Back from the list by a key: Alt+Left, the Back key's shortcut, or the Back key itself,
+    // which the list takes.
+    const auto backByKey = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        return [=](QFileDialog *dialog, const QString &start, const QString &name) {
+            typeName(dialog, start, name);
+            ASSERT_NO_FATAL_FAILURE(enter(dialog, start + "/beta"));
+            clickNameField(dialog);
+            DesktopDialogDriver::type(" more");
+            DesktopDialogDriver::key(Qt::Key_Backtab);
+            ASSERT_EQ(QApplication::focusWidget(), DesktopDialogDriver::folderView(dialog));
+            DesktopDialogDriver::key(key, modifiers);
+            ASSERT_TRUE(DesktopDialogDriver::shows(dialog, start)) << "the key goes back";
+        };
+    };
+    const auto labelReads = [](QFileDialog *dialog, const QString &label) {
+        EXPECT_EQ(DesktopDialogDriver::keyText(DesktopDialogDriver::acceptKey(dialog)), label);
+    };
+    const struct
+    {
+        const char *name;
+        Dialog dialog;
+        std::function<void(QFileDialog *, const QString &start, const QString &name)> acts;
+        QString shown;     // the folder shown at the last key, in the start folder
+        Keyboard keyboard; // where the keyboard is then
+        QString label;     // the accept key's label then
+        QString result;    // the file written or opened, or the folder taken, in the start folder
+        Qt::Key last = Qt::Key_Return;
+    } cases[] = {
+        {"a folder clicked, a name typed, a header click", Dialog::SaveAs,
+         [&](QFileDialog *dialog, const QString &start, const QString &name) {
+             DesktopDialogDriver::clickRow(dialog, "beta");
+             clickNameField(dialog);
+             typeName(dialog, start, name);
+             ASSERT_NO_FATAL_FAILURE(clickHeaderTwice(dialog));
+         },
+         "", Keyboard::List, "Save", "%1.t388"},
+        {"a folder clicked, a name typed, a click in the list's empty area, Enter", Dialog::SaveAs,
+         [&](QFileDialog *dialog, const QString &start, const QString &name) {
+             DesktopDialogDriver::clickRow(dialog, "beta");
+             clickNameField(dialog);
+             typeName(dialog, start, name);
+             QWidget *viewport = DesktopDialogDriver::folderView(dialog)->viewport();
+             DesktopDialogDriver::click(viewport, QPoint(viewport->width() / 2, viewport->height() - 4));
+             EXPECT_EQ(DesktopDialogDriver::folderView(dialog)->currentIndex().data().toString(), QString("beta"))
+                 << "the row clicked earlier stays current";
+         },
+         "", Keyboard::List, "Save", "%1.t388", Qt::Key_Enter},
+        {"a double click, more of the name typed, Back", Dialog::SaveAs,
+         [&](QFileDialog *dialog, const QString &start, const QString &name) {
+             typeName(dialog, start, name);
+             ASSERT_NO_FATAL_FAILURE(enter(dialog, start + "/beta"));
+             clickNameField(dialog);
+             DesktopDialogDriver::type(" more");
+             ASSERT_NO_FATAL_FAILURE(history(dialog, "backButton", start));
+         },
+         "", Keyboard::Field, "Save", "%1 more.t388"},
+        {"a double click, more of the name typed, Shift+Tab, Alt+Left", Dialog::SaveAs,
+         backByKey(Qt::Key_Left, Qt::AltModifier), "", Keyboard::List, "Save", "%1 more.t388"},
+        {"a double click, more of the name typed, Shift+Tab, the Back key", Dialog::SaveAs,
+         backByKey(Qt::Key_Back, Qt::NoModifier), "", Keyboard::List, "Save", "%1 more.t388"},
+        {"a double click, a row clicked, Back, more of the name typed, Forward", Dialog::SaveAs,
+         [&](QFileDialog *dialog, const QString &start, const QString &name) {
+             typeName(dialog, start, name);
+             ASSERT_NO_FATAL_FAILURE(enter(dialog, start + "/beta"));
+             DesktopDialogDriver::clickRow(dialog, "deep");
+             ASSERT_NO_FATAL_FAILURE(history(dialog, "backButton", start));
+             clickNameField(dialog);
+             DesktopDialogDriver::type(" more");
+             ASSERT_NO_FATAL_FAILURE(history(dialog, "forwardButton", start + "/beta"));
+         },
+         "beta", Keyboard::Field, "Save", "beta/%1 more.t388"},
+        {"the field empty, a folder clicked, the accept key, Return, a name typed", Dialog::SaveAs,
+         [&](QFileDialog *dialog, const QString &start, const QString &name) {
+             DesktopDialogDriver::clickRow(dialog, "beta");
+             labelReads(dialog, "Open");
+             DesktopDialogDriver::click(DesktopDialogDriver::acceptKey(dialog));
+             ASSERT_TRUE(DesktopDialogDriver::shows(dialog, start + "/beta"));
+             ASSERT_TRUE(WindowHarness::waitUntil([&] {
+                 return QApplication::focusWidget() == dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+             })) << "the name field has the keyboard";
+             DesktopDialogDriver::key(Qt::Key_Return);
+             ASSERT_TRUE(dialog->isVisible()) << "Return with no name closed the dialog";
+             ASSERT_TRUE(DesktopDialogDriver::shows(dialog, start + "/beta"));
+             typeName(dialog, start, name);
+         },
+         "beta", Keyboard::Field, "Save", "beta/%1.t388"},
+        {"a double click, Backspace", Dialog::SaveAs,
+         [&](QFileDialog *dialog, const QString &start, const QString &name) {
+             typeName(dialog, start, name);
+             ASSERT_NO_FATAL_FAILURE(enter(dialog, start + "/beta"));
+             DesktopDialogDriver::key(Qt::Key_Backspace);
+             ASSERT_TRUE(DesktopDialogDriver::shows(dialog, start)) << "Backspace goes up";
+         },
+         "", Keyboard::List, "Save", "%1.t388"},
+        {"a double click, a letter, Return", Dialog::SaveAs,
+         [&](QFileDialog *dialog, const QString &start, const QString &name) {
+             typeName(dialog, start, name);
+             ASSERT_NO_FATAL_FAILURE(enter(dialog, start + "/beta"));
+             ASSERT_FALSE(DesktopDialogDriver::row(dialog, "deep").isEmpty());
+             DesktopDialogDriver::type("d");
+             ASSERT_EQ(dialog->selectedFiles(), QStringList{start + "/beta/deep"}) << "the letter picks the row";
+             labelReads(dialog, "Open");
+             DesktopDialogDriver::key(Qt::Key_Return);
+             ASSERT_TRUE(DesktopDialogDriver::shows(dialog, start + "/beta/deep"));
+         },
+         "beta/deep", Keyboard::List, "Save", "beta/deep/%1.t388"},
+        {"open: a file clicked, a double click, Backspace", Dialog::OpenFile,
+         [&](QFileDialog *dialog, const QString &start, const QString &) {
+             DesktopDialogDriver::clickRow(dialog, "one.t388");
+             ASSERT_NO_FATAL_FAILURE(enter(dialog, start + "/beta"));
+             DesktopDialogDriver::key(Qt::Key_Backspace);
+             ASSERT_TRUE(DesktopDialogDriver::shows(dialog, start)) << "Backspace goes up";
+             EXPECT_EQ(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), QString("one.t388"));
+         },
+         "", Keyboard::List, "Open", "one.t388"},
+        {"folder: into the list, a row current and none selected", Dialog::Folder,
+         [&](QFileDialog *dialog, const QString &, const QString &) {
+             ASSERT_FALSE(DesktopDialogDriver::row(dialog, "beta").isEmpty());
+             DesktopDialogDriver::key(Qt::Key_Backtab);
+             QAbstractItemView *list = DesktopDialogDriver::folderView(dialog);
+             ASSERT_TRUE(WindowHarness::waitUntil([&] { return list->currentIndex().isValid(); }));
+         },
+         "", Keyboard::List, "Choose", ""},
+        {"folder: a double click", Dialog::Folder,
+         [&](QFileDialog *dialog, const QString &start, const QString &) {
+             ASSERT_NO_FATAL_FAILURE(enter(dialog, start + "/beta"));
+         },
+         "beta", Keyboard::List, "Choose", "beta"},
+    };
+    const QByteArray one = makePreset("ONE", 4);
+    int n = 0;
+    const auto run = [&](const auto &c) {
+        const QString start = other.filePath(QStringLiteral("returns/%1").arg(++n));
+        for (const char *sub : {"alpha", "beta/deep"})
+            ASSERT_TRUE(QDir(start).mkpath(sub));
+        ASSERT_TRUE(writeFile(QDir(start).filePath("one.t388"), one));
+        QFileDialog *dialog = nullptr;
+        switch (c.dialog) {
+        case Dialog::SaveAs:
+            dialog = saveAs();
+            break;
+        case Dialog::OpenFile:
+            dialog = openFile();
+            break;
+        case Dialog::Folder:
+            click(item("libraryTab1"));
+            dialog = chooseFolder();
+            break;
+        }
+        ASSERT_TRUE(dialog);
+        ASSERT_NO_FATAL_FAILURE(saveTyped(dialog, start, true));
+        if (c.dialog == Dialog::Folder) {
+            // A folder dialog takes a typed folder: the next opening starts there.
+            ASSERT_TRUE(closed());
+            dialog = chooseFolder();
+            ASSERT_TRUE(dialog);
+        }
+        ASSERT_TRUE(DesktopDialogDriver::shows(dialog, start));
+        ASSERT_TRUE(DesktopDialogDriver::listed(dialog));
+        const QPointer<QFileDialog> shown = dialog;
+        const QString name = QStringLiteral("kept %1").arg(n);
+        const QStringList before =
+            everything() + entries(start) + entries(start + "/beta") + entries(start + "/beta/deep");
+        ASSERT_NO_FATAL_FAILURE(c.acts(dialog, start, name));
+        ASSERT_TRUE(shown && shown->isVisible()) << "the dialog closed";
+        ASSERT_TRUE(DesktopDialogDriver::shows(dialog, QDir(start).filePath(c.shown)));
+        QWidget *keyboard = c.keyboard == Keyboard::List
+                                ? static_cast<QWidget *>(DesktopDialogDriver::folderView(dialog))
+                                : dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(harness->waitUntil([&] { return QApplication::focusWidget() == keyboard; }))
+            << "the keyboard is in "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        if (c.keyboard == Keyboard::List) {
+            ASSERT_FALSE(DesktopDialogDriver::rowSelected(dialog)) << "no row selected";
+        }
+        labelReads(dialog, c.label);
+        DesktopDialogDriver::key(c.last);
+        ASSERT_TRUE(closed()) << "the dialog still shows " << (shown ? shown->directory().path().toStdString() : "");
+        EXPECT_EQ(bridge()->lastError(), QString());
+        const QString result = QDir(start).filePath(c.result.contains("%1") ? c.result.arg(name) : c.result);
+        switch (c.dialog) {
+        case Dialog::SaveAs:
+            EXPECT_EQ(readFile(result), builtIn(0)) << result.toStdString();
+            EXPECT_EQ((everything() + entries(start) + entries(start + "/beta") + entries(start + "/beta/deep")).size(),
+                      before.size() + 1)
+                << "one file more, no other";
+            break;
+        case Dialog::OpenFile:
+            EXPECT_EQ(bridge()->sourcePath(), result);
+            break;
+        case Dialog::Folder:
+            EXPECT_EQ(bridge()->presetFolder(), QDir::cleanPath(result));
+            break;
+        }
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c);
+        // A row that failed leaves its dialog open; the next starts afresh.
+        if (auto *left = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            left->reject();
+        ASSERT_TRUE(closed());
+    }
+}
+
+// Of several quoted names Qt acts on the first, and only the first keeps its row selected
+// while the names are what was typed last, so the accept key's label says what Return and the
+// key do: a new first name is saved ("Save"), an existing folder first is entered ("Open").
+TEST_F(FileDialogTest, QuotedNamesActOnTheFirstAndTheKeySaysSo)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir("beta"));
+    const struct
+    {
+        const char *typed;
+        bool viaReturn;
+        QString label;
+        QString written; // empty: the folder "beta" is entered
+    } cases[] = {
+        {R"("new" "beta")", true, "Save", "new.t388"},
+        {R"("newer" "beta")", false, "Save", "newer.t388"},
+        {R"("beta" "new")", true, "Open", QString()},
+        {R"("beta" "newest")", false, "Open", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QStringList before = everything() + entries(folder.filePath("beta"));
+        QFileDialog *save = saveAs();
+        ASSERT_TRUE(save);
+        ASSERT_EQ(QDir(save->directory()), QDir(folder.path()));
+        ASSERT_TRUE(DesktopDialogDriver::listed(save));
+        DesktopDialogDriver::type(QString::fromUtf8(c.typed));
+        EXPECT_EQ(DesktopDialogDriver::keyText(DesktopDialogDriver::acceptKey(save)), c.label);
+        if (c.viaReturn)
+            DesktopDialogDriver::key(Qt::Key_Return);
+        else
+            ASSERT_NO_FATAL_FAILURE(clickAccept(save));
+        if (c.written.isEmpty()) {
+            ASSERT_TRUE(DesktopDialogDriver::shows(save, folder.filePath("beta")));
+            ASSERT_TRUE(harness->waitUntil([&] { return DesktopDialogDriver::nameField(save) != nullptr; }));
+            EXPECT_EQ(DesktopDialogDriver::nameField(save)->text(), QString());
+            DesktopDialogDriver::key(Qt::Key_Escape);
+            ASSERT_TRUE(closed());
+            EXPECT_EQ(everything() + entries(folder.filePath("beta")), before) << "nothing written";
+            continue;
+        }
+        ASSERT_TRUE(closed()) << "the dialog still shows " << save->directory().path().toStdString();
+        EXPECT_EQ(readFile(folder.filePath(c.written)), builtIn(0));
+        EXPECT_EQ(entries(folder.filePath("beta")), QStringList());
+        ASSERT_TRUE(QFile::remove(folder.filePath(c.written)));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
@@ -13,12 +14,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -74,33 +77,23 @@ QString homeFolderOf(const QString &user)
     return QString::fromLocal8Bit(found->pw_dir);
 }
 
-// The paths Qt's file dialog reads in the typed text, as it reads them: a text holding '"' is
-// a list of quoted names ("a" "b"), anything else one name. Each name stands as it is where
-// the folder shown holds an entry of that name, else with a leading "~" or "~user" expanded;
-// relative to the folder shown.
-QStringList typedPaths(const QString &text, const QDir &shown)
+// The path Qt's file dialog acts on in the typed text, as it reads it: a text holding '"' is a
+// list of quoted names ("a" "b"), of which Qt acts on the first; anything else is one name.
+// The name stands as it is where the folder shown holds an entry of that name, else with a
+// leading "~" or "~user" expanded; relative to the folder shown.
+QString typedPath(const QString &text, const QDir &shown)
 {
-    QStringList names;
-    if (text.contains(QLatin1Char('"'))) {
-        const QStringList tokens = text.split(QLatin1Char('"'));
-        for (qsizetype i = 1; i < tokens.size(); i += 2) // every other token separates names
-            names << tokens.at(i);
-    } else {
-        names << text;
+    QString name = text;
+    if (text.contains(QLatin1Char('"')))
+        name = text.split(QLatin1Char('"')).at(1); // the token before it separates names
+    if (name.startsWith(QLatin1Char('~')) && !QFileInfo::exists(shown.absolutePath() + QLatin1Char('/') + name)) {
+        const qsizetype separator = name.indexOf(QLatin1Char('/'));
+        const qsizetype end = separator < 0 ? name.size() : separator;
+        const QString home = homeFolderOf(name.mid(1, end - 1));
+        if (!home.isEmpty())
+            name = home + name.mid(end);
     }
-    QStringList paths;
-    for (const QString &name : std::as_const(names)) {
-        QString path = name;
-        if (name.startsWith(QLatin1Char('~')) && !QFileInfo::exists(shown.absolutePath() + QLatin1Char('/') + name)) {
-            const qsizetype separator = name.indexOf(QLatin1Char('/'));
-            const qsizetype end = separator < 0 ? name.size() : separator;
-            const QString home = homeFolderOf(name.mid(1, end - 1));
-            if (!home.isEmpty())
-                path = home + name.mid(end);
-        }
-        paths << shown.absoluteFilePath(path);
-    }
-    return paths;
+    return shown.absoluteFilePath(name);
 }
 
 // A dialog placed once it knows its size (a message box sizes itself as it is shown) and
@@ -163,8 +156,10 @@ protected:
     // its completion list open), so the next name typed would be joined to it: "~" then "a"
     // makes "~a", a folder's own path then "a" a file beside the folder. The desktop's dialogs
     // empty the field and give it the keyboard; so does this one. A folder picked in the list
-    // enters that folder and keeps the name typed, as Qt's double click does, and the field
-    // gets the keyboard, so Return then saves that name there.
+    // and entered by the accept key keeps the name typed, as Qt's double click does, and the
+    // field gets the keyboard (else it would stay on the key, grey once the folder is shown, or
+    // go on to Cancel), so Return then saves that name there. A folder entered from the list
+    // itself leaves the keyboard in the list (see eventFilter).
     //
     // Qt acts on the rows selected in the list before the typed text. While a path is typed it
     // selects each folder the text passes through and unselects it at the next key; such a
@@ -175,8 +170,7 @@ protected:
     void accept() override
     {
         const QPointer<QLineEdit> field = nameField();
-        const QString named =
-            field && !field->text().isEmpty() ? typedPaths(field->text(), directory()).value(0) : QString();
+        const QString named = field && !field->text().isEmpty() ? typedPath(field->text(), directory()) : QString();
         const QString shown = directory().absolutePath();
         if (m_typedLast) {
             const QScopedValueRollback<bool> tidying(m_tidying, true);
@@ -195,7 +189,7 @@ protected:
         if (!named.isEmpty() && entered(named))
             emptyNameField(field);
         else if (directory().absolutePath() != shown)
-            keepTheName(field);
+            field->setFocus(Qt::OtherFocusReason);
     }
 
     void showEvent(QShowEvent *event) override
@@ -215,12 +209,17 @@ protected:
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        QAbstractItemView *list = m_listParts.contains(watched) ? viewOf(watched) : nullptr;
+        if (list && event->type() == QEvent::KeyPress && returnWithNoRowSelected(list, static_cast<QKeyEvent *>(event)))
+            return true;
         // A press or a key in the folder list is a pick there, which then decides; also on a
-        // row Qt had left selected, where the selection does not change. Tab leaves the list
-        // and a modifier alone moves nothing: neither picks.
-        if (m_listParts.contains(watched)
+        // row Qt had left selected, where the selection does not change. Keys that select
+        // nothing of the user's pick nothing: Tab leaves the list, a modifier alone moves
+        // nothing, the Back key shows a folder of the history, whose rows Qt selects again
+        // itself, and keys the name editor of a new folder hands on belong to that editor.
+        if (list
             && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
-                || (event->type() == QEvent::KeyPress && picksInTheList(static_cast<QKeyEvent *>(event)))))
+                || (event->type() == QEvent::KeyPress && picksInTheList(list, static_cast<QKeyEvent *>(event)))))
             m_typedLast = false;
         if (event->type() == QEvent::Hide && qobject_cast<QDialog *>(watched)) {
             const QWindow *box = static_cast<QDialog *>(watched)->windowHandle();
@@ -288,8 +287,22 @@ private:
         return views.isEmpty() ? nullptr : views.first()->selectionModel();
     }
 
-    static bool picksInTheList(const QKeyEvent *key)
+    // A folder view, or the viewport of one.
+    static QAbstractItemView *viewOf(QObject *part)
     {
+        if (auto *view = qobject_cast<QAbstractItemView *>(part))
+            return view;
+        return qobject_cast<QAbstractItemView *>(part->parent());
+    }
+
+    // Keys reach a view that has not the keyboard only when a child hands them on: the
+    // editor of a new folder's name.
+    static bool handedOn(const QAbstractItemView *view) { return !view->hasFocus(); }
+
+    static bool picksInTheList(const QAbstractItemView *view, const QKeyEvent *key)
+    {
+        if (handedOn(view))
+            return false;
         switch (key->key()) {
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
@@ -298,10 +311,56 @@ private:
         case Qt::Key_Alt:
         case Qt::Key_Meta:
         case Qt::Key_AltGr:
+        case Qt::Key_Back:
             return false;
         default:
             return true;
         }
+    }
+
+    // Return or Enter in the list acts on the row selected; with none, Qt's list would act on
+    // its current row, which a click in its empty area or on a header leaves in place
+    // unselected, or on nothing at all once a folder was entered. Here it does what the accept
+    // key does instead: the typed name is saved (opened, or the folder shown taken) in the
+    // folder shown. So it does while typing was the last act, when the only row left selected
+    // is the one the typed text names: a folder so named is entered as by the key, its name
+    // emptied from the field. Rows selected outside the folder shown are out of view and count
+    // as none (Qt selects a folder dialog's own folder as it empties the field there, which
+    // the accept key then takes). True when the key was taken so.
+    bool returnWithNoRowSelected(QAbstractItemView *view, const QKeyEvent *key)
+    {
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || handedOn(view) || !m_selection)
+            return false;
+        if (m_typedLast) {
+            letGoOfUnnamedRows();
+            takeAsTheAcceptKey();
+            return true;
+        }
+        // The row picked is the current one: Qt's list then acts on it.
+        const QModelIndexList rows = m_selection->selectedRows();
+        if (std::any_of(rows.cbegin(), rows.cend(),
+                        [&](const QModelIndex &row) { return row.parent() == view->rootIndex(); }))
+            return false;
+        takeAsTheAcceptKey();
+        return true;
+    }
+    void takeAsTheAcceptKey()
+    {
+        const QPushButton *acceptKey = this->acceptKey();
+        if (!acceptKey || acceptKey->isEnabled())
+            accept();
+    }
+
+    QPushButton *acceptKey() const
+    {
+        const auto *keys = findChild<QDialogButtonBox *>();
+        if (!keys)
+            return nullptr;
+        for (QAbstractButton *key : keys->buttons()) {
+            if (keys->buttonRole(key) == QDialogButtonBox::AcceptRole)
+                return qobject_cast<QPushButton *>(key);
+        }
+        return nullptr;
     }
 
     // True while Qt completes the typed text: its own slots run first on a change of the text,
@@ -314,8 +373,9 @@ private:
     // Follows what the user did last: typed or pasted in the name field, or picked in the list.
     // A pick is whatever selects a row after the typing: a press, double click or key in the
     // list, Qt's "Create New Folder", any selection Qt signals other than its completion of
-    // the typed text. Rows that change no selection (a header click, a sort, a row Qt brings
-    // back unsignalled) pick nothing.
+    // the typed text and the rows it selects again as it shows a folder of its history (Back,
+    // Forward), which the user did not pick there. Rows that change no selection (a header
+    // click, a sort, a row Qt brings back unsignalled) pick nothing.
     void watchUserActs()
     {
         if (m_watching)
@@ -336,12 +396,29 @@ private:
         connect(selection, &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection &selected) {
             if (m_tidying || completing())
                 return;
-            if (!selected.isEmpty())
+            if (!selected.isEmpty() && !m_showingFolder)
                 m_typedLast = false;
             else
                 letGoOfUnnamedRows();
         });
         const auto *model = static_cast<const QFileSystemModel *>(folderViews().first()->model());
+        // Qt selects the rows of a folder's history in the same step as it shows that folder;
+        // the next turn of the event loop is the user's again. Qt works the accept key out
+        // again only when the selection or the text changes, so where no row was selected in
+        // the folder left (Backspace, Back) the key would still say what the typed name meant
+        // there, grey where it now names a file here: it hears of a change that selects nothing.
+        // Only with nothing selected, where Qt then writes no selected name into the field.
+        connect(model, &QFileSystemModel::rootPathChanged, this, [this] {
+            m_showingFolder = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_showingFolder = false;
+                    if (m_selection && !m_selection->hasSelection())
+                        emit m_selection->selectionChanged(QItemSelection(), QItemSelection());
+                },
+                Qt::QueuedConnection);
+        });
         for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
             connect(model, changed, this, [this] { letGoOfUnnamedRows(); });
         connect(model, &QAbstractItemModel::layoutChanged, this, [this] { letGoOfUnnamedRows(); });
@@ -349,41 +426,25 @@ private:
             m_listParts << view << view->viewport();
             view->installEventFilter(this);
             view->viewport()->installEventFilter(this);
-            // After Qt's own handler, which enters a folder activated in the list.
-            connect(view, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
-                const QString path = index.data(QFileSystemModel::FilePathRole).toString();
-                if (isVisible() && !m_released && m_field && !path.isEmpty() && QDir(directory()) == QDir(path))
-                    keepTheName(m_field);
-            });
         }
     }
 
-    // While typing is the user's last act, rows the typed text does not name are let go as
-    // soon as the dialog sees them, so the accept key's label, which Qt works out from the
-    // rows selected, says what Return does with the typed text. Qt's own selection of a row
-    // the text names stays. Runs at every batch of rows a listing brings: with nothing
-    // selected it does nothing more.
+    // While typing is the user's last act, rows other than the one the typed text names are
+    // let go as soon as the dialog sees them, so the accept key's label, which Qt works out
+    // from the rows selected, says what Return does with the typed text. Of several quoted
+    // names only the first is acted on, so only its row stays selected, where Qt selected it.
+    // Runs at every batch of rows a listing brings: with nothing selected it does nothing more.
     void letGoOfUnnamedRows()
     {
         if (!m_typedLast || m_tidying || !m_field || !m_selection || !m_selection->hasSelection() || completing())
             return;
-        QStringList named;
-        for (const QString &path : typedPaths(m_field->text(), directory()))
-            named << QDir::cleanPath(path);
+        const QString named = QDir::cleanPath(typedPath(m_field->text(), directory()));
         const QScopedValueRollback<bool> tidying(m_tidying, true);
         const QModelIndexList rows = m_selection->selectedRows();
         for (const QModelIndex &row : rows) {
-            if (!named.contains(QDir::cleanPath(row.data(QFileSystemModel::FilePathRole).toString())))
+            if (QDir::cleanPath(row.data(QFileSystemModel::FilePathRole).toString()) != named)
                 m_selection->select(row, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
         }
-    }
-
-    // A folder picked in the list was entered with the typed name kept: the name field gets
-    // the keyboard, so Return saves that name there instead of acting on the empty list.
-    void keepTheName(QLineEdit *field)
-    {
-        if (!field->text().isEmpty())
-            field->setFocus(Qt::OtherFocusReason);
     }
 
     void emptyNameField(QLineEdit *field)
@@ -407,6 +468,7 @@ private:
     bool m_watching = false;
     bool m_typedLast = false;
     bool m_tidying = false;  // the dialog changes the selection itself: no pick
+    bool m_showingFolder = false; // Qt shows another folder: rows it selects now are no pick
     QString m_seenText;      // the name field's text once Qt has completed it
     QPointer<QLineEdit> m_field;               // the name field, once shown
     QPointer<QItemSelectionModel> m_selection; // the folder views' shared selection
