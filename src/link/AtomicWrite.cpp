@@ -63,15 +63,22 @@ int openUnnamed(const QByteArray &folder)
     return -1;
 }
 
-// Names the unnamed file beside the path; false, and no name, when it cannot. A linkat()
-// through the descriptor itself needs a privilege on older kernels, so it only comes second.
-bool linkUnnamed(int fd, const QByteArray &folder, QByteArray *name)
+// Gives the unnamed file the name; false, errno set, when it cannot. A linkat() through the
+// descriptor itself needs a privilege on older kernels, so it only comes second; a name taken
+// (EEXIST) is not tried twice.
+bool linkUnnamed(int fd, const QByteArray &name)
 {
-    const QByteArray proc = descriptorPath(fd);
+    return ::linkat(AT_FDCWD, descriptorPath(fd).constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0
+           || (errno != EEXIST && ::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0);
+}
+
+// Names the unnamed file beside the path, for the rename over what stands there; false, and
+// no name, when it cannot.
+bool linkTemporary(int fd, const QByteArray &folder, QByteArray *name)
+{
     for (int attempt = 0; attempt < 64; ++attempt) {
         *name = temporaryName(folder);
-        if (::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, name->constData(), AT_SYMLINK_FOLLOW) == 0
-            || (errno != EEXIST && ::linkat(fd, "", AT_FDCWD, name->constData(), AT_EMPTY_PATH) == 0))
+        if (linkUnnamed(fd, *name))
             return true;
         if (errno != EEXIST)
             break;
@@ -108,6 +115,20 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+// Until the folder is synced, a power loss can undo the rename or the link that put the
+// synced file in place. False where that sync failed; true also where none can be made: on a
+// file system that syncs no folder, or for a folder this user may write but not read, which
+// cannot be opened for it.
+bool syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EACCES;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP;
+    ::close(fd);
+    return synced;
+}
+
 } // namespace
 
 AtomicWriteResult replaceFileAtomically(const QString &path, const QByteArray &bytes)
@@ -131,7 +152,9 @@ AtomicWriteResult atomicwrite_detail::replaceFileAtomically(const QString &path,
     // it resolves a link standing at the path when it opens and writes the link's target.
     // Here the path is never opened, so whatever stands there at the rename, a link swapped
     // in after this look included, is replaced, never written through.
-    const bool regular = ::lstat(target.constData(), &entry) == 0 && S_ISREG(entry.st_mode);
+    const bool found = ::lstat(target.constData(), &entry) == 0;
+    const bool vacant = !found && errno == ENOENT;
+    const bool regular = found && S_ISREG(entry.st_mode);
     if (regular && ::access(target.constData(), W_OK) != 0)
         return AtomicWriteResult::OpenFailed;
     // Beside the path, never in the temporary folder: the rename must not cross file systems.
@@ -143,17 +166,25 @@ AtomicWriteResult atomicwrite_detail::replaceFileAtomically(const QString &path,
         fd = createNamed(folder, &temporary);
     if (fd < 0)
         return AtomicWriteResult::OpenFailed;
-    // On disk before the rename, as a save file commits: a crash then leaves the old entry or
-    // the whole new file, never an empty one. The unnamed file is named only after that.
-    const bool written = (!regular || ::fchmod(fd, entry.st_mode & 0777) == 0) && writeAll(fd, bytes)
-                         && ::fsync(fd) == 0 && (!unnamed || linkUnnamed(fd, folder, &temporary));
+    // On disk before the unnamed file gets any name, as a save file commits before its
+    // rename: a crash then leaves the old entry or the whole new file, never a part of it.
+    bool done = (!regular || ::fchmod(fd, entry.st_mode & 0777) == 0) && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    // A new file takes its own name at once. Where something took the name since the look
+    // above, it is replaced by the rename, as anything that stood there is.
+    bool placed = false;
+    if (done && unnamed && vacant) {
+        placed = linkUnnamed(fd, target);
+        done = placed || errno == EEXIST;
+    }
+    if (done && unnamed && !placed)
+        done = linkTemporary(fd, folder, &temporary);
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || std::rename(temporary.constData(), target.constData()) != 0) {
+    if (!done || !closed || (!placed && std::rename(temporary.constData(), target.constData()) != 0)) {
         if (!temporary.isEmpty())
             ::unlink(temporary.constData());
         return AtomicWriteResult::CommitFailed;
     }
-    return AtomicWriteResult::Written;
+    return syncFolder(folder) ? AtomicWriteResult::Written : AtomicWriteResult::CommitFailed;
 }
 
 bool saveReplaces(const QString &path)

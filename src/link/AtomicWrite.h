@@ -6,7 +6,7 @@
 enum class AtomicWriteResult {
     Written,
     OpenFailed,   // the temporary file could not be created
-    CommitFailed, // not every byte written, or the final rename refused
+    CommitFailed, // not every byte written or synced, the file not named, or its folder not synced
 };
 
 // Writes the bytes to a temporary file beside the path and renames it into place, so a
@@ -21,10 +21,19 @@ AtomicWriteResult writeFileAtomically(const QString &path, const QByteArray &byt
 // new one keeps its permission bits, and one the user may not write is refused (OpenFailed);
 // otherwise the new file gets the mode of any new file (0666 less the umask). A path that is
 // a folder, or a link to one, is refused (OpenFailed) and left as it is.
-// The temporary file has no name until every byte is on disk, so a save cut short (a crash,
-// a power loss) leaves nothing in the folder; only where the system offers no such file (or
-// no /proc to name it through) is it a named hidden one, which a crash can leave. Its name is
-// short and not made from the path's, so any name the folder takes (up to 255 bytes) saves.
+//
+// What a crash or a power loss can leave: the file is written and synced with no name, so
+// until every byte is on disk nothing of it is left. A new file then takes its own name, so
+// it appears only whole. A replace names it ".t388-save-" and 16 hex digits beside the path
+// and renames that over the old file: in between, a crash can leave that file, holding the
+// whole new file, beside the old one, intact. Where the system offers no unnamed file (or no
+// /proc to name it through), the file is written under such a name, so a crash can leave it
+// partly written. That name is short and not made from the path's, so any name the folder
+// takes (up to 255 bytes) saves.
+// The folder is synced after the naming, so a save reported done (Written) survives a power
+// loss. A file system that syncs no folder, or a folder the user may write but not read, has
+// no such sync: the save is reported done without it. Any other failure to sync the folder is
+// CommitFailed, the whole new file at the path but perhaps not there after a power loss.
 AtomicWriteResult replaceFileAtomically(const QString &path, const QByteArray &bytes);
 
 // True when replaceFileAtomically would replace something standing at the path, so a save
@@ -39,7 +48,7 @@ bool namesAFile(const QString &path);
 
 namespace atomicwrite_detail {
 // Which temporary file a replace starts with. Only tests ask for the named one at once: a
-// save falls back to it where no unnamed file can be had, which a test cannot bring about.
+// save falls back to it only where no unnamed file can be had.
 enum class TemporaryFile { UnnamedFirst, NamedOnly };
 AtomicWriteResult replaceFileAtomically(const QString &path, const QByteArray &bytes, TemporaryFile temporaryFile);
 } // namespace atomicwrite_detail

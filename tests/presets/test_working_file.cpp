@@ -503,7 +503,8 @@ TEST_F(BridgeTest, AReplaceTakesWhateverStandsAtTheNameAndWritesThroughNothing)
         {
         };
         ASSERT_EQ(::lstat(encoded(path).constData(), &after), 0);
-        EXPECT_TRUE(S_ISREG(after.st_mode));
+        // Before the read: a pipe still standing there would block it until a writer came.
+        ASSERT_TRUE(S_ISREG(after.st_mode)) << "not replaced by a regular file";
         EXPECT_EQ(QString::number(after.st_mode & 0777, 8).toStdString(), QString::number(c.mode, 8).toStdString())
             << "the mode, octal";
         EXPECT_EQ(readFile(path), "the save");
