@@ -262,9 +262,10 @@ public:
             if (m_socket->state() != QAbstractSocket::ConnectedState)
                 finish();
         });
-        // What the client sends meanwhile waits unread in the socket for the handshake.
+        // What the client sends meanwhile waits unread in the socket for the handshake. A
+        // precise timer: a coarse one may end the hold early.
         if (const int delay = server->handshakeDelayFor(*m_socket); delay > 0)
-            QTimer::singleShot(delay, m_socket, [this] { m_socket->startServerEncryption(); });
+            QTimer::singleShot(delay, Qt::PreciseTimer, m_socket, [this] { m_socket->startServerEncryption(); });
         else
             m_socket->startServerEncryption();
     }
