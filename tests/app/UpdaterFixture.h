@@ -81,6 +81,7 @@ protected:
     {
         server->clearRoutes();
         server->clearRequests();
+        server->clearHandshakeDelays();
         QSettings().clear();
         QDir(updatesRoot()).removeRecursively();
         // No transfer may time out unless a test shortens its time-out (see
@@ -223,11 +224,11 @@ public:
     static inline const QString kStoppedResponding = QStringLiteral("The update server stopped responding.");
     static bool expectsTimeout(const QString &outcome) { return outcome.contains(kStoppedResponding); }
 
-    // Only the transfer the updater starts under this status may end by its time-out.
+    // Only the transfer the updater starts under this status may end by its time-out,
+    // counted from the moment the server has its request.
     static void shortenTimeoutDuring(AppUpdateManager &m, const QString &status)
     {
-        t388test::shortenTimeoutDuring(m, &AppUpdateManager::stateChanged, &AppUpdateManager::statusText,
-                                       &AppUpdateManager::setTransferTimeoutOverride, status);
+        t388test::shortenTimeoutDuring(*server, m, &AppUpdateManager::statusText, status);
     }
 
     static inline t388test::HttpsTestServer *server = nullptr;

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QSslConfiguration>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using t388test::HttpRequest;
@@ -43,6 +44,30 @@ Fetched fetch(QNetworkAccessManager &network, QNetworkRequest request,
     out.elapsedMs = clock.elapsed();
     reply->deleteLater();
     return out;
+}
+
+// A fetch whose expected end is its time-out: armed with `transferTimeoutMs` (patient, as the
+// clients under test arm theirs), made short once the server has the request.
+Fetched fetchUntilStalled(HttpsTestServer &server, const QNetworkRequest &request,
+                          int transferTimeoutMs = HttpsTestServer::patientTimeoutMs())
+{
+    QNetworkAccessManager network;
+    t388test::shortenTimeoutOnceReceived(server, network, [](const HttpRequest &) { return true; });
+    return fetch(network, request, transferTimeoutMs);
+}
+
+// A patient fetch none of whose requests is chosen for the short time-out.
+void fetchChoosingNone(HttpsTestServer &server, const QNetworkRequest &request)
+{
+    QNetworkAccessManager network;
+    t388test::shortenTimeoutOnceReceived(server, network, [](const HttpRequest &) { return false; });
+    fetch(network, request);
+}
+
+bool endedByTimeout(QNetworkReply::NetworkError error)
+{
+    // Qt's transfer time-out aborts the reply.
+    return error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
 }
 
 class HttpsTestServerTest : public ::testing::Test
@@ -121,23 +146,64 @@ TEST_F(HttpsTestServerTest, RedirectsAreAnsweredWithLocation)
     EXPECT_EQ(server.requests().at(1).host, QByteArray("127.0.0.4"));
 }
 
-TEST_F(HttpsTestServerTest, StallsNeverAnswerAndPartialBodiesStop)
+// A stalled transfer ends by its short time-out counted from the server's receipt of the
+// request (and from each arrival of data), also where the server held its TLS handshake
+// back for longer than that time-out.
+TEST_F(HttpsTestServerTest, StallsEndByTheShortTimeOutCountedFromTheRequest)
 {
-    server.setRoute("/stall", HttpResponse::stalled());
-    const Fetched stalled =
-        fetch(network, QNetworkRequest(server.url(QStringLiteral("/stall"))), HttpsTestServer::stallTimeoutMs());
-    EXPECT_NE(stalled.error, QNetworkReply::NoError);
-    EXPECT_EQ(stalled.status, 0);
-    EXPECT_GE(stalled.elapsedMs, HttpsTestServer::stallTimeoutMs() / 2); // coarse timers
-
     HttpResponse partial = HttpResponse::ok(QByteArray(1000, 'p'));
     partial.stallAfterBodyBytes = 10;
-    server.setRoute("/partial", partial);
-    const Fetched cut =
-        fetch(network, QNetworkRequest(server.url(QStringLiteral("/partial"))), HttpsTestServer::stallTimeoutMs());
-    EXPECT_NE(cut.error, QNetworkReply::NoError);
-    EXPECT_EQ(cut.status, 200);
-    EXPECT_EQ(server.requestCount(), 2);
+    const int held = HttpsTestServer::heldHandshakeMs();
+    struct Row
+    {
+        const char *name;
+        HttpResponse response;
+        int status; // 0: no answer
+        int handshakeDelayMs;
+    };
+    const Row rows[] = {
+        {"no answer", HttpResponse::stalled(), 0, 0},
+        {"part of a body", partial, 200, 0},
+        {"no answer after a held handshake", HttpResponse::stalled(), 0, held},
+        {"part of a body after a held handshake", partial, 200, held},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        server.clearRequests();
+        server.setRoute("/stall", row.response);
+        server.setHandshakeDelay(QStringLiteral("127.0.0.1"), row.handshakeDelayMs);
+        QElapsedTimer clock;
+        qint64 receivedAtMs = -1;
+        QObject receipt;
+        QObject::connect(&server, &HttpsTestServer::requestReceived, &receipt, [&] { receivedAtMs = clock.elapsed(); });
+        clock.start();
+        const Fetched got = fetchUntilStalled(server, QNetworkRequest(server.url(QStringLiteral("/stall"))));
+        const qint64 endedAtMs = clock.elapsed();
+
+        EXPECT_TRUE(endedByTimeout(got.error)) << got.error;
+        EXPECT_EQ(got.status, row.status);
+        ASSERT_EQ(server.requestCount("/stall"), 1) << "the request reached the server";
+        EXPECT_GE(receivedAtMs, row.handshakeDelayMs) << "the handshake was held";
+        EXPECT_GE(endedAtMs - receivedAtMs, HttpsTestServer::stallTimeoutMs() / 2); // coarse timers
+        EXPECT_LT(endedAtMs - receivedAtMs, HttpsTestServer::patientTimeoutMs() / 2) << "ended by the short time-out";
+    }
+}
+
+// Shortening a time-out the client never armed would let a client without one pass as a
+// slow time-out: such a transfer fails the test (and is ended at once), as does a short
+// time-out given to no request that reached the server.
+TEST_F(HttpsTestServerTest, ShortTimeOutNeedsThePatientOneArmedByTheClient)
+{
+    server.setRoute("/stall", HttpResponse::stalled());
+    const QNetworkRequest request(server.url(QStringLiteral("/stall")));
+    EXPECT_NONFATAL_FAILURE(fetchUntilStalled(server, request, 0), "runs no transfer time-out of");
+    EXPECT_NONFATAL_FAILURE(fetchUntilStalled(server, request, HttpsTestServer::patientTimeoutMs() / 2),
+                            "runs no transfer time-out of");
+    EXPECT_EQ(server.requestCount("/stall"), 2);
+
+    server.setRoute("/a", HttpResponse::text("x"));
+    EXPECT_NONFATAL_FAILURE(fetchChoosingNone(server, QNetworkRequest(server.url(QStringLiteral("/a")))),
+                            "no request chosen for the short time-out reached the server");
 }
 
 TEST_F(HttpsTestServerTest, SlowAndUnannouncedBodiesArriveWhole)

@@ -351,6 +351,7 @@ TEST_F(UpdaterTest, FailedChecksReportOnlyWhenUserInitiated)
         HttpResponse response;
         QString expected; // user-initiated state|status|error; empty error: any non-empty text
         bool storesLastCheck;
+        int handshakeDelayMs = 0; // of the release API host
     };
     HttpResponse oversized = HttpResponse::filler(5 * 1024 * 1024, ' ');
     const std::vector<Row> rows = {
@@ -366,6 +367,11 @@ TEST_F(UpdaterTest, FailedChecksReportOnlyWhenUserInitiated)
         {"not found", HttpResponse::withStatus(404, "{}"), QStringLiteral("error|Update check failed|"), false},
         {"server error", HttpResponse::withStatus(500), QStringLiteral("error|Update check failed|"), false},
         {"stalled", HttpResponse::stalled(), QStringLiteral("error|Update check failed|") + kStoppedResponding, false},
+        // The short time-out runs from the server's receipt of the request, not through a
+        // handshake a loaded machine holds up.
+        {"stalled after a slow handshake", HttpResponse::stalled(),
+         QStringLiteral("error|Update check failed|") + kStoppedResponding, false,
+         t388test::HttpsTestServer::heldHandshakeMs()},
         {"oversized", oversized,
          QStringLiteral("error|Update check failed|The update server sent more data than expected."), false},
         {"not JSON", HttpResponse::json(notJson),
@@ -379,6 +385,7 @@ TEST_F(UpdaterTest, FailedChecksReportOnlyWhenUserInitiated)
             QSettings().clear();
             server->clearRequests();
             server->setRoute(kReleasePath, row.response);
+            server->setHandshakeDelay(QStringLiteral("127.0.0.1"), row.handshakeDelayMs);
             server->setRoute("/moved", HttpResponse::json(json(
                                            release(QStringLiteral("v1.0.3"), goodAssets(QStringLiteral("1.0.3"))))));
             AppUpdateManager m;
@@ -398,6 +405,7 @@ TEST_F(UpdaterTest, FailedChecksReportOnlyWhenUserInitiated)
             }
             EXPECT_FALSE(m.updateAvailable());
             EXPECT_EQ(QSettings().contains(QStringLiteral("updates/lastSuccessfulCheckUtc")), row.storesLastCheck);
+            EXPECT_EQ(server->requestCount(kReleasePath), 1) << "the check's request reached the server";
             // A refused redirect is never followed.
             EXPECT_EQ(server->requestCount("/moved"), 0);
         }

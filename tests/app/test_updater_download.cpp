@@ -144,8 +144,9 @@ TEST_F(UpdaterDownloadTest, FailedDownloadsLeaveNothingAtTheInstallerPath)
     {
         const char *name;
         HttpResponse setup;
-        QByteArray published; // the bytes the manifest and checksums describe (empty: the installer)
-        QString expected;     // ends in '|': any non-empty detail
+        QByteArray published;     // the bytes the manifest and checksums describe (empty: the installer)
+        QString expected;         // ends in '|': any non-empty detail
+        int handshakeDelayMs = 0; // of the installer's host
     };
     const std::vector<Row> rows = {
         {"redirect to a foreign host",
@@ -172,6 +173,13 @@ TEST_F(UpdaterDownloadTest, FailedDownloadsLeaveNothingAtTheInstallerPath)
         {"more bytes than announced, then silence", oversizedThenSilent, {}, sizeMismatch},
         {"fewer bytes than announced", HttpResponse::ok(installer.left(installer.size() - 1)), {}, sizeMismatch},
         {"stalled midway", midwayStall, {}, QStringLiteral("error|Download failed|") + kStoppedResponding},
+        // The short time-out runs from the server's receipt of the request and from each
+        // arrival of data, not through a handshake a loaded machine holds up.
+        {"stalled midway after a slow handshake",
+         midwayStall,
+         {},
+         QStringLiteral("error|Download failed|") + kStoppedResponding,
+         t388test::HttpsTestServer::heldHandshakeMs()},
         {"not a Windows executable", HttpResponse::ok(notMz), notMz,
          verification + QStringLiteral("Downloaded package is not a Windows executable.")},
         {"digest differs",
@@ -184,6 +192,7 @@ TEST_F(UpdaterDownloadTest, FailedDownloadsLeaveNothingAtTheInstallerPath)
         serveGoodRelease(kVersion, row.published.isEmpty() ? installer : row.published);
         server->setRoute(setupPath(kVersion).toUtf8(), row.setup);
         server->setRoute("/moved", HttpResponse::ok(installer));
+        server->setHandshakeDelay(QStringLiteral("127.0.0.2"), row.handshakeDelayMs);
         AppUpdateManager m;
         // The installer's transfer gets the short time-out only where the row expects it to
         // end that way; a server silent after a fault to reject keeps the patient one.
@@ -201,6 +210,8 @@ TEST_F(UpdaterDownloadTest, FailedDownloadsLeaveNothingAtTheInstallerPath)
         EXPECT_TRUE(states.contains(QStringLiteral("downloading|Downloading Velquart T388 1.0.3…|")));
         EXPECT_FALSE(QFile::exists(installerPath()));
         EXPECT_EQ(folderEntries(), QStringList());
+        EXPECT_EQ(server->requestCount(setupPath(kVersion).toUtf8()), 1)
+            << "the installer's request reached the server";
         EXPECT_EQ(server->requestCount("/moved"), 0);
         EXPECT_LE(m.progress(), 0.92 + 1e-12);
         EXPECT_TRUE(m.updateAvailable());

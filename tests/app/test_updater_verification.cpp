@@ -247,6 +247,7 @@ TEST_F(UpdaterVerificationTest, MetadataRepliesMustStayOnTheAssetHosts)
         } else {
             EXPECT_EQ(triple(m), prefix + row.error);
         }
+        EXPECT_EQ(server->requestCount(path), 1) << "the fetch's request reached the server";
         EXPECT_EQ(server->requestCount("/moved"), 0);
         EXPECT_EQ(server->requestCount(setupPath(kVersion).toUtf8()), 0);
     }

@@ -57,6 +57,7 @@ protected:
         BridgeTest::SetUp();
         server->clearRoutes();
         server->clearRequests();
+        server->clearHandshakeDelays();
         T388PresetFileBridge::setHostOverride(server->authority(), server->authority(QStringLiteral("127.0.0.2")));
         // No transfer may time out unless a test shortens its time-out (see
         // shortenTimeoutDuring); a loaded machine can pause for seconds between reads.
@@ -136,12 +137,11 @@ public:
     static inline const QString kStoppedResponding = QStringLiteral("Official preset catalog stopped responding.");
     static bool expectsTimeout(const QString &outcome) { return outcome.contains(kStoppedResponding); }
 
-    // Only the transfer the bridge starts under this status may end by its time-out.
+    // Only the transfer the bridge starts under this status may end by its time-out,
+    // counted from the moment the server has its request.
     static void shortenTimeoutDuring(T388PresetFileBridge &bridge, const QString &status)
     {
-        t388test::shortenTimeoutDuring(bridge, &T388PresetFileBridge::officialSyncChanged,
-                                       &T388PresetFileBridge::officialSyncStatus,
-                                       &T388PresetFileBridge::setTransferTimeoutOverride, status);
+        t388test::shortenTimeoutDuring(*server, bridge, &T388PresetFileBridge::officialSyncStatus, status);
     }
 
     static QString settingText(const QString &key) { return QSettings().value(key).toString(); }

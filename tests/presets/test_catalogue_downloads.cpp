@@ -49,6 +49,7 @@ TEST_F(CatalogueTest, FailedDownloadsKeepTheCachedCopy)
         HttpResponse response;
         QString listedSha; // empty: the served bytes' own hash
         QString error;
+        int handshakeDelayMs = 0; // of the raw-content host
     };
     const Row rows[] = {
         {"1000 bytes", HttpResponse::ok(short1000), QString(), validation},
@@ -73,6 +74,10 @@ TEST_F(CatalogueTest, FailedDownloadsKeepTheCachedCopy)
          redirected},
         {"stalled", HttpResponse::stalled(), gitSha(newRock), stopped},
         {"stalled mid-body", midBody, gitSha(newRock), stopped},
+        // The short time-out runs from the server's receipt of the request and from each
+        // arrival of data, not through a handshake a loaded machine holds up.
+        {"stalled mid-body after a slow handshake", midBody, gitSha(newRock), stopped,
+         t388test::HttpsTestServer::heldHandshakeMs()},
         {"announced too large", HttpResponse::filler(5000), gitSha(newRock), validation},
         {"unannounced too large", unannounced, gitSha(newRock), validation},
         {"slowly too large", slowTooLarge, gitSha(newRock), validation},
@@ -86,6 +91,7 @@ TEST_F(CatalogueTest, FailedDownloadsKeepTheCachedCopy)
         seedCache(kRock, oldRock, QStringLiteral("old-sha"));
         server->clearRequests();
         server->setRoute(rockPath.toUtf8(), row.response);
+        server->setHandshakeDelay(QStringLiteral("127.0.0.2"), row.handshakeDelayMs);
         // The route's own bytes hash when nothing else is listed.
         const QString sha = row.listedSha.isEmpty() ? gitSha(row.response.body) : row.listedSha;
         serveListing({entry(kRock, sha, rawUrl(kRock).toString()), serveFile(QStringLiteral("11_EXTRA.t388"), extra)});
@@ -112,6 +118,7 @@ TEST_F(CatalogueTest, FailedDownloadsKeepTheCachedCopy)
         EXPECT_EQ(readFile(cachePath("11_EXTRA.t388")), extra);
         EXPECT_EQ(QDir(T388PresetFileBridge::officialCacheDir()).entryList(QDir::Files | QDir::Hidden).size(), 2);
         EXPECT_EQ(bridge->builtInPresets().at(3).toMap().value("presetName").toString(), QStringLiteral("OLD ROCK"));
+        EXPECT_EQ(server->requestCount(rockPath.toUtf8()), 1) << "the file's request reached the server";
         for (const t388test::HttpRequest &request : server->requests())
             EXPECT_NE(request.host, QByteArray("127.0.0.9")) << "a refused redirect is never followed";
     }

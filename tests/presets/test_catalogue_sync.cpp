@@ -188,6 +188,7 @@ TEST_F(CatalogueTest, UnusableListingsFallBackAndChangeNothing)
         const char *label;
         HttpResponse response;
         QString last;
+        int handshakeDelayMs = 0; // of the release API host
     };
     const Row rows[] = {
         {"not JSON", HttpResponse::text("<html>rate limited</html>"), kInvalid},
@@ -205,6 +206,10 @@ TEST_F(CatalogueTest, UnusableListingsFallBackAndChangeNothing)
          HttpResponse::redirect(QUrl(QStringLiteral("http://") + server->authority() + QLatin1String(kListingTarget))),
          QStringLiteral("idle|Offline · using bundled/cached Velquart presets|Insecure redirect")},
         {"stalled", HttpResponse::stalled(), kStopped},
+        // The short time-out runs from the server's receipt of the request, not through a
+        // handshake a loaded machine holds up.
+        {"stalled after a slow handshake", HttpResponse::stalled(), kStopped,
+         t388test::HttpsTestServer::heldHandshakeMs()},
     };
 
     const QByteArray stale = makePreset("STALE", 4);
@@ -214,6 +219,7 @@ TEST_F(CatalogueTest, UnusableListingsFallBackAndChangeNothing)
         QSettings().setValue(QStringLiteral("officialPresetLibrary/remoteNames"), QStringList{"gone.t388"});
         server->clearRequests();
         server->setRoute(kListingTarget, row.response);
+        server->setHandshakeDelay(QStringLiteral("127.0.0.1"), row.handshakeDelayMs);
         auto bridge = makeBridge();
         // Short only where the row expects the time-out; elsewhere it only bounds how long a
         // fault takes to show (a big body takes a while on one thread).
@@ -473,9 +479,9 @@ TEST_F(CatalogueTest, LinksInTheCacheAreNeitherReadNorWrittenThrough)
 TEST_F(CatalogueTest, SecondCallWhileBusyIsIgnored)
 {
     // The first sync ends by the time-out; the one after it must not.
-    T388PresetFileBridge::setTransferTimeoutOverride(t388test::HttpsTestServer::stallTimeoutMs());
     server->setRoute(kListingTarget, HttpResponse::stalled());
     auto bridge = makeBridge();
+    shortenTimeoutDuring(*bridge, QStringLiteral("Checking Velquart preset updates…"));
     SyncLog log(*bridge);
     QSignalSpy received(server, &t388test::HttpsTestServer::requestReceived);
     bridge->syncOfficialPresets();
@@ -488,7 +494,6 @@ TEST_F(CatalogueTest, SecondCallWhileBusyIsIgnored)
     EXPECT_EQ(log.entries, (QStringList{kChecking, kStopped}));
 
     // Once it has ended, the next call starts a new sync.
-    T388PresetFileBridge::setTransferTimeoutOverride(t388test::HttpsTestServer::patientTimeoutMs());
     serveListing({serveFile(QStringLiteral("x.t388"), makePreset("X", 1))});
     sync(*bridge);
     EXPECT_EQ(bridge->officialSyncStatus(), QStringLiteral("Updated 1 preset(s) · 11 official ready"));

@@ -2,6 +2,7 @@
 #include "support/TestFiles.h"
 
 #include <QFile>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
 #include <QSslConfiguration>
@@ -9,6 +10,9 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
 
 namespace t388test {
 
@@ -258,7 +262,12 @@ public:
             if (m_socket->state() != QAbstractSocket::ConnectedState)
                 finish();
         });
-        m_socket->startServerEncryption();
+        // What the client sends meanwhile waits unread in the socket for the handshake. A
+        // precise timer: a coarse one may end the hold early.
+        if (const int delay = server->handshakeDelayFor(*m_socket); delay > 0)
+            QTimer::singleShot(delay, Qt::PreciseTimer, m_socket, [this] { m_socket->startServerEncryption(); });
+        else
+            m_socket->startServerEncryption();
     }
 
     bool isOpen() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
@@ -275,6 +284,8 @@ private:
 
     void readMore()
     {
+        if (m_socket->mode() == QSslSocket::UnencryptedMode)
+            return; // a held handshake: the client's hello is for the handshake to read
         if (m_answered) {
             m_socket->readAll();
             return;
@@ -461,8 +472,8 @@ int HttpsTestServer::stallTimeoutMs()
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return 3000;
 #else
-    // The TLS handshake runs inside it, and a loaded machine can take a second over that
-    // before the request reaches the server.
+    // Where the server sends part of a body before it stalls, the time-out runs from the
+    // request to the client's read of that part; a loaded machine can take a second there.
     return 2000;
 #endif
 }
@@ -475,6 +486,26 @@ int HttpsTestServer::openConnections() const
             ++count;
     }
     return count;
+}
+
+void HttpsTestServer::setHandshakeDelay(const QString &host, int milliseconds)
+{
+    for (int i = m_handshakeDelays.size() - 1; i >= 0; --i) {
+        if (m_handshakeDelays.at(i).first == host)
+            m_handshakeDelays.removeAt(i);
+    }
+    if (milliseconds > 0)
+        m_handshakeDelays.append({host, milliseconds});
+}
+
+int HttpsTestServer::handshakeDelayFor(const QSslSocket &socket) const
+{
+    // The server listens on any address, so IPv4 connections may show as IPv4-mapped.
+    for (const auto &delay : m_handshakeDelays) {
+        if (QHostAddress(delay.first).isEqual(socket.localAddress(), QHostAddress::ConvertV4MappedToIPv4))
+            return delay.second;
+    }
+    return 0;
 }
 
 HttpResponse HttpsTestServer::answer(const HttpRequest &request)
@@ -491,6 +522,117 @@ HttpResponse HttpsTestServer::answer(const HttpRequest &request)
 void HttpsTestServer::handleIncoming(qintptr descriptor)
 {
     new Connection(this, descriptor);
+}
+
+namespace {
+
+// Qt (6.4) keeps a reply's transfer time-out in a single-shot QTimer, the reply's only timer
+// child, made when the request starts; it (re)starts it with the request's interval at the
+// start and at each arrival of body data, through a queued call.
+QTimer *transferTimerOf(QNetworkReply &reply)
+{
+    const QList<QTimer *> timers = reply.findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
+    return timers.size() == 1 ? timers.first() : nullptr;
+}
+
+bool isTransferOf(const QNetworkReply &reply, const HttpRequest &request)
+{
+    const QUrl url = reply.url();
+    QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toUtf8();
+    return url.host().toUtf8() == request.host && target == request.target;
+}
+
+struct ShortTimeout
+{
+    std::function<bool(const HttpRequest &)> chosen;
+    bool received = false; // the chosen request reached the server
+    bool watched = false;  // the firing of its timer is checked
+};
+
+// Restarts the reply's transfer timer with the short interval.
+//
+// Once the server has the request, no body data can have arrived yet, so the timer must be
+// running with the patient interval the client armed. After an arrival it may be stopped:
+// data that arrived later (read in Qt's HTTP thread, so its handling can come between an
+// arrival's queued start and this call) stopped it and queued its start again; the call
+// that follows that start (after the readyRead Qt emits for that data or for the last
+// arrival of its burst) shortens it. Running, it has the patient interval or, restarted by
+// a queued start after an earlier shortening, the short one.
+//
+// Otherwise the test fails and the transfer is ended at once, so the fault shows now
+// rather than after the test's waits.
+void restartShort(QNetworkReply &reply, ShortTimeout &state, bool afterArrival)
+{
+    if (reply.isFinished())
+        return;
+    const int patient = HttpsTestServer::patientTimeoutMs();
+    const int stall = HttpsTestServer::stallTimeoutMs();
+    const QString url = reply.url().toString();
+    QTimer *timer = transferTimerOf(reply);
+    if (!timer) {
+        ADD_FAILURE() << "the reply for " << qPrintable(url)
+                      << " has not exactly one timer, so Qt's transfer timer cannot be told apart";
+        reply.abort();
+        return;
+    }
+    const int interval = timer->interval();
+    if (afterArrival && !timer->isActive())
+        return;
+    if (!timer->isActive() || !timer->isSingleShot() || !(interval == patient || (afterArrival && interval == stall))) {
+        ADD_FAILURE() << "the transfer of " << qPrintable(url) << " runs no transfer time-out of " << patient
+                      << " ms (timer " << (timer->isActive() ? "running" : "stopped") << ", " << interval << " ms)";
+        reply.abort();
+        return;
+    }
+    if (!state.watched) {
+        state.watched = true;
+        QObject::connect(timer, &QTimer::timeout, &reply, [timer, url, stall] {
+            if (timer->interval() != stall) {
+                ADD_FAILURE() << "the transfer of " << qPrintable(url) << " timed out after " << timer->interval()
+                              << " ms: its timer was restarted with the request's interval where nothing "
+                                 "shortened it again";
+            }
+        });
+    }
+    timer->start(stall);
+}
+
+} // namespace
+
+void shortenTimeoutOnceReceived(HttpsTestServer &server, QObject &client,
+                                std::function<bool(const HttpRequest &)> chosen)
+{
+    auto state = std::make_shared<ShortTimeout>();
+    state->chosen = std::move(chosen);
+    QObject::connect(&server, &HttpsTestServer::requestReceived, &client, [&client, state](const HttpRequest &request) {
+        if (state->received || !state->chosen(request))
+            return;
+        state->received = true;
+        QList<QNetworkReply *> transfers;
+        for (QNetworkReply *reply : client.findChildren<QNetworkReply *>()) {
+            if (!reply->isFinished() && isTransferOf(*reply, request))
+                transfers.append(reply);
+        }
+        if (transfers.size() != 1) {
+            ADD_FAILURE() << "the request for " << request.target.constData() << " has " << transfers.size()
+                          << " running transfers in the client, not one";
+            return;
+        }
+        QNetworkReply *reply = transfers.first();
+        // Queued, so each runs after the timer's start that Qt queued before it.
+        QMetaObject::invokeMethod(
+            reply, [reply, state] { restartShort(*reply, *state, false); }, Qt::QueuedConnection);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state] {
+            QMetaObject::invokeMethod(
+                reply, [reply, state] { restartShort(*reply, *state, true); }, Qt::QueuedConnection);
+        });
+    });
+    QObject::connect(&client, &QObject::destroyed, [state] {
+        if (!state->received)
+            ADD_FAILURE() << "no request chosen for the short time-out reached the server";
+    });
 }
 
 } // namespace t388test

@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <functional>
 
+class QSslSocket;
 class QTcpServer;
 
 namespace t388test {
@@ -112,10 +113,19 @@ public:
     // Connections still open (stalled or slow answers in progress).
     int openConnections() const;
 
-    // A transfer time-out for tests that wait for a stalled answer: short, yet long
-    // enough for a TLS handshake in a sanitizer build on a loaded machine. Only a transfer
-    // whose expected end is the time-out gets it.
+    // Holds the TLS handshake of each connection made to this address (one of the
+    // loopback addresses above) back for that long before it starts, as a slow network or
+    // a busy machine may; 0 ends it. The request arrives only after the handshake.
+    void setHandshakeDelay(const QString &host, int milliseconds);
+    void clearHandshakeDelays() { m_handshakeDelays.clear(); }
+
+    // The transfer time-out of a transfer whose expected end is its time-out, counted from
+    // the moment the server has the request (see shortenTimeoutOnceReceived): short, yet
+    // longer than a loaded machine takes from the server's answer to the client's read.
     static int stallTimeoutMs();
+    // A handshake delay past the short time-out: a client that counted that time-out from
+    // the request's start would give up before the server has the request.
+    static int heldHandshakeMs() { return stallTimeoutMs() + 1000; }
     // The transfer time-out of every other transfer: a loaded machine can pause for
     // seconds between two reads, so this only bounds how long a fault takes to show.
     static constexpr int patientTimeoutMs() { return 60000; }
@@ -133,26 +143,39 @@ private:
 
     HttpResponse answer(const HttpRequest &request);
     void handleIncoming(qintptr descriptor);
+    int handshakeDelayFor(const QSslSocket &socket) const;
 
     Listener *m_listener = nullptr;
     QString m_error;
     QList<QPair<QByteArray, Handler>> m_routes;
     QList<HttpRequest> m_requests;
+    QList<QPair<QString, int>> m_handshakeDelays;
 };
 
-// Gives the short stall time-out (through setTimeout, a client's time-out override) to the
-// transfer the client starts while status() reads `during` (a client sets its status just
-// before each request, announced by `changed`), and the patient one to all others: only the
-// transfer a test is about may end by its time-out. Undone when the client goes.
-template <class Client, class Changed, class Status>
-void shortenTimeoutDuring(Client &client, Changed changed, Status status, void (*setTimeout)(int),
-                          const QString &during)
+// Gives one transfer of `client` the short stall time-out, counted from the moment this
+// server has its request: the first request the server receives for which `chosen` holds.
+// The client creates every request with the patient time-out, which Qt counts from the
+// request's start, through the connect and the TLS handshake; once the server has the
+// request, the reply's own transfer timer is restarted with the short interval, and again
+// after each arrival of body data, where Qt restarts it with the request's interval. So the
+// client's real time-out still ends the transfer, and a loaded machine's slow handshake
+// does not.
+//
+// The test fails where the client did not arm the patient time-out on that request (none,
+// or another), where Qt's transfer timer is not where this expects it, where the timer
+// fires with another interval than the short one (Qt re-armed it somewhere not followed
+// here), and, when the client goes, where no chosen request reached the server.
+void shortenTimeoutOnceReceived(HttpsTestServer &server, QObject &client,
+                                std::function<bool(const HttpRequest &)> chosen);
+
+// Gives the short time-out (see above) to the first transfer whose request reaches the
+// server while the client's status() reads `during` (a client sets its status just before
+// each request); every other transfer keeps the patient one.
+template <class Client, class Status>
+void shortenTimeoutDuring(HttpsTestServer &server, Client &client, Status status, const QString &during)
 {
-    QObject::connect(&client, changed, &client, [&client, status, setTimeout, during] {
-        setTimeout((client.*status)() == during ? HttpsTestServer::stallTimeoutMs()
-                                                : HttpsTestServer::patientTimeoutMs());
-    });
-    QObject::connect(&client, &QObject::destroyed, [setTimeout] { setTimeout(HttpsTestServer::patientTimeoutMs()); });
+    shortenTimeoutOnceReceived(server, client,
+                               [&client, status, during](const HttpRequest &) { return (client.*status)() == during; });
 }
 
 } // namespace t388test
