@@ -348,8 +348,47 @@ protected:
         return found;
     }
 
+    // One save at a new row's path, over what `before` puts there, its calls watched and the
+    // interference made.
+    struct Saved
+    {
+        QString path;
+        AtomicWriteResult result = AtomicWriteResult::OpenFailed;
+        bool cameAbout = false;              // the interference's call was made
+        std::vector<std::string> syncsAndNames;
+        std::vector<std::string> names;
+    };
+    Saved saveWatched(const char *row, Before before, TemporaryFile kind, Interference interference = {})
+    {
+        Saved saved;
+        saved.path = place(row) + "/save.t388";
+        EXPECT_TRUE(make(before, saved.path));
+        const WatchedCalls watched(saved.path, std::move(interference));
+        saved.result = atomicwrite_detail::replaceFileAtomically(saved.path, kSaved, kind);
+        saved.cameAbout = watched.cameAbout();
+        saved.syncsAndNames = watched.syncsAndNames();
+        saved.names = watched.names();
+        return saved;
+    }
+    // What the folder of a save over `before` holds when the save changed nothing.
+    static std::vector<std::string> unchanged(Before before)
+    {
+        return before == Before::File ? std::vector<std::string>{"save.t388: an earlier save"}
+                                      : std::vector<std::string>{};
+    }
+
     QTemporaryDir m_dir;
     int m_places = 0;
+};
+
+// A new file, and a file over an earlier one: the two starts most rows run from.
+const struct
+{
+    const char *name;
+    Before before;
+} kStarts[] = {
+    {"a new file", Before::Nothing},
+    {"over an earlier file", Before::File},
 };
 
 // The save run in a child process, as the interference says; the child's end as a text:
@@ -398,18 +437,10 @@ TEST_F(AtomicWriteCalls, TheFileIsSyncedBeforeItsNamingAndTheFolderAfter)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        const QString path = place(row.name) + "/save.t388";
-        ASSERT_TRUE(make(row.before, path));
-        std::vector<std::string> calls;
-        AtomicWriteResult result;
-        {
-            const WatchedCalls watched(path);
-            result = atomicwrite_detail::replaceFileAtomically(path, kSaved, row.kind);
-            calls = watched.syncsAndNames();
-        }
-        EXPECT_EQ(resultName(result), "Written");
-        EXPECT_EQ(calls, row.calls);
-        EXPECT_EQ(contentOf(QFileInfo(path).path()), std::vector<std::string>{"save.t388: the save"});
+        const Saved saved = saveWatched(row.name, row.before, row.kind);
+        EXPECT_EQ(resultName(saved.result), "Written");
+        EXPECT_EQ(saved.syncsAndNames, row.calls);
+        EXPECT_EQ(contentOf(QFileInfo(saved.path).path()), std::vector<std::string>{"save.t388: the save"});
     }
 }
 
@@ -474,20 +505,13 @@ TEST_F(AtomicWriteCalls, AFailedDataSyncFailsTheSaveAndLeavesTheFolderAsItWas)
 {
     for (const auto &route : kRoutes) {
         SCOPED_TRACE(route.name);
-        for (const Before before : {Before::Nothing, Before::File}) {
-            SCOPED_TRACE(before == Before::File ? "over an earlier file" : "a new file");
-            const QString path = place(route.name) + "/save.t388";
-            ASSERT_TRUE(make(before, path));
-            const std::vector<std::string> content = contentOf(QFileInfo(path).path());
-            AtomicWriteResult result;
-            {
-                const WatchedCalls watched(path, {"fsync file", EIO});
-                result = atomicwrite_detail::replaceFileAtomically(path, kSaved, route.kind);
-                EXPECT_TRUE(watched.cameAbout()) << "the save synced no file";
-            }
-            EXPECT_EQ(resultName(result), "CommitFailed");
-            EXPECT_EQ(contentOf(QFileInfo(path).path()), content);
-            EXPECT_EQ(modeOf(path), before == Before::File ? "0604" : "not a regular file");
+        for (const auto &start : kStarts) {
+            SCOPED_TRACE(start.name);
+            const Saved saved = saveWatched(route.name, start.before, route.kind, {"fsync file", EIO});
+            EXPECT_TRUE(saved.cameAbout) << "the save synced no file";
+            EXPECT_EQ(resultName(saved.result), "CommitFailed");
+            EXPECT_EQ(contentOf(QFileInfo(saved.path).path()), unchanged(start.before));
+            EXPECT_EQ(modeOf(saved.path), start.before == Before::File ? "0604" : "not a regular file");
         }
     }
 }
@@ -568,18 +592,12 @@ TEST_F(AtomicWriteCalls, AFolderSyncRefusedByTheFileSystemIsNoFailureAndAnyOther
         SCOPED_TRACE(route.name);
         for (const auto &row : rows) {
             SCOPED_TRACE(row.name);
-            for (const Before before : {Before::Nothing, Before::File}) {
-                SCOPED_TRACE(before == Before::File ? "over an earlier file" : "a new file");
-                const QString path = place(row.name) + "/save.t388";
-                ASSERT_TRUE(make(before, path));
-                AtomicWriteResult result;
-                {
-                    const WatchedCalls watched(path, row.failure);
-                    result = atomicwrite_detail::replaceFileAtomically(path, kSaved, route.kind);
-                    EXPECT_TRUE(watched.cameAbout()) << "the save made no \"" << row.failure.call << "\"";
-                }
-                EXPECT_EQ(resultName(result), row.result);
-                EXPECT_EQ(contentOf(QFileInfo(path).path()), std::vector<std::string>{"save.t388: the save"});
+            for (const auto &start : kStarts) {
+                SCOPED_TRACE(start.name);
+                const Saved saved = saveWatched(row.name, start.before, route.kind, row.failure);
+                EXPECT_TRUE(saved.cameAbout) << "the save made no \"" << row.failure.call << "\"";
+                EXPECT_EQ(resultName(saved.result), row.result);
+                EXPECT_EQ(contentOf(QFileInfo(saved.path).path()), std::vector<std::string>{"save.t388: the save"});
             }
         }
     }
@@ -633,22 +651,14 @@ TEST_F(AtomicWriteCalls, ASaveWithoutAnUnnamedFileFallsBackToANamedOne)
     const ScopedUmask mask(0002);
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        for (const Before before : {Before::Nothing, Before::File}) {
-            SCOPED_TRACE(before == Before::File ? "over an earlier file" : "a new file");
-            const QString path = place(row.name) + "/save.t388";
-            ASSERT_TRUE(make(before, path));
-            std::vector<std::string> names;
-            AtomicWriteResult result;
-            {
-                const WatchedCalls watched(path, row.refusal);
-                result = atomicwrite_detail::replaceFileAtomically(path, kSaved, TemporaryFile::UnnamedFirst);
-                names = watched.names();
-                EXPECT_TRUE(watched.cameAbout()) << "the save made no \"" << row.refusal.call << "\"";
-            }
-            EXPECT_EQ(resultName(result), "Written");
-            EXPECT_EQ(names, std::vector<std::string>{"rename temporary -> target"});
-            EXPECT_EQ(contentOf(QFileInfo(path).path()), std::vector<std::string>{"save.t388: the save"});
-            EXPECT_EQ(modeOf(path), before == Before::File ? "0604" : "0664");
+        for (const auto &start : kStarts) {
+            SCOPED_TRACE(start.name);
+            const Saved saved = saveWatched(row.name, start.before, TemporaryFile::UnnamedFirst, row.refusal);
+            EXPECT_TRUE(saved.cameAbout) << "the save made no \"" << row.refusal.call << "\"";
+            EXPECT_EQ(resultName(saved.result), "Written");
+            EXPECT_EQ(saved.names, std::vector<std::string>{"rename temporary -> target"});
+            EXPECT_EQ(contentOf(QFileInfo(saved.path).path()), std::vector<std::string>{"save.t388: the save"});
+            EXPECT_EQ(modeOf(saved.path), start.before == Before::File ? "0604" : "0664");
         }
     }
 }

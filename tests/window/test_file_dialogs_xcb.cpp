@@ -172,6 +172,19 @@ protected:
         DesktopDialogDriver::click(accept);
     }
     static bool closed() { return DesktopDialogDriver::noneShown(); }
+    // Runs each row of a table in turn. A row that failed leaves its dialog open; it is closed
+    // here, so the next starts afresh.
+    template <class Rows, class Run>
+    static void eachRow(const Rows &rows, const Run &run)
+    {
+        for (const auto &row : rows) {
+            SCOPED_TRACE(row.name);
+            run(row);
+            if (auto *left = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                left->reject();
+            ASSERT_TRUE(closed());
+        }
+    }
     // The page's own question, once it asks.
     QMessageBox *question()
     {
@@ -704,14 +717,7 @@ TEST_F(FileDialogTest, TheTypedTextDecidesWhateverRowsQtLeftSelected)
         EXPECT_EQ(readFile(row.written), builtIn(0)) << row.written.toStdString();
         EXPECT_EQ(all().size(), before.size() + 1) << "one file more, no other";
     };
-    for (const auto &row : cases) {
-        SCOPED_TRACE(row.name);
-        run(row);
-        // A row that failed leaves its dialog open; the next starts afresh.
-        if (auto *left = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            left->reject();
-        ASSERT_TRUE(closed());
-    }
+    eachRow(cases, run);
 }
 
 // The same state as Qt really makes it: a path to a file in a folder is typed, and files made
@@ -1054,14 +1060,7 @@ TEST_F(FileDialogTest, AFolderPickedAfterTypingIsEnteredAndReturnSavesTheNameThe
         EXPECT_EQ(readFile(QDir(picked).filePath(name + ".t388")), builtIn(0));
         EXPECT_EQ(entries(start).filter(QStringLiteral(".t388")), QStringList()) << "nothing beside the folder";
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        run(c);
-        // A row that failed leaves its dialog open; the next starts afresh.
-        if (auto *left = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            left->reject();
-        ASSERT_TRUE(closed());
-    }
+    eachRow(cases, run);
 }
 
 // Return or Enter in the list with no row selected does what the accept key does, in the
@@ -1297,14 +1296,7 @@ TEST_F(FileDialogTest, WithNoRowSelectedReturnInTheListDoesWhatTheAcceptKeyDoes)
             break;
         }
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        run(c);
-        // A row that failed leaves its dialog open; the next starts afresh.
-        if (auto *left = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            left->reject();
-        ASSERT_TRUE(closed());
-    }
+    eachRow(cases, run);
 }
 
 // Of several quoted names Qt acts on the first, and only the first keeps its row selected
