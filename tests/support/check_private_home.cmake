@@ -7,9 +7,12 @@
 # folder outside it. The same run with the home named as the suite's must change it: the
 # program does touch settings, data or caches, so the first checks mean something.
 #
-#   cmake -DPROGRAM=<test program> "-DARGS=a|b" -P check_private_home.cmake
+#   cmake -DPROGRAM=<test program> "-DARGS=a|b" [-DRUN_TIMEOUT=<s>] -P check_private_home.cmake
 
 string(REPLACE "|" ";" args "${ARGS}")
+if(NOT RUN_TIMEOUT)
+  set(RUN_TIMEOUT 240)
+endif()
 # A scratch folder of its own with a short path, as a home made by hand has: with a home
 # path of a hundred characters fontconfig leaks a little, which the sanitizer build reports.
 if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
@@ -66,7 +69,7 @@ function(expect_own_home what)
   make_home()
   snapshot(before)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env ${clear_suite} "HOME=${home}" "TMPDIR=${tmp}" ${ARGN} ${PROGRAM} ${args}
-    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
+    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${RUN_TIMEOUT})
   if(NOT result STREQUAL "0")
     message(FATAL_ERROR "the program failed (${result}) ${what}:\n${out}${err}")
   endif()
@@ -114,7 +117,7 @@ make_home()
 snapshot(before)
 execute_process(COMMAND ${CMAKE_COMMAND} -E env ${clear_suite} "HOME=${home}" "T388_TEST_HOME=${home}" "TMPDIR=${tmp}"
                         ${PROGRAM} ${args}
-  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${RUN_TIMEOUT})
 if(NOT result STREQUAL "0")
   message(FATAL_ERROR "the program failed (${result}) in the suite's home:\n${out}${err}")
 endif()
