@@ -1,16 +1,15 @@
 # A sanitizer build on a loaded machine has been seen to take four minutes to end a window
 # program after a test of twenty seconds.
+set(T388_PRIVATE_HOME_RUN_TIMEOUT "")
 if(T388_SANITIZE)
-  set(T388_PRIVATE_HOME_RUN_TIMEOUT 600)
-else()
-  set(T388_PRIVATE_HOME_RUN_TIMEOUT 240)
+  set(T388_PRIVATE_HOME_RUN_TIMEOUT -DRUN_TIMEOUT=600)
 endif()
 # A test program run by hand (not through ctest) never touches the home folder of whoever
 # runs it: a plain test, a window test and the Qt Quick Test runner, each in the home the
 # check makes for it (see the script).
 function(t388_private_home_check name platform program args)
   t388_add_test(${name} ${platform}
-    ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> "-DARGS=${args}" -DRUN_TIMEOUT=${T388_PRIVATE_HOME_RUN_TIMEOUT}
+    ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> "-DARGS=${args}" ${T388_PRIVATE_HOME_RUN_TIMEOUT}
     -P ${CMAKE_CURRENT_LIST_DIR}/check_private_home.cmake)
 endfunction()
 
